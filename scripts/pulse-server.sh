@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A private sound server for tests and for trying the program on a machine without a sound card.
+#   source scripts/pulse-server.sh start   -> exports PULSE_SERVER (and PW_PULSE_DIR)
+#   source scripts/pulse-server.sh stop
+# Two capture inputs, each a remapped source on a null sink's monitor:
+#   pw_input_1_quiet  (fed by sink pw_feed_quiet, normally silent)
+#   pw_input_2_line   (fed by sink pw_feed_line: `paplay --device=pw_feed_line tone.wav`)
+pw_pulse_start() {
+  PW_PULSE_DIR=$(mktemp -d /tmp/pw-pulse.XXXXXX)
+  export PW_PULSE_DIR
+  mkdir -p "$PW_PULSE_DIR/runtime" "$PW_PULSE_DIR/home"
+  chmod 700 "$PW_PULSE_DIR/runtime"
+  cat > "$PW_PULSE_DIR/server.pa" <<PA
+load-module module-native-protocol-unix socket=$PW_PULSE_DIR/native auth-anonymous=1
+load-module module-null-sink sink_name=pw_feed_quiet sink_properties=device.description=Quiet-Feed
+load-module module-null-sink sink_name=pw_feed_line sink_properties=device.description=Line-Feed
+load-module module-remap-source source_name=pw_input_1_quiet master=pw_feed_quiet.monitor source_properties=device.description=Quiet-Input
+load-module module-remap-source source_name=pw_input_2_line master=pw_feed_line.monitor source_properties=device.description=Line-Input
+set-default-sink pw_feed_line
+set-default-source pw_input_2_line
+PA
+  HOME="$PW_PULSE_DIR/home" XDG_RUNTIME_DIR="$PW_PULSE_DIR/runtime" \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit=yes --use-pid-file=no \
+      --disable-shm=yes --realtime=no --high-priority=no --log-target=file:"$PW_PULSE_DIR/log" \
+      -F "$PW_PULSE_DIR/server.pa" >/dev/null 2>&1 &
+  PW_PULSE_PID=$!
+  export PW_PULSE_PID
+  export PULSE_SERVER="unix:$PW_PULSE_DIR/native"
+  for _ in $(seq 1 50); do
+    if pactl info >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  echo "private sound server did not start; its log:" >&2
+  cat "$PW_PULSE_DIR/log" >&2 2>/dev/null
+  return 1
+}
+
+pw_pulse_stop() {
+  if [ -n "${PW_PULSE_PID:-}" ]; then
+    kill "$PW_PULSE_PID" 2>/dev/null
+    wait "$PW_PULSE_PID" 2>/dev/null
+  fi
+  [ -n "${PW_PULSE_DIR:-}" ] && rm -rf "$PW_PULSE_DIR"
+  unset PW_PULSE_PID PW_PULSE_DIR PULSE_SERVER
+}
+
+case "${1:-}" in
+  start) pw_pulse_start ;;
+  stop) pw_pulse_stop ;;
+esac

@@ -1,0 +1,46 @@
+#pragma once
+// Running other programs: run-and-wait, and the console runner with captured output.
+// Programs always run from a program and an argument vector, never through a shell.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace common {
+
+// Display form of a command line (quotes where needed) and its inverse, for showing a command
+// to the user and for reading a configured one; never handed to a shell.
+QString QuoteCommandLine(const QString& program, const QStringList& args);
+// False when the text has an unterminated quote or no program.
+bool SplitCommandLine(const QString& commandLine, QString& program, QStringList& args);
+
+// Starts the program and waits until it has ended, letting window events through every 150 ms.
+// Returns false when the program could not be started (then nothing was waited for).
+bool ShellModal(const QString& program, const QStringList& args, int windowStyle = 0);
+// Returns when no process with this id exists any more, letting events through meanwhile.
+void WaitForProcess(qint64 processId);
+
+// Runs a console program hidden with stdout and stderr merged on one pipe, hands every chunk
+// (at most 256 bytes) to ReceiveOutputs while it runs, and a last empty chunk at the end.
+class DOSOutputs : public QObject {
+    Q_OBJECT
+public:
+    explicit DOSOutputs(QObject* parent = nullptr);
+    QString CommandLine() const;
+    void SetCommandLine(const QString& commandLine);
+    void SetCommand(const QString& program, const QStringList& args);
+    QString Outputs() const;
+    // Runs the given command line (when not empty it replaces the stored one) or the stored one.
+    QString ExecuteCommand(const QString& commandLine = QString());
+    QString ExecuteCommand(const QString& program, const QStringList& args);
+
+Q_SIGNALS:
+    void ReceiveOutputs(QString& CommandOutputs);
+
+private:
+    QString program_;
+    QStringList args_;
+    QString outputs_;
+};
+
+}  // namespace common

@@ -1,0 +1,68 @@
+#pragma once
+// The recorder and player that both programs capture and play sound through.
+// No operation throws into its caller: failures answer with neutral values (no devices, length
+// 0) or a false result with LastError() saying why.
+#include <QString>
+#include <memory>
+
+namespace audio {
+
+class AudioRecord {
+public:
+    virtual ~AudioRecord() = default;
+
+    // Recording devices (each sound-server source that is not a monitor), 0-based, stable order.
+    virtual int MixerCount() = 0;
+    virtual QString MixerName(int index) = 0;
+    virtual void SelectMixer(int index) = 0;
+    // Inputs of the current device, 0-based (one per device on this platform).
+    virtual int LineCount() = 0;
+    virtual QString LineName(int index) = 0;
+    virtual void SelectLine(int index) = 0;
+
+    // Input volume of the current input, 0..100; writing 32768 (or anything above 100) sets the
+    // highest volume, below 0 the lowest.
+    virtual int InputVolume() = 0;
+    virtual void SetInputVolume(int volume) = 0;
+
+    // Peak of each channel over the latest fragment, 0..32767; 0 when idle or paused.
+    virtual int ChannelLevel1() = 0;
+    virtual int ChannelLevel2() = 0;
+
+    // The WAV file the next capture writes.
+    virtual void CaptureFile(const QString& path) = 0;
+    virtual void MonitorFile(const QString& path) = 0;
+    virtual void CaptureOptionA(int value) = 0;
+    virtual void CaptureOptionB(bool value) = 0;
+
+    // Starts a 16-bit PCM capture (always 2 channels, 44100 Hz) into the named file. A running
+    // capture is finished first. False when it could not start; LastError() then says why.
+    virtual bool StartCapture(int channels, int sampleRate) = 0;
+    // Ends the capture; when it returns the file's header is complete. Idempotent.
+    virtual void StopCapture() = 0;
+    virtual bool IsCapturing() = 0;
+    virtual void PauseCapture() = 0;
+    virtual void ResumeCapture() = 0;
+    // Seconds captured so far (paused time not counted).
+    virtual double CapturedSeconds() = 0;
+
+    virtual QString LastError() = 0;
+};
+
+class AudioPlay {
+public:
+    virtual ~AudioPlay() = default;
+    // Opens a WAV, MP3 or WMA file and plays it from the start; false when it cannot be played.
+    virtual bool PlayFile(const QString& path) = 0;
+    virtual void StopPlayback() = 0;   // idempotent
+    virtual double PlayPosition() = 0; // seconds
+    virtual double PlayLength() = 0;   // seconds; 0 when nothing plays or the end was reached
+    virtual void SeekTo(int second) = 0;
+};
+
+// The implementations on the sound server. Construction never fails: with no server the
+// recorder has no devices and the player plays nothing.
+std::unique_ptr<AudioRecord> CreateRecorder();
+std::unique_ptr<AudioPlay> CreatePlayer();
+
+}  // namespace audio
