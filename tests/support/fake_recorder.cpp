@@ -1,0 +1,107 @@
+#include "support/fake_recorder.h"
+#include <QFile>
+#include <QtEndian>
+#include <algorithm>
+
+namespace testsupport {
+
+FakeRecorder::FakeRecorder() { SetDevices({FakeDevice{"Fake Device", {"Line In"}}}); }
+
+void FakeRecorder::SetDevices(const std::vector<FakeDevice>& d) {
+    devices = d;
+    for (auto& dev : devices) dev.lineVolumes.assign(dev.lines.size(), 50);
+    mixer = devices.empty() ? -1 : 0;
+    line = (mixer >= 0 && !devices[0].lines.isEmpty()) ? 0 : -1;
+}
+
+int FakeRecorder::MixerCount() { return int(devices.size()); }
+QString FakeRecorder::MixerName(int i) {
+    return (i >= 0 && i < int(devices.size())) ? devices[i].name : QString();
+}
+void FakeRecorder::SelectMixer(int i) {
+    log << QString("SelectMixer(%1)").arg(i);
+    if (i < 0 || i >= int(devices.size())) return;
+    mixer = i;
+    line = devices[i].lines.isEmpty() ? -1 : 0;
+}
+int FakeRecorder::LineCount() { return mixer < 0 ? 0 : int(devices[mixer].lines.size()); }
+QString FakeRecorder::LineName(int i) {
+    return (mixer >= 0 && i >= 0 && i < devices[mixer].lines.size()) ? devices[mixer].lines[i] : QString();
+}
+void FakeRecorder::SelectLine(int i) {
+    log << QString("SelectLine(%1)").arg(i);
+    if (mixer >= 0 && i >= 0 && i < devices[mixer].lines.size()) line = i;
+}
+int FakeRecorder::VolumeOf(int d, int l) const {
+    if (d < 0 || d >= int(devices.size()) || l < 0 || l >= int(devices[d].lineVolumes.size())) return 0;
+    return devices[d].lineVolumes[l];
+}
+int FakeRecorder::InputVolume() { return VolumeOf(mixer, line); }
+void FakeRecorder::SetInputVolume(int v) {
+    log << QString("SetInputVolume(%1)").arg(v);
+    if (mixer < 0 || line < 0) return;
+    devices[mixer].lineVolumes[line] = std::clamp(v, 0, 100);
+}
+int FakeRecorder::ChannelLevel1() {
+    if (!capturing || paused) return 0;
+    if (mixer >= 0 && mixer < int(levelByInput.size()) && line >= 0 && line < int(levelByInput[mixer].size()))
+        return levelByInput[mixer][line];
+    return level1;
+}
+int FakeRecorder::ChannelLevel2() {
+    if (!capturing || paused) return 0;
+    if (mixer >= 0 && mixer < int(levelByInput.size()) && line >= 0 && line < int(levelByInput[mixer].size()))
+        return levelByInput[mixer][line];
+    return level2;
+}
+void FakeRecorder::CaptureFile(const QString& p) { captureFile = p; log << "CaptureFile(" + p + ")"; }
+void FakeRecorder::MonitorFile(const QString& p) { monitorFile = p; captureFile = p; log << "MonitorFile(" + p + ")"; }
+void FakeRecorder::CaptureOptionA(int v) { log << QString("CaptureOptionA(%1)").arg(v); }
+void FakeRecorder::CaptureOptionB(bool v) { log << QString("CaptureOptionB(%1)").arg(v ? "true" : "false"); }
+
+static void WriteWav(const QString& path, double seconds) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    const quint32 data = quint32(seconds * 44100) * 4;
+    auto u32 = [&](quint32 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](quint16 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF"); u32(36 + data); f.write("WAVEfmt "); u32(16); u16(1); u16(2); u32(44100);
+    u32(44100 * 4); u16(4); u16(16); f.write("data"); u32(data);
+    f.write(QByteArray(int(data), '\0'));
+}
+
+bool FakeRecorder::StartCapture(int channels, int rate) {
+    log << QString("StartCapture(%1,%2)").arg(channels).arg(rate);
+    if (capturing) StopCapture();
+    if (failStart) return false;
+    capturing = true;
+    paused = false;
+    capturedSeconds = 0;
+    return true;
+}
+void FakeRecorder::StopCapture() {
+    log << "StopCapture";
+    if (capturing && writeSecondsOnStop >= 0 && !captureFile.isEmpty())
+        WriteWav(captureFile, writeSecondsOnStop);
+    capturing = false;
+    paused = false;
+}
+bool FakeRecorder::IsCapturing() { return capturing; }
+void FakeRecorder::PauseCapture() { log << "PauseCapture"; paused = true; }
+void FakeRecorder::ResumeCapture() { log << "ResumeCapture"; paused = false; }
+double FakeRecorder::CapturedSeconds() { return capturedSeconds; }
+QString FakeRecorder::LastError() { return failStart ? QStringLiteral("capture refused") : QString(); }
+
+bool FakePlayer::PlayFile(const QString& p) {
+    log << "PlayFile(" + p + ")";
+    file = p;
+    playing = !failPlay;
+    position = 0;
+    return playing;
+}
+void FakePlayer::StopPlayback() { log << "StopPlayback"; playing = false; }
+double FakePlayer::PlayPosition() { return playing ? position : 0; }
+double FakePlayer::PlayLength() { return playing ? length : 0; }
+void FakePlayer::SeekTo(int s) { log << QString("SeekTo(%1)").arg(s); position = s; }
+
+}  // namespace testsupport
