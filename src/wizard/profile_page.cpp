@@ -1,17 +1,371 @@
 #include "wizard/profile_page.h"
+
+#include "common/files.h"
+#include "common/numbers.h"
+#include "settings/settings_store.h"
+#include "wizard/frm_new_profile.h"
+#include "wizard/frm_rec_location.h"
+#include "wizard/session.h"
 #include "wizard/wizard_host.h"
 
-// Placeholder until the profile page lands.
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
 namespace wizard {
-ProfilePage::ProfilePage(WizardHost& host, QObject* parent) : QObject(parent), host_(host) {}
-void ProfilePage::LoadProfiles() {}
-void ProfilePage::lstProfiles_Click() {}
-void ProfilePage::AddProfile_Click() {}
-void ProfilePage::cmdEditProfile_Click() {}
-void ProfilePage::cmdDeleteProfile_Click() {}
-void ProfilePage::lblRecLocation_Click() {}
-void ProfilePage::CalcRecSpace(int) {}
-int ProfilePage::SelectedIndex() const { return -1; }
-int ProfilePage::ProfileCount() const { return 0; }
-void ProfilePage::SaveLastUsed() {}
+
+using settings::ReadSetting;
+using settings::WriteSetting;
+
+namespace {
+
+constexpr int64_t kBytesPerMinute = 13239450;  // 60 s x 176526 bytes x 1.25
+
+QLabel* MakeLabel(const QString& text, QWidget* parent, bool wrap = true) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QString SectionOf(int index) { return QStringLiteral("Profile") + QString::number(index); }
+
+// Whole number of a stored value; hand-edited values beyond the field are held at its limits.
+template <typename T>
+T WholeValue(const QString& text, double factor) {
+    const double v = common::Int(common::Val(text)) * factor;
+    if (!(v == v)) return 0;
+    return T(std::clamp(v, double(std::numeric_limits<T>::min()), double(std::numeric_limits<T>::max())));
+}
+
+int64_t DefaultFreeSpace(const QString& folder) {
+    if (folder.isEmpty()) return 0;
+    // The file system the folder is on; a folder not yet made counts on the one above it.
+    QString path = QDir::cleanPath(folder);
+    while (!QFileInfo(path).isDir()) {
+        const QString up = QFileInfo(path).path();
+        if (up == path || up.isEmpty()) return 0;
+        path = up;
+    }
+    const QStorageInfo info(path);
+    if (!info.isValid() || !info.isReady()) return 0;
+    return std::max<int64_t>(0, info.bytesAvailable());
+}
+
+}  // namespace
+
+ProfilePage::ProfilePage(WizardHost& host, QObject* parent)
+    : QObject(parent), host_(host), freeSpace_(DefaultFreeSpace) {
+    QWidget* panel = host_.Panel(Page::RecordFrom);
+
+    auto* heading = MakeLabel("Recording Profiles", panel);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    auto* subheading = MakeLabel("Select the Recording Profile that matches the media you're recording.", panel);
+
+    lstProfiles = new QListWidget(panel);
+    lstProfiles->setObjectName("lstProfiles");
+    AddProfile = new QPushButton("&Add New...", panel);
+    AddProfile->setObjectName("AddProfile");
+    cmdEditProfile = new QPushButton("&Edit", panel);
+    cmdEditProfile->setObjectName("cmdEditProfile");
+    cmdDeleteProfile = new QPushButton("&Delete", panel);
+    cmdDeleteProfile->setObjectName("cmdDeleteProfile");
+
+    Frame1 = new QFrame(panel);
+    Frame1->setObjectName("Frame1");
+    Frame1->setFrameShape(QFrame::StyledPanel);
+    auto* frameTitle = MakeLabel("Properties", Frame1);
+    frameTitle->setFont(bold);
+    auto* details = new QWidget(Frame1);
+    lblProfileName = MakeLabel(QString(), details);
+    lblProfileName->setObjectName("lblProfileName");
+    lblProfileSettings = MakeLabel(QString(), details);
+    lblProfileSettings->setObjectName("lblProfileSettings");
+    lblProfileDescription = MakeLabel(QString(), details);
+    lblProfileDescription->setObjectName("lblProfileDescription");
+    lblHardDisk = MakeLabel(QString(), details);
+    lblHardDisk->setObjectName("lblHardDisk");
+    lblRecLocation = new QLabel("<a href=\"#\">Change recording location</a>", details);
+    lblRecLocation->setObjectName("lblRecLocation");
+    lblRecLocation->setTextFormat(Qt::RichText);
+    auto* grid = new QGridLayout(details);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(MakeLabel("Name:", details, false), 0, 0, Qt::AlignTop);
+    grid->addWidget(lblProfileName, 0, 1);
+    grid->addWidget(MakeLabel("Settings:", details, false), 1, 0, Qt::AlignTop);
+    grid->addWidget(lblProfileSettings, 1, 1);
+    grid->addWidget(MakeLabel("Description:", details, false), 2, 0, Qt::AlignTop);
+    grid->addWidget(lblProfileDescription, 2, 1);
+    grid->addWidget(MakeLabel("Hard Disk space:", details, false), 3, 0, Qt::AlignTop);
+    grid->addWidget(lblHardDisk, 3, 1);
+    grid->addWidget(MakeLabel("This space is only needed for temporary recording files and will be deleted afterwards.", details), 4, 0, 1, 2);
+    grid->addWidget(lblRecLocation, 5, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    picNoProfiles = new QWidget(Frame1);
+    picNoProfiles->setObjectName("picNoProfiles");
+    picNoProfiles->setAutoFillBackground(true);
+    auto* noLayout = new QVBoxLayout(picNoProfiles);
+    noLayout->addWidget(MakeLabel("There are no profiles listed. Click Add New to create a new one.", picNoProfiles));
+    picNoProfiles->hide();
+
+    auto* frameLayout = new QGridLayout(Frame1);
+    frameLayout->addWidget(frameTitle, 0, 0);
+    frameLayout->addWidget(details, 1, 0);
+    frameLayout->addWidget(picNoProfiles, 1, 0);  // covers the details
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(AddProfile);
+    buttons->addWidget(cmdEditProfile);
+    buttons->addWidget(cmdDeleteProfile);
+    auto* left = new QVBoxLayout;
+    left->addWidget(MakeLabel("Profiles:", panel, false));
+    left->addWidget(lstProfiles, 1);
+    left->addLayout(buttons);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addWidget(Frame1, 1);
+
+    auto* top = new QVBoxLayout(panel);
+    top->addWidget(heading);
+    top->addWidget(subheading);
+    top->addWidget(MakeLabel("Select the media you're recording from in the list. Media Platterwise will then record for the right length of time and prompt you to flip the tape if necessary.", panel));
+    top->addWidget(MakeLabel("If no profiles match, you can create a custom one by clicking Add New.", panel));
+    top->addLayout(columns, 1);
+
+    cmdEditProfile->setEnabled(false);
+    cmdDeleteProfile->setEnabled(false);
+
+    // A selection change, by the user or by code, shows the profile.
+    connect(lstProfiles, &QListWidget::currentRowChanged, this, [this] { lstProfiles_Click(); });
+    connect(AddProfile, &QPushButton::clicked, this, [this] { AddProfile_Click(); });
+    connect(cmdEditProfile, &QPushButton::clicked, this, [this] { cmdEditProfile_Click(); });
+    connect(cmdDeleteProfile, &QPushButton::clicked, this, [this] { cmdDeleteProfile_Click(); });
+    connect(lblRecLocation, &QLabel::linkActivated, this, [this] { lblRecLocation_Click(); });
+}
+
+QString ProfilePage::Profiles() const {
+    Session& s = host_.State();
+    if (s.ProfilesFilePath.isEmpty()) s.ProfilesFilePath = common::UserDataFolder() + "profiles.xml";
+    return s.ProfilesFilePath;
+}
+
+void ProfilePage::SetFreeSpaceFunction(std::function<int64_t(const QString&)> query) {
+    freeSpace_ = query ? std::move(query) : DefaultFreeSpace;
+}
+
+void ProfilePage::SetDialogRunner(std::function<void(QDialog&)> runner) {
+    dialogRunner_ = std::move(runner);
+}
+
+void ProfilePage::RunDialog(QDialog& dialog) {
+    if (dialogRunner_) dialogRunner_(dialog);
+    else dialog.exec();
+}
+
+void ProfilePage::Select(int index) { lstProfiles->setCurrentRow(index); }
+
+int ProfilePage::SelectedIndex() const { return lstProfiles->currentRow(); }
+int ProfilePage::ProfileCount() const { return lstProfiles->count(); }
+
+void ProfilePage::LoadProfiles() {
+    // Refilling the list runs no handler; the selection below does.
+    {
+        const QSignalBlocker block(lstProfiles);
+        lstProfiles->clear();
+    }
+    rawProfiles_.clear();
+
+    Session& s = host_.State();
+    s.ProfilesFilePath = common::UserDataFolder() + "profiles.xml";
+    const QString file = s.ProfilesFilePath;
+    const QString defaultFile = common::AddBackslash(common::ProgramFolder()) + "profiles.xml";
+    if (!common::FileExists(file) && common::FileExists(defaultFile)) QFile::copy(defaultFile, file);
+
+    const double lastUsed = common::Int(common::Val(ReadSetting("LastUsed", "", file, "0")));
+    settings::ListSections(rawProfiles_, file);
+    {
+        const QSignalBlocker block(lstProfiles);
+        for (const QString& section : rawProfiles_) {
+            const QString name = ReadSetting("ProfileName", section, file, "");
+            if (!name.isEmpty()) lstProfiles->addItem(name);
+        }
+        lstProfiles->setCurrentRow(-1);
+    }
+    cmdEditProfile->setEnabled(false);
+    cmdDeleteProfile->setEnabled(false);
+    const int count = lstProfiles->count();
+    if (count > 0 && lastUsed >= 0 && lastUsed <= count - 1) Select(int(lastUsed));
+    picNoProfiles->setVisible(count == 0);
+}
+
+void ProfilePage::lstProfiles_Click() {
+    const int index = SelectedIndex();
+    const QString file = Profiles();
+    // With nothing selected every key reads as missing.
+    const QString section = index >= 0 ? SectionOf(index) : QString();
+    auto read = [&](const QString& key, const QString& def) {
+        return index >= 0 ? ReadSetting(key, section, file, def) : def;
+    };
+    cmdEditProfile->setEnabled(index >= 0);
+    cmdDeleteProfile->setEnabled(index >= 0);
+
+    Session& s = host_.State();
+    lblProfileName->setText(read("ProfileName", ""));
+    lblProfileDescription->setText(ProfileTextFromStored(read("Description", "(no description available)")));
+    const QString length = read("RecordLength", "");
+    s.RecordLimit = WholeValue<int32_t>(length, 60);
+    const QString pause = read("Pause", "");
+    s.FlipSecond = WholeValue<int16_t>(pause, 60);
+    const double lengthValue = common::Val(length);
+    const double pauseValue = common::Val(pause);
+    if (pauseValue <= 0)
+        lblProfileSettings->setText("Records for " + common::NumberText(lengthValue) + " minutes.");
+    else
+        lblProfileSettings->setText("Records for " + common::NumberText(lengthValue) +
+                                    " minutes with a pause at " + common::NumberText(pauseValue) + " minutes.");
+    CalcRecSpace(WholeValue<int16_t>(length, 1));
+}
+
+void ProfilePage::AddProfile_Click() {
+    frmNewProfile dialog(host_.HostWindow());
+    RunDialog(dialog);
+    const QString name = ProfileTextToStored(dialog.txtName->text());
+    if (name.isEmpty()) return;
+    const QString description = ProfileTextToStored(dialog.DescriptionText());
+    const QString length = dialog.txtLength->text();
+    const QString pause = dialog.txtPause->text();
+    const QString file = Profiles();
+    const QString section = SectionOf(int(rawProfiles_.size()));
+    WriteSetting(name, "ProfileName", section, file);
+    WriteSetting(description, "Description", section, file);
+    WriteSetting(length, "RecordLength", section, file);
+    WriteSetting(pause, "Pause", section, file);
+    LoadProfiles();
+    Select(ProfileCount() - 1);
+    host_.cmdNext()->setEnabled(true);
+}
+
+void ProfilePage::cmdEditProfile_Click() {
+    const int index = SelectedIndex();
+    if (index < 0) return;
+    const QString file = Profiles();
+    const QString section = SectionOf(index);
+    frmNewProfile dialog(host_.HostWindow());
+    dialog.txtName->setText(ReadSetting("ProfileName", section, file, ""));
+    dialog.SetDescriptionText(ProfileTextFromStored(ReadSetting("Description", section, file, "")));
+    const QString pause = ReadSetting("Pause", section, file, "");
+    if (common::Val(pause) != 0) {
+        dialog.chkPause->setChecked(true);
+        dialog.txtPause->setText(pause);
+    } else {
+        dialog.chkPause->setChecked(false);
+    }
+    dialog.txtLength->setText(ReadSetting("RecordLength", section, file, ""));
+    RunDialog(dialog);
+    const QString name = ProfileTextToStored(dialog.txtName->text());
+    if (name.isEmpty()) return;
+    WriteSetting(name, "ProfileName", section, file);
+    WriteSetting(ProfileTextToStored(dialog.DescriptionText()), "Description", section, file);
+    WriteSetting(dialog.txtLength->text(), "RecordLength", section, file);
+    WriteSetting(dialog.txtPause->text(), "Pause", section, file);
+    LoadProfiles();
+    Select(index);
+}
+
+void ProfilePage::cmdDeleteProfile_Click() {
+    const int index = SelectedIndex();
+    const int count = ProfileCount();
+    if (index < 0) return;
+    const QString file = Profiles();
+    if (index == count - 1) {
+        settings::DeleteSection(SectionOf(index), file);
+    } else {
+        for (int k = index; k <= count - 2; ++k) {
+            const QString from = SectionOf(k + 1), to = SectionOf(k);
+            const QString name = ReadSetting("ProfileName", from, file, "");
+            const QString description = ReadSetting("Description", from, file, "");
+            const QString pause = ReadSetting("Pause", from, file, "");
+            const QString length = ReadSetting("RecordLength", from, file, "");
+            WriteSetting(name, "ProfileName", to, file);
+            WriteSetting(description, "Description", to, file);
+            WriteSetting(length, "RecordLength", to, file);
+            WriteSetting(pause, "Pause", to, file);
+        }
+        settings::DeleteSection(SectionOf(count - 1), file);
+    }
+    LoadProfiles();
+    if (index > 0) {
+        Select(index - 1);
+    } else {
+        cmdEditProfile->setEnabled(false);
+        cmdDeleteProfile->setEnabled(false);
+    }
+    if (ProfileCount() == 0) {
+        picNoProfiles->show();
+        host_.cmdNext()->setEnabled(false);
+    } else {
+        picNoProfiles->hide();
+    }
+}
+
+int64_t ProfilePage::RequiredBytes(int minutes) { return int64_t(minutes) * kBytesPerMinute; }
+
+int64_t ProfilePage::GetFreeSpace() const { return freeSpace_(host_.State().RecordDirectory); }
+
+void ProfilePage::CalcRecSpace(int minutes) {
+    const int64_t required = RequiredBytes(minutes);
+    const QString requiredText = common::FormatFileSize(double(required));
+    const int64_t free = GetFreeSpace();
+    const bool pageShown = host_.IsPageVisible(Page::RecordFrom);
+    QPalette palette = lblHardDisk->palette();
+    if (required > free) {
+        palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        lblHardDisk->setText("Not enough. (" + common::FormatFileSize(double(GetFreeSpace())) + " free, " +
+                             requiredText + " required.");
+        if (pageShown) host_.cmdNext()->setEnabled(false);
+    } else {
+        lblHardDisk->setText("OK. (" + common::FormatFileSize(double(GetFreeSpace())) + " free, " +
+                             requiredText + " required.");
+        palette.setColor(QPalette::WindowText, QColor(0, 128, 0));
+        if (pageShown) host_.cmdNext()->setEnabled(true);
+    }
+    lblHardDisk->setPalette(palette);
+}
+
+void ProfilePage::lblRecLocation_Click() {
+    Session& s = host_.State();
+    // An empty folder means the default one.
+    if (s.RecordDirectory.isEmpty()) s.RecordDirectory = common::TemporaryFolder();
+    {
+        frmRecLocation dialog(host_.HostWindow());
+        dialog.SetDrive(s.RecordDirectory);
+        dialog.SetFolderPath(s.RecordDirectory);
+        dialog.txtDirectory->setText(s.RecordDirectory);
+        RunDialog(dialog);
+        if (dialog.chkSave->isChecked()) s.RecordDirectory = common::AddBackslash(dialog.txtDirectory->text());
+    }
+    lstProfiles_Click();
+    WriteSetting(s.RecordDirectory, "RecordDirectory", "", "");
+}
+
+void ProfilePage::SaveLastUsed() {
+    const int index = SelectedIndex();
+    const QString value = index >= 0 ? " " + QString::number(index) : QStringLiteral("-1");
+    WriteSetting(value, "LastUsed", "", Profiles());
+}
+
 }  // namespace wizard

@@ -3,8 +3,16 @@
 // the recording folder with its dialog, and the disk-space line.
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
 
+class QDialog;
+class QFrame;
+class QLabel;
 class QListWidget;
+class QPushButton;
+class QWidget;
 
 namespace wizard {
 
@@ -29,8 +37,39 @@ public:
     // profiles.xml (root) LastUsed as written at exit and at a reset: " 2", or "-1".
     void SaveLastUsed();
 
+    // Bytes a recording of this many minutes needs: minutes x 60 x 176526 x 1.25.
+    static int64_t RequiredBytes(int minutes);
+    // Bytes the user may write on the file system of the recording folder; 0 when unknown.
+    int64_t GetFreeSpace() const;
+    // Tests replace the free-space query (argument: the recording folder).
+    void SetFreeSpaceFunction(std::function<int64_t(const QString&)> query);
+    // Tests replace the modal show of the two dialogs (default: exec()).
+    void SetDialogRunner(std::function<void(QDialog&)> runner);
+
+    // Every section path of profiles.xml in file order (the invisible raw list).
+    const QStringList& lstRawProfiles() const { return rawProfiles_; }
+
+    QListWidget* lstProfiles = nullptr;
+    QPushButton* AddProfile = nullptr;
+    QPushButton* cmdEditProfile = nullptr;
+    QPushButton* cmdDeleteProfile = nullptr;
+    QFrame* Frame1 = nullptr;
+    QLabel* lblProfileName = nullptr;
+    QLabel* lblProfileSettings = nullptr;
+    QLabel* lblProfileDescription = nullptr;
+    QWidget* picNoProfiles = nullptr;
+    QLabel* lblHardDisk = nullptr;
+    QLabel* lblRecLocation = nullptr;
+
 private:
+    QString Profiles() const;
+    void RunDialog(QDialog& dialog);
+    void Select(int index);
+
     WizardHost& host_;
+    QStringList rawProfiles_;
+    std::function<int64_t(const QString&)> freeSpace_;
+    std::function<void(QDialog&)> dialogRunner_;
 };
 
 }  // namespace wizard

@@ -1,22 +1,311 @@
 #include "wizard/record_page.h"
+
+#include "common/files.h"
+#include "common/message_box.h"
+#include "common/numbers.h"
+#include "platform/audio/audio.h"
+#include "wizard/session.h"
 #include "wizard/wizard_host.h"
 
-// Placeholder until the record page lands.
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace wizard {
-RecordPage::RecordPage(WizardHost& host, QObject* parent) : QObject(parent), host_(host) {}
-void RecordPage::cmdRec_Click() {}
-void RecordPage::cmdPause_Click() {}
-void RecordPage::cmdStop_Click() {}
-void RecordPage::timRecord_Timer() {}
-void RecordPage::timRecordGraph_Timer() {}
-void RecordPage::StopRecording() {}
-void RecordPage::WaveFormStep() {}
-void RecordPage::SetGraphTimerEnabled(bool) {}
-void RecordPage::SetPauseButtonVisible(bool) {}
-void RecordPage::SetStatus(const QString&) {}
-void RecordPage::SetRecordedCaption(const QString&) {}
-void RecordPage::SetRemainCaption(const QString&) {}
-void RecordPage::FocusRecordButton() {}
-bool RecordPage::StandbyGuardInstalled() const { return false; }
-void RecordPage::RemoveStandbyGuard() {}
+
+namespace {
+
+const char* const kReadyText =
+    "You are now ready to record. If necessary, rewind your cassette tape. Click Record above and "
+    "press the Play button on your player.";
+
+QLabel* MakeLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+GraphShape ComputeRecordGraph(const LevelHistoryArray& history, double width, double height) {
+    GraphShape shape;
+    shape.baseline = int(3 * common::CInt(height / 4));
+    const int w = int(common::CInt(width));
+    const int step = std::max<int>(1, int(common::CInt(width / 10)));
+    const int last = int(history.size()) - 1;
+    shape.points.reserve(std::max(0, w));
+    for (int x = 1; x <= w; ++x) {
+        const int k = x / step;
+        double value;
+        if (k >= last) {
+            value = history[last];
+        } else {
+            const double t = double(x - k * step) / step;
+            value = history[k] + (history[k + 1] - history[k]) * t;
+        }
+        const double y = std::fabs(2 * value * height / 32768 - shape.baseline);
+        shape.points.emplace_back(x, int(common::CInt(y)));
+    }
+    return shape;
+}
+
+RecordGraph::RecordGraph(const LevelHistoryArray& history, QWidget* parent)
+    : QWidget(parent), history_(history) {
+    setAutoFillBackground(true);
+}
+
+void RecordGraph::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    const GraphShape shape = ComputeRecordGraph(history_, width(), height());
+    painter.setPen(QColor(178, 178, 178));
+    painter.drawLine(0, shape.baseline, width(), shape.baseline);
+    painter.setPen(QColor(0, 192, 0));
+    painter.drawPoints(shape.points.data(), int(shape.points.size()));
+}
+
+RecordPage::RecordPage(WizardHost& host, QObject* parent)
+    : QObject(parent), host_(host),
+      inhibitor_(QStringLiteral("Media Platterwise"), QStringLiteral("Recording")) {
+    QWidget* panel = host_.Panel(Page::Record);
+
+    auto* heading = MakeLabel("Recording", panel);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+
+    cmdRec = new QPushButton("&Record", panel);
+    cmdRec->setObjectName("cmdRec");
+    cmdPause = new QPushButton("&Pause", panel);
+    cmdPause->setObjectName("cmdPause");
+    cmdStop = new QPushButton("&Stop", panel);
+    cmdStop->setObjectName("cmdStop");
+    cmdPause->setEnabled(false);
+    cmdStop->setEnabled(false);
+    mblRecorded = new QLabel(panel);
+    mblRecorded->setObjectName("mblRecorded");
+    mblRemain = new QLabel(panel);
+    mblRemain->setObjectName("mblRemain");
+    lblRecStatus = MakeLabel(kReadyText, panel);
+    lblRecStatus->setObjectName("lblRecStatus");
+    picRecordGraph = new RecordGraph(levelHistory_, panel);
+    picRecordGraph->setObjectName("picRecordGraph");
+    picRecordGraph->setFixedSize(160, 60);
+
+    timRecord = new QTimer(this);
+    timRecord->setObjectName("timRecord");
+    timRecord->setInterval(1000);
+    timRecordGraph = new QTimer(this);
+    timRecordGraph->setObjectName("timRecordGraph");
+    timRecordGraph->setInterval(65);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdRec);
+    buttons->addWidget(cmdPause);
+    buttons->addWidget(cmdStop);
+    buttons->addStretch();
+    auto* times = new QGridLayout;
+    times->addWidget(new QLabel("Recorded:", panel), 0, 0);
+    times->addWidget(mblRecorded, 0, 1);
+    times->addWidget(new QLabel("Remaining:", panel), 1, 0);
+    times->addWidget(mblRemain, 1, 1);
+    times->addWidget(picRecordGraph, 0, 2, 2, 1);
+    times->setColumnStretch(1, 1);
+
+    auto* top = new QVBoxLayout(panel);
+    top->addWidget(heading);
+    top->addWidget(MakeLabel("Record the audio into the computer", panel));
+    top->addLayout(buttons);
+    top->addLayout(times);
+    top->addWidget(lblRecStatus);
+    top->addStretch();
+
+    connect(cmdRec, &QPushButton::clicked, this, [this] { cmdRec_Click(); });
+    connect(cmdPause, &QPushButton::clicked, this, [this] { cmdPause_Click(); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
+    connect(timRecord, &QTimer::timeout, this, [this] { timRecord_Timer(); });
+    connect(timRecordGraph, &QTimer::timeout, this, [this] { timRecordGraph_Timer(); });
+}
+
+void RecordPage::InstallStandbyGuard() {
+    if (subclassed_) return;
+    // Best effort: without a login manager the recording goes on unguarded.
+    inhibitor_.Acquire();
+    subclassed_ = true;
+}
+
+bool RecordPage::StandbyGuardInstalled() const { return subclassed_; }
+
+void RecordPage::RemoveStandbyGuard() {
+    inhibitor_.Release();
+    subclassed_ = false;
+}
+
+void RecordPage::cmdRec_Click() {
+    Session& s = host_.State();
+    InstallStandbyGuard();
+    s.RecordingFile = common::AddBackslash(s.RecordDirectory) + "recording.wav";
+    common::DeleteFileQuietly(s.RecordingFile);
+
+    audio::AudioRecord& recorder = host_.Recorder();
+    recorder.StopCapture();
+    recorder.CaptureFile(s.RecordingFile);
+    recorder.CaptureOptionB(false);
+    recorder.CaptureOptionA(31);
+    if (!recorder.StartCapture(2, 44100)) {
+        // Nothing is recording and the old take is gone: the page stays ready for another try.
+        RemoveStandbyGuard();
+        s.HasRecording = false;
+        host_.cmdNext()->setEnabled(false);
+        common::MsgBoxPositioned("The recording could not be started.\r\n" + recorder.LastError(),
+                                 common::vbExclamation, "Recording");
+        return;
+    }
+    recording_ = true;
+    flipDone_ = false;
+    // A new capture starts unpaused.
+    cmdPause->setText("&Pause");
+
+    recordLimitNow_ = s.RecordLimit;
+    mblRemain->setText(common::FormatDuration(recordLimitNow_));
+    mblRecorded->setText("00:00");
+    lblRecStatus->setText("Recording...");
+
+    recordedSeconds_ = 0;
+    timRecord->start();
+
+    cmdRec->setEnabled(false);
+    host_.cmdBack()->setEnabled(false);
+    host_.cmdNext()->setEnabled(false);
+    host_.cmdCancel()->setEnabled(false);
+    cmdStop->setEnabled(true);
+    cmdPause->setEnabled(true);
+    s.HasRecording = true;
+}
+
+void RecordPage::cmdPause_Click() {
+    if (cmdPause->text() == QLatin1String("&Pause")) {
+        cmdPause->setText("&Resume");
+        host_.Recorder().PauseCapture();
+    } else {
+        cmdPause->setText("&Pause");
+        host_.Recorder().ResumeCapture();
+    }
+}
+
+void RecordPage::timRecord_Timer() {
+    if (!recording_) return;
+    const double captured = host_.Recorder().CapturedSeconds();
+    const double rounded = common::CInt(std::isfinite(captured) ? captured : 0.0);
+    recordedSeconds_ = int16_t(std::clamp<double>(rounded, 0, std::numeric_limits<int16_t>::max()));
+    mblRecorded->setText(common::FormatDuration(recordedSeconds_));
+    mblRemain->setText(common::FormatDuration(recordLimitNow_ - recordedSeconds_));
+
+    // The flip point, once per recording, also when a late tick has passed it.
+    const int16_t flip = host_.State().FlipSecond;
+    if (flip > 0 && !flipDone_ && recordedSeconds_ >= flip) {
+        flipDone_ = true;
+        cmdPause_Click();
+        timRecord->stop();
+        common::MsgBoxPositioned("Please flip the cassette or LP over and click OK.",
+                                 common::vbExclamation, "Flip Cassette or LP");
+        if (!recording_) return;
+        cmdPause_Click();
+        timRecord->start();
+    }
+
+    if (recordedSeconds_ >= recordLimitNow_) {
+        StopRecording();
+        WaveFormStep();
+    }
+}
+
+void RecordPage::cmdStop_Click() {
+    const int answer = common::MsgBoxPositioned("Are you sure you want to stop recording?",
+                                                common::vbYesNo + common::vbDefaultButton2, "Recording");
+    if (answer != common::vbYes) return;
+    // The clock runs while the question is open: a profile that ended meanwhile has already
+    // stopped the recording and moved on.
+    if (!recording_) return;
+    Session& s = host_.State();
+    StopRecording();
+    lblRecStatus->setText("Click Record to start over, or click Back to change settings.");
+    s.HasRecording = false;
+    RemoveStandbyGuard();
+    if (recordedSeconds_ > s.MinRecordingLength * 60) {
+        lblRecStatus->setText("Click Record to start over, Back to change settings, or Next to continue with what you've recorded.");
+        host_.cmdNext()->setEnabled(true);
+        host_.cmdCancel()->setEnabled(true);
+        s.HasRecording = true;
+    }
+}
+
+void RecordPage::StopRecording() {
+    timRecord->stop();
+    lblRecStatus->setText("Recording finished. Closing recording...");
+    lblRecStatus->repaint();
+    RemoveStandbyGuard();
+    host_.Recorder().StopCapture();
+    recording_ = false;
+    lblRecStatus->setText(QString());
+    host_.cmdNext()->setEnabled(false);
+    cmdStop->setEnabled(false);
+    cmdPause->setEnabled(false);
+    host_.cmdBack()->setEnabled(true);
+    host_.cmdCancel()->setEnabled(true);
+    cmdRec->setEnabled(true);
+}
+
+void RecordPage::WaveFormStep() {
+    host_.cmdCancel()->setEnabled(true);
+    host_.HidePage(Page::Record);
+    host_.ShowPage(Page::Waveform);
+    host_.DisableWaveformButtons(false);
+    timRecordGraph->stop();
+    host_.ShowTutorialPage();
+    host_.Panel(Page::Waveform)->repaint();
+
+    if (host_.LoadWaveform()) {
+        host_.ShowLoadedWaveform();
+        host_.DisableWaveformButtons(true);
+        host_.cmdBack()->setEnabled(true);
+        host_.cmdNext()->setEnabled(true);
+        return;
+    }
+    host_.ShowPage(Page::RecordFrom);
+    host_.HidePage(Page::Waveform);
+    host_.cmdNext()->setEnabled(false);
+    host_.cmdBack()->setEnabled(true);
+    cmdRec->setEnabled(true);
+    lblRecStatus->setText("The recording is corrupted. Please try to record again. If you continue to get this message, please contact Quorvane.");
+    common::MsgBoxPositioned("The recording is corrupted and cannot be used. Please try to record again.\r\n"
+                             "If you continue to experence this problem, please contact Quorvane Technical Support",
+                             common::vbExclamation, "Recording Damaged");
+}
+
+void RecordPage::timRecordGraph_Timer() {
+    auto& recorder = host_.Recorder();
+    const double level = (double(recorder.ChannelLevel1()) + double(recorder.ChannelLevel2())) / 2;
+    for (int i = int(levelHistory_.size()) - 1; i >= 1; --i) levelHistory_[i] = levelHistory_[i - 1];
+    levelHistory_[0] = int16_t(std::clamp<int64_t>(common::CInt(level), 0, 32767));
+    picRecordGraph->update();
+}
+
+void RecordPage::SetGraphTimerEnabled(bool on) {
+    if (on) timRecordGraph->start();
+    else timRecordGraph->stop();
+}
+void RecordPage::SetPauseButtonVisible(bool visible) { cmdPause->setVisible(visible); }
+void RecordPage::SetStatus(const QString& text) { lblRecStatus->setText(text); }
+void RecordPage::SetRecordedCaption(const QString& text) { mblRecorded->setText(text); }
+void RecordPage::SetRemainCaption(const QString& text) { mblRemain->setText(text); }
+void RecordPage::FocusRecordButton() { cmdRec->setFocus(); }
+
 }  // namespace wizard

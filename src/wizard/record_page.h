@@ -1,11 +1,47 @@
 #pragma once
 // The record page (picRecord): Record, Pause/Resume, Stop, the 1 s clock, the 65 ms level graph,
 // the flip pause, the automatic stop and the standby guard.
+#include "platform/system/sleep_inhibitor.h"
+
 #include <QObject>
+#include <QPoint>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTimer;
 
 namespace wizard {
 
 class WizardHost;
+
+// The last 11 levels, position 0 the newest.
+using LevelHistoryArray = std::array<int16_t, 11>;
+
+// The level graph of a width x height area: the baseline's y and the trace's points.
+struct GraphShape {
+    int baseline = 0;
+    std::vector<QPoint> points;
+};
+// Baseline at 3 x round(height / 4); for x = 1 .. round(width) the value runs linearly from
+// history[0] towards history[1], history[2], ... one stored level every round(width / 10) units,
+// and each point sits at y = |2 x value x height / 32768 - baseline|.
+GraphShape ComputeRecordGraph(const LevelHistoryArray& history, double width, double height);
+
+// The small live graph; it only paints what the history holds.
+class RecordGraph : public QWidget {
+public:
+    RecordGraph(const LevelHistoryArray& history, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const LevelHistoryArray& history_;
+};
 
 class RecordPage : public QObject {
     Q_OBJECT
@@ -32,8 +68,33 @@ public:
     bool StandbyGuardInstalled() const;
     void RemoveStandbyGuard();
 
+    // A capture is running (between a successful Record and its stop).
+    bool IsRecording() const { return recording_; }
+    int RecordedSeconds() const { return recordedSeconds_; }
+    int RecordLimitNow() const { return recordLimitNow_; }
+    const LevelHistoryArray& LevelHistory() const { return levelHistory_; }
+
+    QPushButton* cmdRec = nullptr;
+    QPushButton* cmdPause = nullptr;
+    QPushButton* cmdStop = nullptr;
+    QLabel* mblRecorded = nullptr;
+    QLabel* mblRemain = nullptr;
+    QLabel* lblRecStatus = nullptr;
+    RecordGraph* picRecordGraph = nullptr;
+    QTimer* timRecord = nullptr;
+    QTimer* timRecordGraph = nullptr;
+
 private:
+    void InstallStandbyGuard();
+
     WizardHost& host_;
+    platform::SleepInhibitor inhibitor_;
+    bool subclassed_ = false;
+    bool recording_ = false;
+    bool flipDone_ = false;
+    int32_t recordLimitNow_ = 0;
+    int16_t recordedSeconds_ = 0;
+    LevelHistoryArray levelHistory_{};
 };
 
 }  // namespace wizard
