@@ -2,7 +2,7 @@
 // The line scanner's building blocks. Each is a pure function of its text; the store combines
 // them. They are exposed for tests and nothing else should call them.
 //
-// "A line that cannot be cut" is a line whose pieces lie where the scanner does not expect them
+// "A line that cannot be cut" is a line whose parts lie where the scanner does not expect them
 // (a ">" missing, a closing quote missing). Those functions give std::nullopt, and the store
 // treats that as a failure of the whole operation.
 #include <QString>

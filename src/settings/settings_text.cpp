@@ -1,5 +1,5 @@
 // Text rules of the settings line scanner. Positions are 1-based, as the cutting rules are
-// stated: a piece is cut with a start and a length, and a negative length means the line does
+// stated: a part of a line is cut with a start and a length, and a negative length means the line does
 // not have the shape the rule expects.
 #include "settings/settings_detail.h"
 
