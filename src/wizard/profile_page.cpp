@@ -192,7 +192,9 @@ void ProfilePage::LoadProfiles() {
     Session& s = host_.State();
     s.ProfilesFilePath = common::UserDataFolder() + "profiles.xml";
     const QString file = s.ProfilesFilePath;
-    const QString defaultFile = common::AddBackslash(common::ProgramFolder()) + "profiles.xml";
+    const QString defaultFile = defaultProfilesFile_.isEmpty()
+                                    ? common::AddBackslash(common::ProgramFolder()) + "profiles.xml"
+                                    : defaultProfilesFile_;
     if (!common::FileExists(file) && common::FileExists(defaultFile)) QFile::copy(defaultFile, file);
 
     const double lastUsed = common::Int(common::Val(ReadSetting("LastUsed", "", file, "0")));

@@ -43,6 +43,8 @@ public:
     int64_t GetFreeSpace() const;
     // Tests replace the free-space query (argument: the recording folder).
     void SetFreeSpaceFunction(std::function<int64_t(const QString&)> query);
+    // The default profiles.xml copied on first use (default: beside the program).
+    void SetDefaultProfilesFile(const QString& path) { defaultProfilesFile_ = path; }
     // Tests replace the modal show of the two dialogs (default: exec()).
     void SetDialogRunner(std::function<void(QDialog&)> runner);
 
@@ -68,6 +70,7 @@ private:
 
     WizardHost& host_;
     QStringList rawProfiles_;
+    QString defaultProfilesFile_;
     std::function<int64_t(const QString&)> freeSpace_;
     std::function<void(QDialog&)> dialogRunner_;
 };

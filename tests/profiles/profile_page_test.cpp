@@ -1,0 +1,280 @@
+#include "profile_fixture.h"
+
+#include "wizard/frm_new_profile.h"
+#include "wizard/session.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace profiletest;
+using wizard::frmNewProfile;
+
+namespace {
+
+std::vector<ProfileSpec> FiveProfiles() {
+    return {{"P0", "d0", "10", "0"}, {"P1", "d1", "20", "0"}, {"P2", "d2", "92", "16"},
+            {"P3", "d3", "40", "0"}, {"P4", "d4", "50", "0"}};
+}
+
+}  // namespace
+
+TEST_F(ProfilePageTest, LastUsedSelectsOnlyAPositionInsideTheList) {
+    struct Case { QString lastUsed; int selected; };
+    const Case cases[] = {{" 2", 2}, {"-1", -1}, {"7", -1}, {"-5", -1}, {" 0", 0}, {"4", 4},
+                          {"abc", 0}, {"2.9", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastUsed.toStdString());
+        WriteProfiles(FiveProfiles(), c.lastUsed);
+        page->LoadProfiles();
+        EXPECT_EQ(ListedNames(), (QStringList{"P0", "P1", "P2", "P3", "P4"}));
+        EXPECT_EQ(page->SelectedIndex(), c.selected);
+        EXPECT_EQ(page->cmdEditProfile->isEnabled(), c.selected >= 0);
+        EXPECT_EQ(page->cmdDeleteProfile->isEnabled(), c.selected >= 0);
+        EXPECT_TRUE(page->picNoProfiles->isHidden());
+        if (c.selected >= 0) {
+            EXPECT_EQ(page->lblProfileName->text(), QString("P%1").arg(c.selected));
+        }
+    }
+}
+
+TEST_F(ProfilePageTest, SelectingAProfileSetsLimitFlipAndTexts) {
+    WriteProfiles({{"Tape", "line one\x01line two", "92", "16"}, {"Plain", "", "45", "0"},
+                   {"Odd", "x", "abc", ""}},
+                  " 0");
+    page->LoadProfiles();
+    EXPECT_EQ(host.session.RecordLimit, 92 * 60);
+    EXPECT_EQ(host.session.FlipSecond, 16 * 60);
+    EXPECT_EQ(page->lblProfileSettings->text(), "Records for 92 minutes with a pause at 16 minutes.");
+    EXPECT_EQ(page->lblProfileDescription->text(), "line one\nline two");
+
+    page->lstProfiles->setCurrentRow(1);  // a change in code runs the handler
+    EXPECT_EQ(host.session.RecordLimit, 45 * 60);
+    EXPECT_EQ(host.session.FlipSecond, 0);
+    EXPECT_EQ(page->lblProfileSettings->text(), "Records for 45 minutes.");
+
+    page->lstProfiles->setCurrentRow(2);  // text that is no number counts as 0
+    EXPECT_EQ(host.session.RecordLimit, 0);
+    EXPECT_EQ(page->lblProfileSettings->text(), "Records for 0 minutes.");
+    EXPECT_TRUE(page->lblHardDisk->text().startsWith("OK. ("));
+}
+
+TEST_F(ProfilePageTest, FirstStartCopiesTheDefaultFileAndSelectsTheFirstProfile) {
+    ASSERT_TRUE(QDir().mkpath(home.File("program")));
+    ASSERT_TRUE(QFile::copy(PW_SOURCE_DIR "/assets/profiles.xml", home.File("program/profiles.xml")));
+    page->LoadProfiles();
+
+    EXPECT_EQ(host.session.ProfilesFilePath, ProfilesPath());
+    EXPECT_TRUE(QFile::exists(ProfilesPath()));
+    EXPECT_GE(page->ProfileCount(), 6);
+    EXPECT_EQ(page->SelectedIndex(), 0);
+    EXPECT_EQ(page->lstRawProfiles().size(), page->ProfileCount());
+    EXPECT_TRUE(page->picNoProfiles->isHidden());
+}
+
+TEST_F(ProfilePageTest, NoFileAnywhereLeavesAnEmptyListAndCreatesAnEmptyFile) {
+    page->LoadProfiles();
+    EXPECT_EQ(page->ProfileCount(), 0);
+    EXPECT_FALSE(page->picNoProfiles->isHidden());
+    EXPECT_FALSE(page->cmdEditProfile->isEnabled());
+    EXPECT_TRUE(page->AddProfile->isEnabled());
+    EXPECT_EQ(ProfilesBytes(), QByteArray("<XML Version=\"Cobaltmere\">\r\n</XML>\r\n"));
+}
+
+TEST_F(ProfilePageTest, DeleteRenumbersTheProfilesWithoutGaps) {
+    struct Case { int deleted; QStringList left; int selected; bool editEnabled; };
+    const Case cases[] = {
+        {1, {"A", "C", "D"}, 0, true},   // the second: A stays selected
+        {3, {"A", "B", "C"}, 2, true},   // the last: the one before it
+        {0, {"B", "C", "D"}, 0, false},  // the first: LastUsed picks a row, Edit/Delete stay off
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        WriteProfiles(Abcd(), " 0");
+        page->LoadProfiles();
+        page->lstProfiles->setCurrentRow(c.deleted);
+        page->cmdDeleteProfile_Click();
+        EXPECT_EQ(ListedNames(), c.left);
+        EXPECT_EQ(page->SelectedIndex(), c.selected);
+        EXPECT_EQ(page->cmdEditProfile->isEnabled(), c.editEnabled);
+        QStringList sections;
+        settings::ListSections(sections, ProfilesPath());
+        EXPECT_EQ(sections, (QStringList{"Profile0", "Profile1", "Profile2"}));
+        const auto all = Abcd();
+        for (int i = 0; i < 3; ++i) {
+            const ProfileSpec* original = nullptr;
+            for (const auto& p : all)
+                if (p.name == c.left[i]) original = &p;
+            ASSERT_NE(original, nullptr);
+            const QString s = QString("Profile%1").arg(i);
+            EXPECT_EQ(Read("Description", s), original->description);
+            EXPECT_EQ(Read("RecordLength", s), original->length);
+            EXPECT_EQ(Read("Pause", s), original->pause);
+        }
+    }
+}
+
+TEST_F(ProfilePageTest, DeletingTheOnlyProfileShowsTheEmptyPanelAndDisablesNext) {
+    WriteProfiles({{"Only", "", "30", "0"}}, " 0");
+    page->LoadProfiles();
+    host.cmdNext()->setEnabled(true);
+    page->cmdDeleteProfile_Click();
+    EXPECT_EQ(page->ProfileCount(), 0);
+    EXPECT_FALSE(page->picNoProfiles->isHidden());
+    EXPECT_FALSE(host.cmdNext()->isEnabled());
+    EXPECT_FALSE(page->cmdDeleteProfile->isEnabled());
+}
+
+TEST_F(ProfilePageTest, AddWritesTheNextSectionSelectsItAndEnablesNext) {
+    WriteProfiles(FiveProfiles(), " 0");
+    page->LoadProfiles();
+    freeBytes = 0;  // the disk line says "Not enough. (" ...
+    page->SetDialogRunner([](QDialog& d) {
+        auto& dialog = static_cast<frmNewProfile&>(d);
+        dialog.txtName->setText("Mixtape");
+        dialog.txtLength->setText("64");
+        dialog.chkPause->setChecked(true);
+        dialog.txtPause->setText("32");
+        dialog.SetDescriptionText("side A\nside B");
+        dialog.cmdOK_Click();
+    });
+    host.cmdNext()->setEnabled(false);
+    page->AddProfile_Click();
+
+    EXPECT_EQ(page->ProfileCount(), 6);
+    EXPECT_EQ(page->SelectedIndex(), 5);
+    EXPECT_EQ(page->lblProfileName->text(), "Mixtape");
+    EXPECT_TRUE(page->lblHardDisk->text().startsWith("Not enough. ("));
+    EXPECT_TRUE(host.cmdNext()->isEnabled());  // ... and Next is enabled all the same
+    EXPECT_EQ(Read("ProfileName", "Profile5"), "Mixtape");
+    EXPECT_EQ(Read("Description", "Profile5"), QString("side A") + QChar(1) + "side B");
+    EXPECT_EQ(Read("RecordLength", "Profile5"), "64");
+    EXPECT_EQ(Read("Pause", "Profile5"), "32");
+    EXPECT_EQ(page->lblProfileDescription->text(), "side A\nside B");
+    EXPECT_TRUE(messages.shown.isEmpty());
+    // The four keys in the writer's order, and the description on one line.
+    const QByteArray bytes = ProfilesBytes();
+    const int at = bytes.indexOf("<Profile5>");
+    ASSERT_GE(at, 0);
+    const QList<QByteArray> lines = bytes.mid(at).split('\n');
+    EXPECT_TRUE(lines[1].contains("ProfileName"));
+    EXPECT_TRUE(lines[2].contains("Description"));
+    EXPECT_TRUE(lines[3].contains("RecordLength"));
+    EXPECT_TRUE(lines[4].contains("Pause"));
+}
+
+TEST_F(ProfilePageTest, AnUntickedPauseIsStoredAsZero) {
+    WriteProfiles(FiveProfiles(), " 0");
+    page->LoadProfiles();
+    page->SetDialogRunner([](QDialog& d) {
+        auto& dialog = static_cast<frmNewProfile&>(d);
+        dialog.txtName->setText("NoFlip");
+        dialog.txtLength->setText("20");
+        dialog.chkPause->setChecked(true);
+        dialog.txtPause->setText("12");
+        dialog.chkPause->setChecked(false);
+        dialog.cmdOK_Click();
+    });
+    page->AddProfile_Click();
+    EXPECT_EQ(Read("Pause", "Profile5"), "0");
+    EXPECT_EQ(page->lblProfileSettings->text(), "Records for 20 minutes.");
+    EXPECT_EQ(host.session.FlipSecond, 0);
+}
+
+TEST_F(ProfilePageTest, CancelledEditorLeavesTheFileUnchanged) {
+    WriteProfiles(Abcd(), " 1");
+    page->LoadProfiles();
+    const QByteArray before = ProfilesBytes();
+    for (bool closeBox : {false, true}) {
+        page->SetDialogRunner([closeBox](QDialog& d) {
+            auto& dialog = static_cast<frmNewProfile&>(d);
+            dialog.txtName->setText("Changed");
+            dialog.txtLength->setText("99");
+            if (closeBox) dialog.close();
+            else dialog.cmdCancel_Click();
+        });
+        page->AddProfile_Click();
+        page->cmdEditProfile_Click();
+        EXPECT_EQ(ProfilesBytes(), before);
+    }
+}
+
+TEST_F(ProfilePageTest, EditShowsTheStoredValuesAndWritesThemBack) {
+    WriteProfiles({{"A", "x", "10", "0"}, {"Long", QString("one") + QChar(1) + "two", "92", "30"}}, " 1");
+    page->LoadProfiles();
+    QString shownPause, shownDescription, proposal;
+    bool ticked = false;
+    page->SetDialogRunner([&](QDialog& d) {
+        auto& dialog = static_cast<frmNewProfile&>(d);
+        ticked = dialog.chkPause->isChecked();
+        shownPause = dialog.txtPause->text();
+        shownDescription = dialog.DescriptionText();
+        dialog.txtLength->setText("91");
+        dialog.chkPause->setChecked(false);
+        dialog.chkPause->setChecked(true);
+        proposal = dialog.txtPause->text();
+        dialog.cmdOK_Click();
+    });
+    page->cmdEditProfile_Click();
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(shownPause, "30");
+    EXPECT_EQ(shownDescription, "one\ntwo");
+    EXPECT_EQ(proposal, "45");
+    EXPECT_EQ(page->SelectedIndex(), 1);
+    EXPECT_EQ(Read("RecordLength", "Profile1"), "91");
+    EXPECT_EQ(Read("Pause", "Profile1"), "45");
+    EXPECT_EQ(Read("Description", "Profile1"), QString("one") + QChar(1) + "two");
+    EXPECT_EQ(host.session.FlipSecond, 45 * 60);
+}
+
+TEST_F(ProfilePageTest, SaveLastUsedWritesTheSelectedPosition) {
+    WriteProfiles(FiveProfiles(), " 0");
+    page->LoadProfiles();
+    page->lstProfiles->setCurrentRow(2);
+    page->SaveLastUsed();
+    EXPECT_TRUE(ProfilesBytes().contains("<Param Name=\"LastUsed\" Value=\" 2\" />"));
+    page->LoadProfiles();
+    EXPECT_EQ(page->SelectedIndex(), 2);
+    page->lstProfiles->setCurrentRow(-1);
+    page->SaveLastUsed();
+    EXPECT_TRUE(ProfilesBytes().contains("<Param Name=\"LastUsed\" Value=\"-1\" />"));
+}
+
+// Text the settings file cannot hold never reaches it: "</" would read back as a closing tag.
+TEST_F(ProfilePageTest, ClosingTagTextIsKeptOutOfTheFile) {
+    WriteProfiles(Abcd(), " 0");
+    page->LoadProfiles();
+    page->SetDialogRunner([](QDialog& d) {
+        auto& dialog = static_cast<frmNewProfile&>(d);
+        dialog.txtName->setText("AC/DC </Profile4>");
+        dialog.txtLength->setText("30");
+        dialog.SetDescriptionText("live</XML>\r\nmore");
+        dialog.cmdOK_Click();
+    });
+    page->AddProfile_Click();
+    EXPECT_FALSE(ProfilesBytes().contains("</Profile4>\" />"));
+    EXPECT_EQ(ListedNames(), (QStringList{"A", "B", "C", "D", "AC/DC < /Profile4>"}));
+    EXPECT_EQ(Read("Description", "Profile4"), QString("live< /XML>") + QChar(1) + "more");
+    EXPECT_EQ(Read("RecordLength", "Profile4"), "30");
+    page->lstProfiles->setCurrentRow(3);
+    EXPECT_EQ(page->lblProfileName->text(), "D");
+}
+
+TEST(ProfileText, StoredFormHoldsNoLineBreaksAndNoClosingTags) {
+    struct Case { QString text, stored, back; };
+    const QString one(QChar(1));
+    const Case cases[] = {
+        {"a\r\nb", "a" + one + "b", "a\nb"},
+        {"a\nb\rc", "a" + one + "b" + one + "c", "a\nb\nc"},
+        {"x</y", "x< /y", "x< /y"},
+        {"<</", "<< /", "<< /"},
+        {"a < b > c / d", "a < b > c / d", "a < b > c / d"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wizard::ProfileTextToStored(c.text), c.stored) << c.text.toStdString();
+        EXPECT_EQ(wizard::ProfileTextFromStored(c.stored), c.back) << c.text.toStdString();
+    }
+}

@@ -1,0 +1,151 @@
+#include "profile_fixture.h"
+
+#include "wizard/frm_rec_location.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeView>
+#include <unistd.h>
+
+using namespace profiletest;
+using wizard::frmRecLocation;
+
+namespace {
+
+QString StoredRecordDirectory() {
+    return settings::ReadSetting("RecordDirectory", "", "", "<missing>");
+}
+
+}  // namespace
+
+TEST_F(ProfilePageTest, OkStoresTheTypedFolderWithATrailingSlash) {
+    WriteProfiles(Abcd(), " 2");
+    page->LoadProfiles();
+    const QString chosen = home.Path() + "/takes";
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    QString shownOnOpen;
+    page->SetDialogRunner([&](QDialog& d) {
+        auto& dialog = static_cast<frmRecLocation&>(d);
+        shownOnOpen = dialog.txtDirectory->text();
+        dialog.txtDirectory->setText(chosen);
+        dialog.cmdOK_Click();
+    });
+    const QString before = host.session.RecordDirectory;
+    freeBytes = 0;
+    page->lblRecLocation_Click();
+    EXPECT_EQ(shownOnOpen, before);  // exactly as stored
+    EXPECT_EQ(host.session.RecordDirectory, chosen + "/");
+    EXPECT_EQ(StoredRecordDirectory(), chosen + "/");
+    EXPECT_TRUE(page->lblHardDisk->text().startsWith("Not enough. ("));  // the details were redone
+    EXPECT_EQ(page->lblProfileName->text(), "C");
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(ProfilePageTest, CancelAndCloseKeepTheFolderButStillStoreIt) {
+    for (bool closeBox : {false, true}) {
+        host.session.RecordDirectory = home.Path() + "/";
+        page->SetDialogRunner([&](QDialog& d) {
+            auto& dialog = static_cast<frmRecLocation&>(d);
+            dialog.txtDirectory->setText("/somewhere/else");
+            if (closeBox) dialog.close();
+            else dialog.cmdCancel_Click();
+            EXPECT_FALSE(dialog.chkSave->isChecked());
+        });
+        page->lblRecLocation_Click();
+        EXPECT_EQ(host.session.RecordDirectory, home.Path() + "/");
+        EXPECT_EQ(StoredRecordDirectory(), home.Path() + "/");
+    }
+}
+
+TEST_F(ProfilePageTest, AnEmptyFolderBecomesTheDefaultOne) {
+    host.session.RecordDirectory.clear();
+    page->SetDialogRunner([](QDialog& d) { static_cast<frmRecLocation&>(d).cmdCancel_Click(); });
+    page->lblRecLocation_Click();
+    EXPECT_EQ(host.session.RecordDirectory, common::TemporaryFolder());
+    EXPECT_EQ(StoredRecordDirectory(), common::TemporaryFolder());
+}
+
+TEST(RecLocationDialog, OkRefusesEmptyMissingAndReadOnlyFolders) {
+    testsupport::TempHome home;
+    testsupport::FakeMessages messages;
+    const QString readOnly = home.File("locked");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    struct Case { QString folder, title, text; };
+    std::vector<Case> cases = {
+        {"", "Recording Location", "Please select a folder."},
+        {home.File("missing"), "Folder not found",
+         home.File("missing") + "\r\nThis folder cannot be found. Please select a different one."},
+    };
+    if (geteuid() != 0)  // the superuser writes anywhere
+        cases.push_back({readOnly, "Folder Read-Only",
+                         readOnly + "\r\nThis folder can't be used as it is read-only. Please select a different one."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        messages.shown.clear();
+        frmRecLocation dialog;
+        dialog.show();
+        dialog.txtDirectory->setText(c.folder);
+        dialog.cmdOK_Click();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].title, c.title);
+        EXPECT_EQ(messages.shown[0].prompt, c.text);
+        EXPECT_EQ(messages.shown[0].style, 48);
+        EXPECT_FALSE(messages.shown[0].positioned);  // the plain box
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.chkSave->isChecked());
+    }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The writability probe leaves the user's own files alone, whatever their names.
+TEST(RecLocationDialog, AcceptingAFolderLeavesItsFilesUntouched) {
+    testsupport::TempHome home;
+    testsupport::FakeMessages messages;
+    const QString folder = home.File("music");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile mine(folder + "/test.txt");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("my notes");
+    mine.close();
+    frmRecLocation dialog;
+    dialog.txtDirectory->setText(folder);
+    dialog.cmdOK_Click();
+    EXPECT_TRUE(dialog.chkSave->isChecked());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("my notes"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"test.txt"});
+}
+
+TEST(RecLocationDialog, FolderListShowsItsPathAndReplacesTypedText) {
+    testsupport::TempHome home;
+    testsupport::FakeMessages messages;
+    const QString folder = home.File("a/b");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    frmRecLocation dialog;
+    dialog.SetDrive(folder);
+    dialog.SetFolderPath(folder);
+    EXPECT_EQ(dialog.FolderPath(), folder);
+    EXPECT_EQ(dialog.txtDirectory->text(), folder);
+    EXPECT_GE(dialog.Drive->currentIndex(), 0);
+    EXPECT_TRUE(folder.startsWith(dialog.DriveRoot()));
+
+    dialog.txtDirectory->setText("typed by hand");
+    auto* model = static_cast<QFileSystemModel*>(dialog.File->model());
+    dialog.File->setCurrentIndex(model->index(home.File("a")));  // a click in the folder list
+    EXPECT_EQ(dialog.txtDirectory->text(), home.File("a"));
+
+    // A folder that is gone: the list shows the nearest one it can reach.
+    dialog.SetFolderPath(home.File("a/gone/deeper"));
+    EXPECT_EQ(dialog.FolderPath(), home.File("a"));
+
+    dialog.cmdReset_Click();
+    EXPECT_EQ(QDir::cleanPath(dialog.txtDirectory->text()), QDir::cleanPath(common::TemporaryFolder()));
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
