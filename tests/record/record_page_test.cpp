@@ -1,0 +1,286 @@
+#include "common/files.h"
+#include "common/message_box.h"
+#include "platform/system/sleep_inhibitor.h"
+#include "support/fake_messages.h"
+#include "support/fake_wizard_host.h"
+#include "support/test_paths.h"
+#include "wizard/record_page.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using wizard::Page;
+
+namespace {
+
+const char* const kFlipText = "Please flip the cassette or LP over and click OK.";
+
+class RecordPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.session.RecordDirectory = home.Path() + "/";
+        host.session.RecordLimit = 92 * 60;
+        host.session.FlipSecond = 16 * 60;
+        host.session.MinRecordingLength = 1;
+        host.ShowOnly(Page::Record);
+        page = std::make_unique<wizard::RecordPage>(host);
+    }
+    void Tick(double captured) {
+        host.recorder.capturedSeconds = captured;
+        page->timRecord_Timer();
+    }
+    int Boxes(const QString& title) const { return int(messages.Titles().count(title)); }
+    int LogCount(const QString& entry) const { return int(host.recorder.log.count(entry)); }
+
+    testsupport::TempHome home;
+    testsupport::FakeMessages messages;
+    testsupport::FakeWizardHost host;
+    std::unique_ptr<wizard::RecordPage> page;
+};
+
+TEST_F(RecordPageTest, RecordStartsTheCaptureInOrderAndSetsThePage) {
+    QFile old(home.File("recording.wav"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old take");
+    old.close();
+    page->cmdPause->setText("&Resume");  // left over from a take stopped while paused
+    page->cmdRec_Click();
+
+    EXPECT_FALSE(QFile::exists(home.File("recording.wav")));
+    EXPECT_EQ(host.session.RecordingFile, home.File("recording.wav"));
+    EXPECT_EQ(host.recorder.log, (QStringList{"StopCapture", "CaptureFile(" + home.File("recording.wav") + ")",
+                                              "CaptureOptionB(false)", "CaptureOptionA(31)",
+                                              "StartCapture(2,44100)"}));
+    EXPECT_EQ(page->mblRemain->text(), common::FormatDuration(5520));
+    EXPECT_EQ(page->mblRecorded->text(), "00:00");
+    EXPECT_EQ(page->lblRecStatus->text(), "Recording...");
+    EXPECT_TRUE(page->timRecord->isActive());
+    EXPECT_EQ(page->timRecord->interval(), 1000);
+    EXPECT_FALSE(page->cmdRec->isEnabled());
+    EXPECT_FALSE(host.cmdBack()->isEnabled());
+    EXPECT_FALSE(host.cmdNext()->isEnabled());
+    EXPECT_FALSE(host.cmdCancel()->isEnabled());
+    EXPECT_TRUE(page->cmdStop->isEnabled());
+    EXPECT_TRUE(page->cmdPause->isEnabled());
+    EXPECT_EQ(page->cmdPause->text(), "&Pause");
+    EXPECT_TRUE(host.session.HasRecording);
+    EXPECT_TRUE(page->StandbyGuardInstalled());
+
+    Tick(1.2);
+    EXPECT_EQ(page->mblRecorded->text(), common::FormatDuration(1));
+    EXPECT_EQ(page->mblRemain->text(), common::FormatDuration(5519));
+}
+
+TEST_F(RecordPageTest, ACaptureThatCannotStartIsReportedAndThePageStaysReady) {
+    host.recorder.failStart = true;
+    host.session.HasRecording = true;
+    page->cmdRec_Click();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].prompt.contains("capture refused"));
+    EXPECT_EQ(messages.shown[0].style, 48);
+    EXPECT_FALSE(page->IsRecording());
+    EXPECT_FALSE(page->timRecord->isActive());
+    EXPECT_TRUE(page->cmdRec->isEnabled());
+    EXPECT_FALSE(page->cmdStop->isEnabled());
+    EXPECT_FALSE(host.cmdNext()->isEnabled());
+    EXPECT_FALSE(host.session.HasRecording);
+    EXPECT_FALSE(page->StandbyGuardInstalled());
+    EXPECT_NE(page->lblRecStatus->text(), "Recording...");
+}
+
+// The clock reads the recorder's count; the flip pause comes once, also when a late tick has
+// jumped over its second, and the end of the profile stops and moves on to the waveform.
+TEST_F(RecordPageTest, FlipOnceAndStopAtTheEndWhateverTheTicksRead) {
+    struct Case { const char* name; int limit, flip; std::vector<double> clock; int flips; };
+    const Case cases[] = {
+        {"regular", 5520, 960, {0, 1, 959.4, 960.2, 961, 5519.4, 5519.6}, 1},
+        {"jittered", 5520, 960, {0.3, 958.6, 961.2, 962, 963, 5518.9, 5521.4}, 1},
+        {"no pause", 300, 0, {0, 1, 150, 299.6}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.recorder.log.clear();
+        host.calls.clear();
+        messages.shown.clear();
+        host.ShowOnly(Page::Record);
+        host.session.RecordLimit = c.limit;
+        host.session.FlipSecond = int16_t(c.flip);
+        bool pausedDuringBox = false, clockOffDuringBox = false;
+        messages.onShow = [&](const common::MessageRequest&) {
+            pausedDuringBox = host.recorder.paused;
+            clockOffDuringBox = !page->timRecord->isActive();
+        };
+        page->cmdRec_Click();
+        for (size_t i = 0; i + 1 < c.clock.size(); ++i) {
+            Tick(c.clock[i]);
+            EXPECT_TRUE(page->IsRecording()) << "tick " << i;
+        }
+        EXPECT_EQ(Boxes("Flip Cassette or LP"), c.flips);
+        if (c.flips) {
+            EXPECT_EQ(messages.shown[0].prompt, kFlipText);
+            EXPECT_EQ(messages.shown[0].style, 48);
+            EXPECT_TRUE(pausedDuringBox);
+            EXPECT_TRUE(clockOffDuringBox);
+            EXPECT_FALSE(host.recorder.paused);  // resumed after OK
+            EXPECT_EQ(LogCount("PauseCapture"), 1);
+            EXPECT_EQ(LogCount("ResumeCapture"), 1);
+            EXPECT_EQ(page->cmdPause->text(), "&Pause");
+        }
+        EXPECT_TRUE(page->timRecord->isActive());
+        EXPECT_EQ(host.CountCalls("LoadWaveform"), 0);
+
+        Tick(c.clock.back());
+        EXPECT_FALSE(page->IsRecording());
+        EXPECT_FALSE(page->timRecord->isActive());
+        EXPECT_EQ(LogCount("StopCapture"), 2);  // the one before the start, and the stop
+        EXPECT_EQ(host.CountCalls("LoadWaveform"), 1);
+        EXPECT_EQ(host.CountCalls("ShowLoadedWaveform"), 1);
+        EXPECT_TRUE(host.IsPageVisible(Page::Waveform));
+        EXPECT_FALSE(host.IsPageVisible(Page::Record));
+        EXPECT_TRUE(host.cmdNext()->isEnabled());
+        EXPECT_TRUE(host.cmdBack()->isEnabled());
+        EXPECT_TRUE(host.session.HasRecording);
+        EXPECT_FALSE(page->StandbyGuardInstalled());
+        EXPECT_EQ(Boxes("Flip Cassette or LP"), c.flips);
+    }
+}
+
+TEST_F(RecordPageTest, StopByHandKeepsOnlyATakeLongerThanTheMinimum) {
+    struct Case { double seconds; bool usable; };
+    const Case cases[] = {{50, false}, {60, false}, {61, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        page->cmdRec_Click();
+        Tick(c.seconds);
+        messages.answers = {common::vbYes};
+        page->cmdStop_Click();
+        EXPECT_EQ(messages.shown.back().title, "Recording");
+        EXPECT_EQ(messages.shown.back().prompt, "Are you sure you want to stop recording?");
+        EXPECT_EQ(messages.shown.back().style, 260);
+        EXPECT_FALSE(page->IsRecording());
+        EXPECT_FALSE(page->StandbyGuardInstalled());
+        EXPECT_TRUE(page->cmdRec->isEnabled());
+        EXPECT_TRUE(host.cmdBack()->isEnabled());
+        EXPECT_EQ(host.cmdNext()->isEnabled(), c.usable);
+        EXPECT_EQ(host.session.HasRecording, c.usable);
+        EXPECT_EQ(page->lblRecStatus->text(),
+                  c.usable ? "Click Record to start over, Back to change settings, or Next to continue with what you've recorded."
+                           : "Click Record to start over, or click Back to change settings.");
+        EXPECT_EQ(host.CountCalls("LoadWaveform"), 0);
+    }
+}
+
+TEST_F(RecordPageTest, StopAnsweredNoLeavesTheRecordingRunning) {
+    page->cmdRec_Click();
+    Tick(30);
+    messages.answers = {common::vbNo};
+    page->cmdStop_Click();
+    EXPECT_TRUE(page->IsRecording());
+    EXPECT_TRUE(page->timRecord->isActive());
+    EXPECT_EQ(LogCount("StopCapture"), 1);
+    EXPECT_TRUE(page->StandbyGuardInstalled());
+    EXPECT_EQ(page->lblRecStatus->text(), "Recording...");
+}
+
+// The clock runs while the Stop question is open: when the profile ends meanwhile, the later Yes
+// must not stop a recording that has already stopped and moved on.
+TEST_F(RecordPageTest, YesAfterTheProfileEndedMeanwhileDoesNothingMore) {
+    host.session.FlipSecond = 0;
+    page->cmdRec_Click();
+    Tick(5000);
+    messages.answers = {common::vbYes};
+    messages.onShow = [&](const common::MessageRequest& r) {
+        if (r.title == "Recording") Tick(5520);
+    };
+    page->cmdStop_Click();
+    EXPECT_EQ(LogCount("StopCapture"), 2);
+    EXPECT_EQ(host.CountCalls("LoadWaveform"), 1);
+    EXPECT_TRUE(host.IsPageVisible(Page::Waveform));
+    EXPECT_TRUE(host.session.HasRecording);
+    EXPECT_TRUE(host.cmdNext()->isEnabled());
+    EXPECT_EQ(page->lblRecStatus->text(), "");
+}
+
+TEST_F(RecordPageTest, ADamagedRecordingReturnsToTheProfilePage) {
+    host.loadWaveform = [] { return false; };
+    host.session.FlipSecond = 0;
+    page->SetGraphTimerEnabled(true);
+    page->cmdRec_Click();
+    Tick(5520);
+    EXPECT_FALSE(page->timRecordGraph->isActive());
+    EXPECT_TRUE(host.IsPageVisible(Page::RecordFrom));
+    EXPECT_FALSE(host.IsPageVisible(Page::Waveform));
+    EXPECT_FALSE(host.cmdNext()->isEnabled());
+    EXPECT_TRUE(host.cmdBack()->isEnabled());
+    EXPECT_TRUE(page->cmdRec->isEnabled());
+    EXPECT_EQ(host.CountCalls("ShowLoadedWaveform"), 0);
+    EXPECT_EQ(page->lblRecStatus->text(), "The recording is corrupted. Please try to record again. If you continue to get this message, please contact Quorvane.");
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, "Recording Damaged");
+    EXPECT_EQ(messages.shown[0].prompt,
+              "The recording is corrupted and cannot be used. Please try to record again.\r\n"
+              "If you continue to experence this problem, please contact Quorvane Technical Support");
+    EXPECT_EQ(messages.shown[0].style, 48);
+}
+
+TEST_F(RecordPageTest, GraphTickShiftsTheHistoryAndStoresTheRoundedAverage) {
+    EXPECT_EQ(page->timRecordGraph->interval(), 65);
+    page->cmdRec_Click();
+    host.recorder.level1 = 100;
+    host.recorder.level2 = 301;  // 200.5 rounds to the even 200
+    page->timRecordGraph_Timer();
+    host.recorder.level1 = host.recorder.level2 = 7000;
+    page->timRecordGraph_Timer();
+    EXPECT_EQ(page->LevelHistory()[0], 7000);
+    EXPECT_EQ(page->LevelHistory()[1], 200);
+    for (int i = 0; i < 20; ++i) page->timRecordGraph_Timer();
+    for (int16_t v : page->LevelHistory()) EXPECT_EQ(v, 7000);
+}
+
+TEST(RecordGraphShape, PointsRunFromTheNewestLevelAndFoldAtTheTop) {
+    wizard::LevelHistoryArray silence{};
+    auto shape = wizard::ComputeRecordGraph(silence, 100, 60);
+    EXPECT_EQ(shape.baseline, 45);
+    ASSERT_EQ(shape.points.size(), 100u);
+    EXPECT_EQ(shape.points.front(), QPoint(1, 45));
+    EXPECT_EQ(shape.points.back(), QPoint(100, 45));
+
+    wizard::LevelHistoryArray ramp{};
+    ramp.fill(8192);
+    ramp[0] = 0;
+    shape = wizard::ComputeRecordGraph(ramp, 100, 64);  // baseline 48, one level every 10
+    EXPECT_EQ(shape.baseline, 48);
+    EXPECT_EQ(shape.points[4], QPoint(5, 32));    // halfway from 0 to 8192
+    EXPECT_EQ(shape.points[9], QPoint(10, 16));   // 8192 reached
+    EXPECT_EQ(shape.points[99], QPoint(100, 16));
+
+    wizard::LevelHistoryArray loud{};
+    loud.fill(12288);
+    shape = wizard::ComputeRecordGraph(loud, 100, 64);
+    EXPECT_EQ(shape.points[50].y(), 0);  // the top edge
+    loud.fill(16384);
+    shape = wizard::ComputeRecordGraph(loud, 100, 64);
+    EXPECT_EQ(shape.points[50].y(), 16);  // folded back down
+
+    // Halves round to even: a width of 105 gives one level every 10, height 10 a baseline of 6.
+    shape = wizard::ComputeRecordGraph(ramp, 105, 10);
+    EXPECT_EQ(shape.baseline, 6);
+    EXPECT_EQ(shape.points.size(), 105u);
+    EXPECT_TRUE(wizard::ComputeRecordGraph(ramp, 0, 10).points.empty());
+    EXPECT_EQ(wizard::ComputeRecordGraph(ramp, 3, 10).points.size(), 3u);
+}
+
+TEST(SleepInhibitor, ReleaseIsIdempotentAndHeldFollowsAcquire) {
+    platform::SleepInhibitor inhibitor("Media Platterwise tests", "test");
+    const bool held = inhibitor.Acquire();  // false without a login manager on the system bus
+    EXPECT_EQ(inhibitor.IsHeld(), held);
+    EXPECT_EQ(inhibitor.Acquire(), held);
+    inhibitor.Release();
+    inhibitor.Release();
+    EXPECT_FALSE(inhibitor.IsHeld());
+}
+
+}  // namespace
