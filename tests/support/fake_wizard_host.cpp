@@ -45,7 +45,9 @@ QPushButton* FakeWizardHost::cmdNext() { return next_; }
 QPushButton* FakeWizardHost::cmdBack() { return back_; }
 QPushButton* FakeWizardHost::cmdCancel() { return cancel_; }
 wizard::Session& FakeWizardHost::State() { return session; }
-audio::AudioRecord& FakeWizardHost::Recorder() { return recorder; }
+audio::AudioRecord& FakeWizardHost::Recorder() {
+    return recorderOverride ? *recorderOverride : recorder;
+}
 audio::AudioPlay& FakeWizardHost::Player() { return player; }
 void FakeWizardHost::ShowTutorialPage() { calls << "ShowTutorialPage"; }
 void FakeWizardHost::RunNext() {

@@ -41,6 +41,8 @@ public:
     void ShowOnly(wizard::Page page);
 
     FakeRecorder recorder;
+    // When set, Recorder() answers this one (a real recorder for sound-server tests).
+    audio::AudioRecord* recorderOverride = nullptr;
     FakePlayer player;
     wizard::Session session;
     // Every call into the host, in order: "ShowTutorialPage", "RunNext", "LoadWaveform",
