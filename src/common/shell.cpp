@@ -34,7 +34,7 @@ public:
         if (target.isEmpty()) return false;
         const QUrl url = target.contains(QStringLiteral("://")) || target.startsWith(QStringLiteral("mailto:"))
                              ? QUrl(target)
-                             : QUrl::fromLocalFile(target);
+                             : QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
         return QDesktopServices::openUrl(url);
     }
     bool StartDetached(const QString& program, const QStringList& args) override {
