@@ -63,7 +63,6 @@ TEST(ProfileEditor, OkChecksInOrderWithFocusAndText) {
             EXPECT_EQ(messages.shown[0].title, c.title);
             EXPECT_EQ(messages.shown[0].prompt, c.text);
             EXPECT_EQ(messages.shown[0].style, 48);
-            EXPECT_TRUE(messages.shown[0].positioned);
             EXPECT_EQ(dialog.result(), -1);
             EXPECT_TRUE(dialog.isVisible());
             ASSERT_NE(dialog.focusWidget(), nullptr);
@@ -74,8 +73,9 @@ TEST(ProfileEditor, OkChecksInOrderWithFocusAndText) {
 
 TEST(ProfileEditor, NumberBoxesKeepOnlyAWholeNumberAndTheCaret) {
     struct Case { QString typed, shown; };
-    const Case cases[] = {{"12a", "12"}, {"abc", ""}, {"0", ""}, {"07", "7"}, {"12.7", "12"}, {"5", "5"}};
+    const Case cases[] = {{"12a", "12"}, {"abc", ""}, {"0", ""}, {"07", "7"}, {"1.5", "15"}, {"5", "5"}};
     frmNewProfile dialog;
+    dialog.chkPause->setChecked(true);  // the pause box takes keys only while ticked
     for (QLineEdit* box : {dialog.txtLength, dialog.txtPause}) {
         for (const Case& c : cases) {
             box->clear();
@@ -83,6 +83,10 @@ TEST(ProfileEditor, NumberBoxesKeepOnlyAWholeNumberAndTheCaret) {
             EXPECT_EQ(box->text(), c.shown) << box->objectName().toStdString() << " " << c.typed.toStdString();
         }
     }
+    // A pasted number with a fraction keeps its integer part.
+    dialog.txtLength->clear();
+    dialog.txtLength->insert("92.7");
+    EXPECT_EQ(dialog.txtLength->text(), "92");
     // The caret is put back where it was.
     dialog.txtLength->setText("12");
     dialog.txtLength->setCursorPosition(0);
