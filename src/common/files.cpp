@@ -1,0 +1,192 @@
+#include "common/files.h"
+
+#include "common/numbers.h"
+#include "common/shell.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cmath>
+#include <sys/stat.h>
+
+namespace common {
+
+namespace {
+
+int g_versionOverride = 0;
+
+// Creates one folder level when it is missing; failures are left to the caller's later use.
+void EnsureFolder(const QString& path) {
+    if (!FolderExists(path)) QDir().mkpath(path);
+}
+
+QString WithoutTrailingSeparators(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && (p.endsWith(QLatin1Char('/')) || p.endsWith(QLatin1Char('\\'))))
+        p.chop(1);
+    return p;
+}
+
+}  // namespace
+
+QString UserDataFolder() {
+    const QString base = AddBackslash(GetSpecialFolderPath(CSIDL_APPDATA));
+    const QString folder = base + QStringLiteral("Quorvane/Media Platterwise/");
+    EnsureFolder(base + QStringLiteral("Quorvane"));
+    EnsureFolder(base + QStringLiteral("Quorvane/Media Platterwise"));
+    return folder;
+}
+
+int GetWindowsMajorVersion() { return g_versionOverride ? g_versionOverride : 6; }
+
+void SetWindowsMajorVersionForTesting(int version) { g_versionOverride = version; }
+
+bool IsNotNumber(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return true;
+    return !std::isfinite(value + 1.0);
+}
+
+QString GetFileNameFromPath(const QString& path) {
+    const auto cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return cut < 0 ? path : path.mid(cut + 1);
+}
+
+void OpenDocument(const QString& target) {
+    if (target.isEmpty()) return;
+    Shell().OpenUrl(target);
+}
+
+int ShellOpenFile(const QString& path) {
+    if (path.isEmpty()) return 1;
+    if (Shell().OpenUrl(path)) return 42;
+    // The shell's codes: 2 for a missing file, 31 when nothing could open it.
+    return QFileInfo::exists(path) ? 31 : 2;
+}
+
+QString FormatDuration(int seconds) {
+    int s = seconds;
+    QString text;
+    bool hours = false;
+    if (s >= 3600) {
+        const int h = s / 3600;
+        if (s % 3600 == 0) return QString::number(h) + QStringLiteral(":00:00");
+        text = QString::number(h) + QLatin1Char(':');
+        s %= 3600;
+        hours = true;
+    }
+    if (s == 60) return text + (hours ? QStringLiteral("01:00") : QStringLiteral("1:00"));
+    if (s <= 60) {
+        text += hours ? QStringLiteral("00:") : QStringLiteral("0:");
+    } else {
+        const int minutes = s / 60;
+        if (hours && minutes < 10) text += QLatin1Char('0');
+        text += QString::number(minutes) + QLatin1Char(':');
+        s %= 60;
+    }
+    if (s < 1) text += QStringLiteral("00");
+    else if (s < 10) text += QLatin1Char('0') + QString::number(s);
+    else text += QString::number(s);
+    return text;
+}
+
+QString FormatFileSize(double byteCount) {
+    // Fixed point with four decimals: the value counts ten-thousandths of a byte.
+    int64_t ticks = CInt(byteCount * 10000.0);
+    static const char* const units[] = {" bytes", " KB", " MB", " GB"};
+    int unit = 0;
+    constexpr int64_t kLimit = int64_t(1024) * 10000;
+    while (unit < 3 && ticks > kLimit) {
+        // ticks / 1024 kept to four decimals, an exact half to the even neighbour.
+        int64_t quotient = ticks / 1024;
+        const int64_t twiceRest = 2 * (ticks % 1024);
+        if (twiceRest > 1024 || (twiceRest == 1024 && (quotient & 1))) ++quotient;
+        ticks = quotient;
+        ++unit;
+    }
+    // RoundTo(v, 2) on the exact decimal value: floor(v * 100 + 0.5) in hundredths.
+    const int64_t shifted = ticks + 50;
+    int64_t hundredths = shifted / 100;
+    if (shifted % 100 != 0 && shifted < 0) --hundredths;
+    const bool negative = hundredths < 0;
+    const int64_t magnitude = negative ? -hundredths : hundredths;
+    QString text = QString::number(magnitude / 100);
+    const int64_t fraction = magnitude % 100;
+    if (fraction != 0) {
+        text += QLatin1Char('.');
+        text += QString::number(fraction / 10);
+        if (fraction % 10 != 0) text += QString::number(fraction % 10);
+    }
+    if (negative) text.prepend(QLatin1Char('-'));
+    return text + QLatin1String(units[unit]);
+}
+
+double RoundTo(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::floor(value * scale + 0.5) / scale;
+}
+
+QString AddBackslash(const QString& path) {
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/'))) return path;
+    return path + QLatin1Char('/');
+}
+
+bool IsFolderWritable(const QString& folder) {
+    if (folder.isEmpty() || !FolderExists(folder)) return false;
+    // A new file with a unique name, created exclusively: a file of the user's (or the CD
+    // program's test marker "test.txt") is never opened, emptied or removed by the probe.
+    QTemporaryFile probe(AddBackslash(folder) + QStringLiteral(".writetest-XXXXXX.tmp"));
+    probe.setAutoRemove(true);
+    if (!probe.open()) return false;
+    const QByteArray line("This is a test to see if this folder is writeable.\r\n");
+    const bool written = probe.write(line) == line.size() && probe.flush();
+    probe.close();
+    const bool removed = probe.remove();
+    return written && removed;
+}
+
+bool FolderExists(const QString& path) {
+    if (path.isEmpty()) return false;
+    struct stat info {};
+    return ::stat(QFile::encodeName(WithoutTrailingSeparators(path)).constData(), &info) == 0;
+}
+
+bool FileExists(const QString& path) {
+    if (path.isEmpty() || QFileInfo(path).isDir()) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    file.close();
+    return true;
+}
+
+void DeleteFileQuietly(const QString& path) {
+    if (path.isEmpty() || QFileInfo(path).isDir()) return;
+    QFile::remove(path);
+}
+
+QString GetShortPath(const QString& path) {
+    // Paths have no separate short form here: an existing path is its own short form.
+    if (path.isEmpty() || !QFileInfo::exists(path)) return QString();
+    return path;
+}
+
+QString TemporaryFolder() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString parent = AddBackslash(base) + QStringLiteral("Quorvane/Media Platterwise");
+    const QString folder = parent + QStringLiteral("/Recordings");
+    QDir().mkpath(parent);
+    const QByteArray native = QFile::encodeName(folder);
+    // Created private from the start; an existing one is made private again.
+    if (::mkdir(native.constData(), 0700) != 0 && errno == EEXIST) ::chmod(native.constData(), 0700);
+    return folder + QLatin1Char('/');
+}
+
+QString ProgramFolder() { return AddBackslash(QCoreApplication::applicationDirPath()); }
+
+}  // namespace common

@@ -1,0 +1,221 @@
+#include "common/process.h"
+
+#include "common/message_box.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+
+namespace common {
+
+namespace {
+
+bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+QString QuoteArgument(const QString& arg) {
+    bool needsQuotes = arg.isEmpty();
+    for (QChar c : arg)
+        if (IsBlank(c) || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            needsQuotes = true;
+    if (!needsQuotes) return arg;
+    QString out = QStringLiteral("\"");
+    for (QChar c : arg) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+QProcessEnvironment ChildEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return env;
+}
+
+// True while the process exists and has not ended (a zombie has ended).
+bool ProcessAlive(qint64 processId) {
+    if (processId <= 0) return false;
+    if (::kill(pid_t(processId), 0) != 0 && errno != EPERM) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!stat.open(QIODevice::ReadOnly)) return true;  // no /proc: existence is all we know
+    const QByteArray line = stat.readAll();
+    // "pid (name) S ...": the name may hold blanks and parentheses, the state follows the last ')'.
+    const auto close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size()) return true;
+    const char state = line[close + 2];
+    return state != 'Z' && state != 'X' && state != 'x';
+}
+
+// Length of the leading part of `bytes` that ends on a whole UTF-8 sequence.
+qsizetype CompleteUtf8Length(const QByteArray& bytes) {
+    const qsizetype n = bytes.size();
+    for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
+        const auto c = static_cast<unsigned char>(bytes[n - back]);
+        if ((c & 0xC0) == 0x80) continue;  // continuation byte: look further back
+        int need = 1;
+        if ((c & 0xE0) == 0xC0) need = 2;
+        else if ((c & 0xF0) == 0xE0) need = 3;
+        else if ((c & 0xF8) == 0xF0) need = 4;
+        return need > back ? n - back : n;
+    }
+    return n;
+}
+
+}  // namespace
+
+QString QuoteCommandLine(const QString& program, const QStringList& args) {
+    QStringList parts{QuoteArgument(program)};
+    for (const QString& arg : args) parts << QuoteArgument(arg);
+    return parts.join(QLatin1Char(' '));
+}
+
+bool SplitCommandLine(const QString& commandLine, QString& program, QStringList& args) {
+    QStringList tokens;
+    QString token;
+    bool inToken = false, quoted = false;
+    const qsizetype n = commandLine.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = commandLine[i];
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < n &&
+                (commandLine[i + 1] == QLatin1Char('"') || commandLine[i + 1] == QLatin1Char('\\'))) {
+                token += commandLine[++i];
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                token += c;
+            }
+        } else if (IsBlank(c)) {
+            if (inToken) tokens << token;
+            token.clear();
+            inToken = false;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+            inToken = true;
+        } else if (c == QLatin1Char('\\') && i + 1 < n && commandLine[i + 1] == QLatin1Char('"')) {
+            token += commandLine[++i];
+            inToken = true;
+        } else {
+            token += c;
+            inToken = true;
+        }
+    }
+    if (quoted) return false;
+    if (inToken) tokens << token;
+    if (tokens.isEmpty() || tokens.first().isEmpty()) return false;
+    program = tokens.takeFirst();
+    args = tokens;
+    return true;
+}
+
+bool ShellModal(const QString& program, const QStringList& args, int windowStyle) {
+    Q_UNUSED(windowStyle);  // programs open their own windows; nothing to hide here
+    if (program.isEmpty()) return false;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(args);
+    process.setProcessEnvironment(ChildEnvironment());
+    process.setStandardInputFile(QProcess::nullDevice());
+    // Nobody reads the child's console output; it must not pile up in memory.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(-1)) return false;
+    while (process.state() != QProcess::NotRunning) {
+        if (process.waitForFinished(150)) break;
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+void WaitForProcess(qint64 processId) {
+    while (ProcessAlive(processId)) {
+        QThread::msleep(150);
+        QCoreApplication::processEvents();
+    }
+}
+
+DOSOutputs::DOSOutputs(QObject* parent) : QObject(parent) {}
+
+QString DOSOutputs::CommandLine() const {
+    return program_.isEmpty() && args_.isEmpty() ? QString() : QuoteCommandLine(program_, args_);
+}
+
+void DOSOutputs::SetCommandLine(const QString& commandLine) {
+    program_.clear();
+    args_.clear();
+    if (commandLine.trimmed().isEmpty()) return;
+    // A line that cannot be read as program and arguments names no program that can start.
+    if (!SplitCommandLine(commandLine, program_, args_)) {
+        program_ = commandLine;
+        args_.clear();
+    }
+}
+
+void DOSOutputs::SetCommand(const QString& program, const QStringList& args) {
+    program_ = program;
+    args_ = args;
+}
+
+QString DOSOutputs::Outputs() const { return outputs_; }
+
+QString DOSOutputs::ExecuteCommand(const QString& program, const QStringList& args) {
+    SetCommand(program, args);
+    return ExecuteCommand();
+}
+
+QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
+    if (!commandLine.isEmpty()) SetCommandLine(commandLine);
+    if (program_.isEmpty()) {
+        MsgBox(QStringLiteral("Command Line empty"), vbCritical, ApplicationTitle());
+        return QString();
+    }
+
+    QProcess process;
+    process.setProgram(program_);
+    process.setArguments(args_);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessEnvironment(ChildEnvironment());
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        MsgBox(QStringLiteral("File or command not found"), vbCritical, ApplicationTitle());
+        return QString();
+    }
+
+    outputs_.clear();
+    QByteArray carried;  // the start of a character cut at the end of the previous slice
+    auto deliver = [&](const QByteArray& bytes, bool final) {
+        const qsizetype whole = final ? bytes.size() : CompleteUtf8Length(bytes);
+        carried = bytes.mid(whole);
+        if (whole == 0) return;
+        QString chunk = QString::fromUtf8(bytes.constData(), whole);
+        outputs_ += chunk;
+        emit ReceiveOutputs(chunk);
+    };
+    // Slices of at most 256 bytes, handed on in the order the program wrote them.
+    auto drain = [&] {
+        while (process.bytesAvailable() > 0) deliver(carried + process.read(256 - carried.size()), false);
+    };
+
+    for (;;) {
+        drain();
+        if (process.state() == QProcess::NotRunning) break;
+        process.waitForReadyRead(1000);
+    }
+    drain();
+    if (!carried.isEmpty()) deliver(carried, true);
+    QString last;
+    emit ReceiveOutputs(last);
+    outputs_ += last;
+    return outputs_;
+}
+
+}  // namespace common

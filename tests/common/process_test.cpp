@@ -1,0 +1,166 @@
+// Running programs: the display form of a command line, run-and-wait, and the console runner.
+#include "common/message_box.h"
+#include "common/process.h"
+#include "support/fake_messages.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+using namespace common;
+
+TEST(CommandLine, QuoteAndSplitAreInverse) {
+    const QList<QStringList> vectors = {
+        {"lame", "-b", "192", "/music/My Track 01.wav", "/out/My Track 01.mp3"},
+        {"/opt/x y/tool", "", "a\"b", "back\\slash", "trailing\\", "\\\"mixed\\\" \"", "tab\there"},
+        {"prog"},
+        {"prog", "new\nline", "ümlaut"},
+    };
+    for (const QStringList& v : vectors) {
+        const QString line = QuoteCommandLine(v.first(), v.mid(1));
+        QString program;
+        QStringList args;
+        ASSERT_TRUE(SplitCommandLine(line, program, args)) << line.toStdString();
+        EXPECT_EQ(QStringList{program} + args, v) << line.toStdString();
+    }
+    EXPECT_EQ(QuoteCommandLine("lame", {"-V", "2", "a b.wav"}), "lame -V 2 \"a b.wav\"");
+    EXPECT_EQ(QuoteCommandLine("x", {"say \"hi\""}), "x \"say \\\"hi\\\"\"");
+}
+
+TEST(CommandLine, SplitReadsTypedLines) {
+    struct Case { const char* line; bool ok; QStringList parts; };
+    const Case cases[] = {
+        {"  lame   -h  \"a b\"  ", true, {"lame", "-h", "a b"}},
+        {"a\"b c\"d e", true, {"ab cd", "e"}},
+        {"prog \"\"", true, {"prog", ""}},
+        {"prog it\\\"s", true, {"prog", "it\"s"}},
+        {"C:\\tools\\x.exe /q", true, {"C:\\tools\\x.exe", "/q"}},
+        {"prog \"open", false, {}},
+        {"", false, {}},
+        {"   ", false, {}},
+        {"\"\" arg", false, {}},
+    };
+    for (const auto& c : cases) {
+        QString program = "unchanged";
+        QStringList args;
+        EXPECT_EQ(SplitCommandLine(c.line, program, args), c.ok) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(QStringList{program} + args, c.parts) << c.line;
+        }
+    }
+}
+
+TEST(ShellModal, WaitsForTheEndAndReportsAFailedStart) {
+    EXPECT_FALSE(ShellModal("", {}));
+    EXPECT_FALSE(ShellModal("/no/such/program-pw", {"x"}));
+
+    testsupport::TempHome home;
+    const QString marker = home.File("done");
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    // The argument vector reaches the program unchanged: no shell reads the ";".
+    EXPECT_TRUE(ShellModal("sh", {"-c", "sleep 0.6; echo \"$1\" > \"$2\"", "sh", "a;b", marker}));
+    EXPECT_GE(clock.elapsed(), 550);
+    EXPECT_TRUE(QFileInfo::exists(marker));  // returned only after the program ended
+    EXPECT_GE(ticks, 2);                     // window events ran meanwhile
+    QFile f(marker);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "a;b\n");
+}
+
+TEST(WaitForProcess, ReturnsWhenTheProcessIsGone) {
+    QProcess child;
+    child.start("sleep", {"0.5"});
+    ASSERT_TRUE(child.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    // The child ends as a zombie until it is reaped: that counts as gone.
+    WaitForProcess(child.processId());
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_GE(ticks, 1);
+    child.waitForFinished();
+
+    clock.restart();
+    WaitForProcess(999999999);  // no such process
+    WaitForProcess(0);
+    EXPECT_LT(clock.elapsed(), 100);
+}
+
+class ConsoleRunner : public ::testing::Test {
+protected:
+    testsupport::FakeMessages messages;
+    DOSOutputs runner;
+    QStringList chunks;
+    void SetUp() override {
+        QObject::connect(&runner, &DOSOutputs::ReceiveOutputs, [this](QString& chunk) { chunks << chunk; });
+    }
+};
+
+TEST_F(ConsoleRunner, ChunksArriveInOrderAndAddUpToTheOutput) {
+    // Writes to stdout and stderr alternately, slowly enough that the order on the pipe is fixed,
+    // then one write much larger than a chunk whose three-byte characters get cut at slice edges.
+    const QString script = QString::fromUtf8(
+        "for i in 1 2 3; do echo out$i; sleep 0.05; echo err$i >&2; sleep 0.05; done; "
+        "i=0; s=ab; while [ $i -lt 300 ]; do s=\"$s€$i-\"; i=$((i+1)); done; "
+        "printf '%s\\n' \"$s\"; echo end >&2");
+    const QString result = runner.ExecuteCommand("sh", {"-c", script});
+    ASSERT_GE(chunks.size(), 2);
+    EXPECT_TRUE(chunks.last().isEmpty());
+    for (int i = 0; i + 1 < chunks.size(); ++i) {
+        EXPECT_LE(chunks[i].toUtf8().size(), 256) << i;
+        EXPECT_FALSE(chunks[i].isEmpty()) << i;  // only the last chunk is empty
+    }
+    EXPECT_EQ(chunks.join(""), result);
+    EXPECT_EQ(runner.Outputs(), result);
+    EXPECT_TRUE(result.startsWith(QString::fromUtf8("out1\nerr1\nout2\nerr2\nout3\nerr3\nab€0-€1-")));
+    EXPECT_TRUE(result.endsWith(QString::fromUtf8("€298-€299-\nend\n")));
+    EXPECT_FALSE(result.contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(runner.CommandLine(), QuoteCommandLine("sh", {"-c", script}));
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(ConsoleRunner, SilentProgramGivesOneEmptyChunk) {
+    EXPECT_EQ(runner.ExecuteCommand("true"), "");
+    EXPECT_EQ(chunks, QStringList({""}));
+    // The next run starts from an empty output.
+    runner.ExecuteCommand("echo hi");
+    chunks.clear();
+    EXPECT_EQ(runner.ExecuteCommand("true"), "");
+    EXPECT_EQ(runner.Outputs(), "");
+}
+
+TEST_F(ConsoleRunner, CommandLineIsAnArgumentVectorNeverAShell) {
+    testsupport::TempHome home;
+    const QString marker = home.File("should-not-exist");
+    runner.SetCommandLine(QString("echo \"a b\" ; touch %1").arg(marker));
+    EXPECT_EQ(runner.ExecuteCommand(), QString("a b ; touch %1\n").arg(marker));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(runner.CommandLine(), QString("echo \"a b\" \";\" touch %1").arg(marker).replace("\";\"", ";"));
+}
+
+TEST_F(ConsoleRunner, EmptyAndMissingCommandsShowTheirBoxes) {
+    SetApplicationTitle("Quorvane Media Platterwise");
+    EXPECT_EQ(runner.ExecuteCommand(), "");
+    EXPECT_EQ(runner.ExecuteCommand("/no/such/encoder-pw -h"), "");
+    EXPECT_EQ(runner.ExecuteCommand("prog \"unterminated"), "");
+    EXPECT_EQ(messages.Prompts(),
+              QStringList({"Command Line empty", "File or command not found", "File or command not found"}));
+    for (const auto& r : messages.shown) {
+        EXPECT_EQ(r.style, int(vbCritical));
+        EXPECT_EQ(r.title, "Quorvane Media Platterwise");
+        EXPECT_FALSE(r.positioned);
+    }
+    EXPECT_TRUE(chunks.isEmpty());
+}
