@@ -1,0 +1,79 @@
+#pragma once
+// A whole main window with the fake recorder, player, message service and shell, in a private
+// home. Version 5 builds the several-lines-per-device branch, 6 the one-input-per-device branch.
+#include "common/files.h"
+#include "common/shell.h"
+#include "support/fake_messages.h"
+#include "support/fake_recorder.h"
+#include "support/test_paths.h"
+#include "wizard/frm_main.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace wizardtest {
+
+class FakeShell : public common::ShellService {
+public:
+    FakeShell() { common::SetShellService(this); }
+    ~FakeShell() override { common::SetShellService(nullptr); }
+    QString BrowseForFolder(QWidget*, const QString&) override { return {}; }
+    bool OpenUrl(const QString& target) override { log << "OpenUrl(" + target + ")"; return true; }
+    bool StartDetached(const QString& program, const QStringList& args) override {
+        log << "StartDetached(" + program + " " + args.join(' ') + ")";
+        return true;
+    }
+    QStringList log;
+};
+
+// A fake device with its lines (every line at volume 50).
+inline testsupport::FakeDevice Dev(const QString& name, const QStringList& lines) {
+    testsupport::FakeDevice d;
+    d.name = name;
+    d.lines = lines;
+    return d;
+}
+
+struct MainWindowFixture {
+    explicit MainWindowFixture(int windowsVersion = 6) {
+        common::SetWindowsMajorVersionForTesting(windowsVersion);
+        auto recorder = std::make_unique<testsupport::FakeRecorder>();
+        auto player = std::make_unique<testsupport::FakePlayer>();
+        rec = recorder.get();
+        play = player.get();
+        window = std::make_unique<wizard::frmMain>(std::move(recorder), std::move(player));
+    }
+    ~MainWindowFixture() {
+        window.reset();
+        common::SetWindowsMajorVersionForTesting(0);
+    }
+    // Form_Load and the one-shot task, as after the first quarter second.
+    bool Start() {
+        if (!window->Form_Load()) return false;
+        window->timWaitSec_Timer();
+        return true;
+    }
+    // Straight to the volume page (welcome -> connect -> volume).
+    void ToVolumePage() {
+        window->cmdNext_Click();
+        window->cmdNext_Click();
+    }
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) window->timDoVolume_Timer();
+    }
+    QStringList VisiblePages() {
+        QStringList out;
+        for (int i = 0; i <= int(wizard::Page::Finish); ++i)
+            if (window->IsPageVisible(wizard::Page(i))) out << wizard::PageObjectName(wizard::Page(i));
+        return out;
+    }
+
+    testsupport::TempHome home;
+    testsupport::FakeMessages messages;
+    FakeShell shell;
+    testsupport::FakeRecorder* rec = nullptr;
+    testsupport::FakePlayer* play = nullptr;
+    std::unique_ptr<wizard::frmMain> window;
+};
+
+}  // namespace wizardtest

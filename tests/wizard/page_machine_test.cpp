@@ -1,0 +1,229 @@
+// Next and Back: the first visible panel in the fixed order decides, and each move leaves the
+// pages, buttons and monitor as the wizard's rules say.
+#include "main_window_fixture.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using wizard::Page;
+using wizardtest::MainWindowFixture;
+
+namespace {
+
+struct Started : MainWindowFixture {
+    Started() {
+        EXPECT_TRUE(Start());
+        window->HidePage(Page::Welcome);
+    }
+    void Only(std::initializer_list<Page> pages) {
+        for (int i = 0; i <= int(Page::Finish); ++i) window->HidePage(Page(i));
+        for (Page p : pages) window->ShowPage(p);
+    }
+};
+
+}  // namespace
+
+TEST(PageMachine, NextTestsThePanelsInItsOwnOrder) {
+    // With two panels visible, the earlier one in Next's order is the one that moves.
+    struct Case { std::initializer_list<Page> visible; QStringList after; };
+    const Case cases[] = {
+        {{Page::Welcome, Page::Connect}, {"picConnect"}},  // welcome before connect
+        {{Page::Connect, Page::Volume}, {"picVolume"}},    // connect before volume
+        {{Page::Volume, Page::Record}, {"picRecordFrom", "picRecord"}},
+        {{Page::Waveform, Page::Record}, {"picRecord", "picWaveform"}},  // no marks: stays
+    };
+    for (const auto& c : cases) {
+        Started f;
+        f.Only(c.visible);
+        f.window->cmdNext_Click();
+        EXPECT_EQ(f.VisiblePages(), c.after);
+    }
+}
+
+TEST(PageMachine, BackTestsThePanelsInItsOwnOrder) {
+    struct Case { std::initializer_list<Page> visible; QStringList after; };
+    const Case cases[] = {
+        {{Page::Connect, Page::Volume}, {"picWelcome", "picVolume"}},
+        {{Page::Volume, Page::RecordFrom}, {"picConnect", "picRecordFrom"}},
+        {{Page::MP3Compress, Page::WMACompress}, {"picMP3", "picWMACompress"}},
+        {{Page::Finish}, {"picFinish"}},
+        {{Page::Split}, {"picSplit"}},
+    };
+    for (const auto& c : cases) {
+        Started f;
+        f.Only(c.visible);
+        f.window->cmdBack_Click();
+        EXPECT_EQ(f.VisiblePages(), c.after);
+        EXPECT_TRUE(f.messages.shown.isEmpty());
+    }
+}
+
+TEST(PageMachine, ForwardToTheVolumePageStartsTheMonitor) {
+    Started f;
+    f.Only({Page::Welcome});
+    auto* w = f.window.get();
+    w->cmdNext_Click();
+    EXPECT_EQ(f.VisiblePages(), QStringList{"picConnect"});
+    EXPECT_TRUE(w->cmdBack()->isEnabled());
+    EXPECT_FALSE(f.rec->capturing);
+    w->cmdNext_Click();
+    EXPECT_EQ(f.VisiblePages(), QStringList{"picVolume"});
+    EXPECT_TRUE(f.rec->capturing);
+    EXPECT_EQ(f.rec->monitorFile, w->State().RecordDirectory + "volset.wav");
+    EXPECT_TRUE(w->timDoVolume.isActive());
+    EXPECT_EQ(w->timDoVolume.interval(), 200);
+}
+
+TEST(PageMachine, MonitorThatCannotStartReportsTheSoundCard) {
+    Started f;
+    f.Only({Page::Connect});
+    f.rec->failStart = true;
+    f.window->cmdNext_Click();
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    const auto& box = f.messages.shown[0];
+    EXPECT_FALSE(box.positioned);
+    EXPECT_EQ(box.style, 16);
+    EXPECT_EQ(box.title, "Cannot connect to sound card");
+    EXPECT_TRUE(box.prompt.startsWith("Media Platterwise cannot connect to the sound card, and "
+                                      "cannot continue.\r\nError Information "));
+    EXPECT_TRUE(box.prompt.endsWith("capture refused"));
+    EXPECT_EQ(f.VisiblePages(), QStringList{"picVolume"});
+    EXPECT_FALSE(f.window->timDoVolume.isActive());
+}
+
+TEST(PageMachine, VolumePageWarnsAndStaysOnNo) {
+    Started f;
+    f.Only({Page::Volume});
+    f.messages.answers = {common::vbNo};
+    f.window->cmdNext_Click();
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_EQ(f.messages.shown[0].style, 308);
+    EXPECT_EQ(f.messages.shown[0].title, "Confirm");
+    EXPECT_EQ(f.messages.shown[0].prompt,
+              "You didn't adjust the volume settings.\r\nAdjusting the volume correctly is "
+              "essential for a high-quality recording. Are you sure you want to continue?\r\n\r\n"
+              "This message will appear only once.");
+    EXPECT_EQ(f.VisiblePages(), QStringList{"picVolume"});
+}
+
+TEST(PageMachine, VolumePageWithoutProfilesShowsTheProfilePageWithNextDisabled) {
+    Started f;
+    f.ToVolumePage();
+    f.Only({Page::Volume});
+    f.rec->StartCapture(2, 44100);
+    f.messages.answers = {common::vbYes};
+    f.window->cmdNext_Click();
+    EXPECT_EQ(f.VisiblePages(), QStringList{"picRecordFrom"});
+    EXPECT_FALSE(f.rec->capturing);
+    EXPECT_FALSE(f.window->cmdNext()->isEnabled());
+    ASSERT_EQ(f.messages.shown.size(), 2);
+    EXPECT_EQ(f.messages.shown[1].title, "Recording Profiles");
+    EXPECT_EQ(f.messages.shown[1].style, 64);
+}
+
+TEST(PageMachine, ProfilePageWithoutSelectionStays) {
+    Started f;
+    f.Only({Page::RecordFrom});
+    f.window->cmdNext_Click();
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_EQ(f.messages.shown[0].prompt, "Please select a recording profile before continuing.");
+    EXPECT_EQ(f.messages.shown[0].style, 0);
+    EXPECT_EQ(f.VisiblePages(), QStringList{"picRecordFrom"});
+}
+
+TEST(PageMachine, WaveformWithoutMarksShowsThePlainBox) {
+    Started f;
+    f.Only({Page::Waveform});
+    f.window->cmdNext_Click();
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_FALSE(f.messages.shown[0].positioned);
+    EXPECT_EQ(f.messages.shown[0].title, "No tracks selected");
+    EXPECT_EQ(f.messages.shown[0].style, 48);
+    EXPECT_EQ(f.VisiblePages(), QStringList{"picWaveform"});
+}
+
+TEST(PageMachine, OutputPageNext) {
+    {
+        Started f;  // no option: only the tag-list state and Back
+        f.Only({Page::Output});
+        f.window->cmdBack()->setEnabled(false);
+        f.window->OutputTrackIndex = 3;
+        f.window->TagListUpdating = true;
+        f.window->cmdNext_Click();
+        EXPECT_EQ(f.window->OutputTrackIndex, -1);
+        EXPECT_FALSE(f.window->TagListUpdating);
+        EXPECT_TRUE(f.window->cmdBack()->isEnabled());
+        EXPECT_EQ(f.VisiblePages(), QStringList{"picOutput"});
+    }
+    {
+        Started f;  // WAV copy
+        f.Only({Page::Output});
+        f.window->optDPP->setChecked(true);
+        f.window->cmdNext_Click();
+        EXPECT_EQ(f.VisiblePages(), QStringList{"picWaveCopy"});
+    }
+}
+
+TEST(PageMachine, BackMoves) {
+    using common::vbNo;
+    using common::vbYes;
+    struct Case {
+        const char* name;
+        Page from;
+        QList<int> answers;
+        QStringList after;
+        bool nextEnabled;
+        int outputTrackIndex;
+    };
+    const Case cases[] = {
+        {"record", Page::Record, {}, {"picRecordFrom"}, true, 7},
+        {"mp3 encoding", Page::MP3Compress, {}, {"picMP3"}, true, 7},
+        {"wma encoding", Page::WMACompress, {}, {"picWMA"}, true, 7},
+        {"wave copy", Page::WaveCopy, {}, {"picOutput"}, true, 7},
+        {"waveform, No", Page::Waveform, {vbNo}, {"picWaveform"}, true, 7},
+        {"waveform, Yes", Page::Waveform, {vbYes}, {"picRecord"}, false, 7},
+        {"output, No", Page::Output, {vbNo}, {"picOutput"}, true, 7},
+        {"output, Yes", Page::Output, {vbYes}, {"picRecord"}, false, 7},
+        {"wma", Page::WMA, {}, {"picOutput"}, true, 0},
+        {"mp3", Page::MP3, {}, {"picOutput"}, true, 0},
+    };
+    for (const auto& c : cases) {
+        Started f;
+        f.Only({c.from});
+        f.window->picWaveCopying->show();
+        f.window->OutputTrackIndex = 7;
+        f.window->State().HasRecording = true;
+        f.messages.answers = c.answers;
+        f.window->cmdBack_Click();
+        EXPECT_EQ(f.VisiblePages(), c.after) << c.name;
+        EXPECT_EQ(f.window->cmdNext()->isEnabled(), c.nextEnabled) << c.name;
+        EXPECT_EQ(f.window->OutputTrackIndex, c.outputTrackIndex) << c.name;
+        EXPECT_EQ(f.messages.shown.size(), c.answers.size()) << c.name;
+        if (!c.answers.isEmpty()) {
+            EXPECT_EQ(f.messages.shown[0].style, 292) << c.name;
+            EXPECT_EQ(f.messages.shown[0].prompt,
+                      "If you go back you will lose what you've already recorded. Continue?");
+        }
+        if (c.from == Page::Record) {
+            EXPECT_FALSE(f.window->State().HasRecording);
+        }
+        if (c.from == Page::WaveCopy) {
+            EXPECT_TRUE(f.window->picWaveCopying->isHidden());
+        }
+    }
+}
+
+TEST(PageMachine, BackToTheVolumePageRestartsTheMonitor) {
+    Started f;
+    f.Only({Page::RecordFrom});
+    f.window->cmdNext()->setEnabled(false);
+    f.window->cmdBack_Click();
+    EXPECT_EQ(f.VisiblePages(), QStringList{"picVolume"});
+    EXPECT_TRUE(f.rec->capturing);
+    EXPECT_TRUE(f.window->timDoVolume.isActive());
+    EXPECT_TRUE(f.window->cmdNext()->isEnabled());
+    f.window->cmdBack_Click();
+    EXPECT_EQ(f.VisiblePages(), QStringList{"picConnect"});
+    EXPECT_FALSE(f.rec->capturing);
+}

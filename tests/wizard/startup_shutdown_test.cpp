@@ -1,0 +1,244 @@
+// Start-up, the one-shot task, unload and the start of a new recording.
+#include "main_window_fixture.h"
+
+#include "settings/settings_store.h"
+#include "wizard/session.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using wizard::Page;
+using wizardtest::MainWindowFixture;
+using wizardtest::Dev;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray WavHeader(quint16 format = 1, quint16 bits = 16) {
+    QByteArray h("RIFF\x24\0\0\0WAVEfmt ", 16);
+    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) h.append(char((v >> (8 * i)) & 0xff)); };
+    auto u16 = [&](quint16 v) { h.append(char(v & 0xff)); h.append(char(v >> 8)); };
+    u32(16); u16(format); u16(2); u32(44100); u32(44100 * 4); u16(4); u16(bits);
+    h.append("data", 4); u32(0);
+    return h;
+}
+
+}  // namespace
+
+TEST(StartUp, ShowsTheWelcomePageAndEnablesNextOnlyAfterTheOneShotTask) {
+    MainWindowFixture f;
+    ASSERT_TRUE(f.window->Form_Load());
+    auto* w = f.window.get();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Quorvane Media Platterwise");
+    EXPECT_EQ(f.VisiblePages(), QStringList{"picWelcome"});
+    EXPECT_FALSE(w->cmdBack()->isEnabled());
+    EXPECT_FALSE(w->cmdNext()->isEnabled());
+    EXPECT_TRUE(w->timWaitSec.isActive());
+    EXPECT_EQ(w->timWaitSec.interval(), 250);
+    EXPECT_TRUE(w->timWaitSec.isSingleShot());
+    EXPECT_TRUE(w->lblVer->text().startsWith(QString::fromUtf8("Quorvane\u2122 Media Platterwise\u2122 ")));
+    EXPECT_TRUE(w->optFinishExit->isChecked());
+    EXPECT_TRUE(w->chkAutoSplit->isChecked());   // default "1"
+    EXPECT_FALSE(w->chkTutorial->isChecked());   // default "0"
+
+    w->timWaitSec_Timer();
+    EXPECT_FALSE(w->timWaitSec.isActive());
+    EXPECT_TRUE(w->cmdNext()->isEnabled());
+    EXPECT_TRUE(f.messages.shown.isEmpty());
+}
+
+TEST(StartUp, ButtonsAndPanelsCarryTheirNames) {
+    MainWindowFixture f;
+    auto* w = f.window.get();
+    EXPECT_EQ(w->cmdBack()->text(), "< &Back");
+    EXPECT_EQ(w->cmdNext()->text(), "&Next >");
+    EXPECT_EQ(w->cmdHelp->text(), "&Help");
+    EXPECT_EQ(w->cmdCancel()->text(), "&Exit");
+    for (int i = 0; i <= int(Page::Finish); ++i) {
+        QWidget* panel = w->findChild<QWidget*>(wizard::PageObjectName(Page(i)));
+        ASSERT_NE(panel, nullptr) << i;
+        EXPECT_EQ(panel, w->Panel(Page(i)));
+        // Siblings in one container, not a stack.
+        EXPECT_EQ(panel->parentWidget(), w->Panel(Page::Welcome)->parentWidget());
+    }
+    EXPECT_EQ(w->findChildren<QLabel*>("lblConnectStatic").size(), 6);
+}
+
+// The recording folder is read before the monitor names volset.wav: with several lines per
+// device the line handler runs during start-up and must not touch the current folder.
+TEST(StartUp, MonitorFileLivesInTheRecordingFolderNotTheCurrentFolder) {
+    MainWindowFixture f(5);
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(f.home.Path());
+    WriteFile(f.home.File("volset.wav"), "keep me");
+    ASSERT_TRUE(f.window->Form_Load());
+    QDir::setCurrent(oldCwd);
+
+    const QString folder = common::AddBackslash(common::TemporaryFolder());
+    EXPECT_EQ(f.window->State().RecordDirectory, folder);
+    EXPECT_EQ(f.rec->captureFile, folder + "volset.wav");
+    EXPECT_TRUE(f.rec->log.contains("CaptureFile(" + folder + "volset.wav)"));
+    EXPECT_TRUE(QFile::exists(f.home.File("volset.wav")));
+}
+
+TEST(StartUp, NoRecordingDeviceEndsBeforeTheWindowShows) {
+    struct Case { int version; QString title; int style; QString start; };
+    const Case cases[] = {
+        {6, "Quorvane Media Platterwise", 48, "All the recording sources are disabled.\r\n"},
+        {5, "No soundcard detected", 16, "Media Platterwise did not detect any soundcard"},
+    };
+    for (const auto& c : cases) {
+        MainWindowFixture f(c.version);
+        f.rec->SetDevices({});
+        EXPECT_FALSE(f.window->Form_Load()) << c.version;
+        EXPECT_FALSE(f.window->isVisible());
+        EXPECT_FALSE(f.window->timWaitSec.isActive());
+        ASSERT_EQ(f.messages.shown.size(), 1);
+        EXPECT_FALSE(f.messages.shown[0].positioned);
+        EXPECT_EQ(f.messages.shown[0].style, c.style);
+        EXPECT_EQ(f.messages.shown[0].title, c.title);
+        EXPECT_TRUE(f.messages.shown[0].prompt.startsWith(c.start));
+        const bool mixerProgram = !QStandardPaths::findExecutable("pavucontrol").isEmpty();
+        EXPECT_EQ(f.shell.log.size(), (c.version >= 6 && mixerProgram) ? 1 : 0);
+        // No shut-down step ran.
+        EXPECT_TRUE(f.play->log.isEmpty());
+    }
+}
+
+TEST(Unload, QuestionsAndRefusals) {
+    using common::vbNo;
+    using common::vbYes;
+    struct Case {
+        const char* name;
+        Page page;
+        bool busy, hasRecording;
+        QList<int> answers;
+        bool closes;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"mp3 encoding runs", Page::MP3Compress, true, false, {}, false, {"Compressing"}},
+        {"mp3 encoding ended", Page::MP3Compress, false, false, {}, true, {}},
+        {"wma page whatever its state", Page::WMACompress, false, false, {}, false, {"Compressing"}},
+        {"no recording", Page::Volume, false, false, {}, true, {}},
+        {"recording, No", Page::Record, false, true, {vbNo}, false, {"Exit"}},
+        {"recording, Yes", Page::Record, false, true, {vbYes}, true, {"Exit"}},
+        {"finish page never asks", Page::Finish, false, true, {}, true, {}},
+    };
+    for (const auto& c : cases) {
+        MainWindowFixture f;
+        ASSERT_TRUE(f.Start());
+        auto* w = f.window.get();
+        w->HidePage(Page::Welcome);
+        w->ShowPage(c.page);
+        w->State().ConversionBusy = c.busy;
+        w->State().HasRecording = c.hasRecording;
+        f.messages.answers = c.answers;
+        w->cmdCancel()->click();
+        EXPECT_EQ(w->EndRequested(), c.closes) << c.name;
+        EXPECT_EQ(w->isVisible(), !c.closes) << c.name;
+        EXPECT_EQ(f.messages.Titles(), c.titles) << c.name;
+        EXPECT_EQ(f.play->log.contains("StopPlayback"), c.closes) << c.name;
+        if (c.titles.value(0) == "Exit") {
+            EXPECT_EQ(f.messages.shown[0].style, 292);
+            EXPECT_EQ(f.messages.shown[0].prompt,
+                      "Are you sure you want to exit? Anything you recorded will be lost.");
+        }
+        if (c.titles.value(0) == "Compressing") {
+            EXPECT_EQ(f.messages.shown[0].style, 0);
+        }
+    }
+}
+
+TEST(Unload, StopsTheMonitorAndRemovesItsFileAndTheRecording) {
+    MainWindowFixture f;
+    ASSERT_TRUE(f.Start());
+    f.ToVolumePage();
+    auto* w = f.window.get();
+    ASSERT_TRUE(f.rec->capturing);
+    const QString volset = w->State().RecordDirectory + "volset.wav";
+    WriteFile(volset, "monitor");
+    w->State().RecordingFile = w->State().RecordDirectory + "recording.wav";
+    WriteFile(w->State().RecordingFile, "take");
+    w->State().HasRecording = true;
+    f.messages.answers = {common::vbYes};
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(f.rec->capturing);
+    EXPECT_FALSE(QFile::exists(volset));
+    EXPECT_FALSE(QFile::exists(w->State().RecordingFile));
+    EXPECT_TRUE(w->EndRequested());
+}
+
+TEST(Unload, DuringAScanTheInputGetsItsOwnVolumeBack) {
+    MainWindowFixture f;
+    f.rec->SetDevices({Dev("Quiet", {"In"}), Dev("Line", {"In"})});
+    f.rec->devices[0].lineVolumes = {35};
+    ASSERT_TRUE(f.Start());
+    f.ToVolumePage();
+    f.window->cmdScan_Click();
+    ASSERT_EQ(f.rec->VolumeOf(0, 0), 100);
+    EXPECT_TRUE(f.window->close());
+    EXPECT_EQ(f.rec->VolumeOf(0, 0), 35);
+    EXPECT_FALSE(f.rec->capturing);
+}
+
+TEST(ResetPlatterwise, StartsANewRecordingOnTheVolumePageWithTheMonitorRunning) {
+    for (int version : {6, 5}) {
+        MainWindowFixture f(version);
+        ASSERT_TRUE(f.Start());
+        auto* w = f.window.get();
+        f.ToVolumePage();
+        w->cmdNext_Click();  // volume warning answered OK -> profile page
+        w->HidePage(Page::RecordFrom);
+        w->ShowPage(Page::Finish);
+        ASSERT_FALSE(f.rec->capturing);
+        w->timDoVolume.stop();
+        w->State().RecordingFile = w->State().RecordDirectory + "recording.wav";
+        WriteFile(w->State().RecordingFile, "take");
+        w->State().HasRecording = true;
+        w->cmdNext()->setEnabled(false);
+        w->cmdNext()->setText("&Finish");
+
+        w->ResetPlatterwise();
+        EXPECT_EQ(f.VisiblePages(), QStringList{"picVolume"}) << version;
+        EXPECT_FALSE(w->State().HasRecording);
+        EXPECT_FALSE(QFile::exists(w->State().RecordingFile));
+        EXPECT_TRUE(f.rec->capturing) << version;
+        EXPECT_TRUE(w->timDoVolume.isActive());
+        EXPECT_TRUE(w->cmdNext()->isEnabled());
+        EXPECT_EQ(w->cmdNext()->text(), "&Next >");
+        EXPECT_TRUE(w->cmdBack()->isEnabled());
+        EXPECT_TRUE(w->cmdCancel()->isEnabled());
+        EXPECT_TRUE(f.play->log.contains("StopPlayback"));
+    }
+}
+
+TEST(LoadWaveform, AcceptsOnlyACompletePcmHeader) {
+    MainWindowFixture f;
+    struct Case { const char* name; QByteArray data; bool ok; };
+    const Case cases[] = {
+        {"pcm header", WavHeader(), true},
+        {"short file", WavHeader().left(40), false},
+        {"not pcm", WavHeader(3, 32), false},
+        {"not riff", QByteArray(44, 'x'), false},
+    };
+    auto& s = f.window->State();
+    s.RecordingFile = f.home.File("recording.wav");
+    EXPECT_FALSE(f.window->LoadWaveform());  // missing
+    for (const auto& c : cases) {
+        WriteFile(s.RecordingFile, c.data);
+        EXPECT_EQ(f.window->LoadWaveform(), c.ok) << c.name;
+    }
+}

@@ -1,0 +1,283 @@
+// The volume page's state machine, tick by tick, with the fake recorder.
+#include "main_window_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+using wizard::Page;
+using wizardtest::MainWindowFixture;
+using testsupport::FakeDevice;
+using wizardtest::Dev;
+
+namespace {
+
+struct OnVolumePage : MainWindowFixture {
+    explicit OnVolumePage(const std::vector<FakeDevice>& devices, int version = 6)
+        : MainWindowFixture(version) {
+        rec->SetDevices(devices);
+        EXPECT_TRUE(Start());
+        ToVolumePage();
+        EXPECT_TRUE(window->IsPageVisible(Page::Volume));
+    }
+    void Level(int l1, int l2) { rec->level1 = l1; rec->level2 = l2; }
+};
+
+std::vector<FakeDevice> ThreeDevices() {
+    return {Dev("Quiet-Input", {"In"}), Dev("Line-Input", {"In"}), Dev("Third-Input", {"In"})};
+}
+
+}  // namespace
+
+TEST(LevelBar, Arithmetic) {
+    struct Case { int previous; double level; int expected; };
+    const Case cases[] = {
+        {0, 0, 0},
+        {3, 0, 2},        // 1.5 -> 2
+        {5, 0, 2},        // 2.5 -> 2 (half to even)
+        {0, 100, 800},    // 8 x level is greater than (0 + 600) / 2
+        {10000, 1000, 8000},  // (10000 + 6000) / 2 == 8 x 1000
+        {20000, 1000, 13000}, // smoothing wins
+        {1, 0.5, 4},
+        {0, 5000, 30000},     // capped
+        {30000, 32767, 30000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wizard::frmMain::NextLevelBarValue(c.previous, c.level), c.expected)
+            << c.previous << " " << c.level;
+}
+
+TEST(VolumePage, DevicesListAndCaptionsPerVersion) {
+    {
+        OnVolumePage f({Dev("A", {"Mic", "Line"}), Dev("B", {"Line"})}, 6);
+        EXPECT_EQ(f.window->cboMixer->count(), 2);
+        EXPECT_EQ(f.window->lblVolumeCaption->text(), "Recording Device:");
+        EXPECT_TRUE(f.window->cboLine->isHidden());
+        EXPECT_TRUE(f.window->lblRecordingLineCaption->isHidden());
+        EXPECT_EQ(f.window->lblScanInfo->text(), "Click Scan to find the Recording Device.");
+    }
+    {
+        OnVolumePage f({Dev("A", {"Mic", "Line"}), Dev("B", {"Line"})}, 5);
+        EXPECT_EQ(f.window->lblVolumeCaption->text(), "Sound Card:");
+        EXPECT_FALSE(f.window->cboLine->isHidden());
+        EXPECT_EQ(f.window->cboLine->count(), 2);
+        // Another device refills the lines and selects the first.
+        f.rec->log.clear();
+        f.window->cboMixer->setCurrentIndex(1);
+        EXPECT_EQ(f.window->cboLine->count(), 1);
+        EXPECT_EQ(f.rec->mixer, 1);
+        EXPECT_TRUE(f.rec->log.contains("SelectLine(0)"));
+        EXPECT_TRUE(f.rec->capturing);
+    }
+}
+
+TEST(VolumePage, SliderAndRecorderFollowEachOther) {
+    OnVolumePage f({Dev("A", {"In"})});
+    f.window->sliVolume->setValue(73);
+    EXPECT_EQ(f.rec->VolumeOf(0, 0), 73);
+    f.rec->devices[0].lineVolumes[0] = 40;  // changed outside the program
+    f.Ticks(1);
+    EXPECT_EQ(f.window->sliVolume->value(), 40);
+}
+
+TEST(VolumePage, NothingReactsWhileThePageIsHidden) {
+    OnVolumePage f(ThreeDevices());
+    f.window->cmdScan_Click();
+    f.window->HidePage(Page::Volume);
+    f.Level(5000, 5000);
+    f.Ticks(30);
+    EXPECT_TRUE(f.window->Scanning);
+    EXPECT_EQ(f.window->ScanTicks, 0);
+    EXPECT_EQ(f.window->barVolume->value(), 0);
+}
+
+// One input per device: the scan gives each device 12 ticks; a level strictly above 600 finds it.
+TEST(Scan, OneInputPerDeviceFindsTheDeviceAboveTheMinimum) {
+    struct Case { int l1, l2; bool found; };
+    for (const Case c : {Case{600, 600, false}, Case{600, 601, true}}) {
+        OnVolumePage f(ThreeDevices());
+        f.rec->devices[0].lineVolumes = {30};
+        f.rec->devices[1].lineVolumes = {45};
+        f.rec->devices[2].lineVolumes = {60};
+        auto* w = f.window.get();
+        w->sliVolume->setValue(30);
+        w->cmdScan_Click();
+        EXPECT_EQ(w->lblScanInfo->text(), "Scanning Quiet-Input");
+        EXPECT_EQ(f.rec->VolumeOf(0, 0), 100);
+        EXPECT_FALSE(w->cmdNext()->isEnabled());
+        EXPECT_FALSE(w->cmdBack()->isEnabled());
+        EXPECT_FALSE(w->cmdScan->isEnabled());
+        EXPECT_FALSE(w->cmdAdjust->isEnabled());
+        EXPECT_FALSE(w->cboMixer->isEnabled());
+        f.Ticks(11);
+        EXPECT_EQ(f.rec->mixer, 0);
+        // The second device carries the tone from now on.
+        f.Level(c.l1, c.l2);
+        f.rec->levelByInput = {{0}, {}, {0}};
+        f.Ticks(1);
+        EXPECT_EQ(f.rec->mixer, 1);
+        EXPECT_EQ(f.rec->VolumeOf(0, 0), 30) << "first device keeps its own volume";
+        if (c.found) {
+            EXPECT_FALSE(w->Scanning);
+            EXPECT_EQ(w->lblScanInfo->text(), "Line found. Click Adjust to optimize the volume.");
+            EXPECT_EQ(f.rec->VolumeOf(1, 0), 50);
+            EXPECT_TRUE(w->cmdNext()->isEnabled());
+            EXPECT_TRUE(w->cmdBack()->isEnabled());
+            EXPECT_TRUE(w->cmdScan->isEnabled());
+            EXPECT_TRUE(w->cboMixer->isEnabled());
+            EXPECT_TRUE(f.messages.shown.isEmpty());
+        } else {
+            EXPECT_TRUE(w->Scanning);
+            EXPECT_EQ(w->lblScanInfo->text(), "Scanning Line-Input");
+            EXPECT_EQ(f.rec->VolumeOf(1, 0), 100);
+            f.Ticks(12);
+            EXPECT_EQ(f.rec->VolumeOf(1, 0), 45) << "second device keeps its own volume";
+        }
+    }
+}
+
+TEST(Scan, FailureRestoresEveryDeviceAndAsksForHelpOnTheThirdFailureOnly) {
+    OnVolumePage f(ThreeDevices());
+    auto* w = f.window.get();
+    f.rec->devices[0].lineVolumes = {30};
+    f.rec->devices[1].lineVolumes = {45};
+    f.rec->devices[2].lineVolumes = {60};
+    w->cboMixer->setCurrentIndex(1);
+    w->sliVolume->setValue(45);
+    f.rec->log.clear();
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        f.messages.shown.clear();
+        f.messages.answers = {common::vbOK, common::vbYes};
+        w->cmdScan_Click();
+        f.Ticks(36);
+        EXPECT_FALSE(w->Scanning) << attempt;
+        EXPECT_EQ(w->lblScanInfo->text(), "No recording line was detected.");
+        EXPECT_EQ(w->cboMixer->currentIndex(), 1);
+        EXPECT_EQ(f.rec->mixer, 1);
+        EXPECT_TRUE(f.rec->capturing) << "monitor restarted";
+        EXPECT_EQ(f.rec->VolumeOf(0, 0), 30);
+        EXPECT_EQ(f.rec->VolumeOf(1, 0), 45);
+        EXPECT_EQ(f.rec->VolumeOf(2, 0), 60);
+        EXPECT_TRUE(w->cmdNext()->isEnabled());
+        EXPECT_TRUE(w->cmdBack()->isEnabled());
+        EXPECT_TRUE(w->cmdScan->isEnabled());
+        QStringList titles{"Cannot detect any recording line"};
+        if (attempt == 3) titles << "Additional help";
+        EXPECT_EQ(f.messages.Titles(), titles) << attempt;
+        EXPECT_EQ(f.messages.shown[0].style, 48);
+        EXPECT_EQ(f.messages.shown[0].prompt,
+                  "Media Platterwise was unable to detect music on any input line. Please check the "
+                  "following: \r\n\r\n1 Insure your cable is connected correctly\r\n2 Make sure you "
+                  "are playing the cassette or record\r\n3 Turn the volume up on your player\r\n\r\n"
+                  "If the above does not help, please click the Help button for more information.");
+        if (attempt == 3) {
+            EXPECT_EQ(f.messages.shown[1].style, 36);
+        }
+    }
+    EXPECT_EQ(w->ScanAttempts, 4);
+}
+
+TEST(Scan, SeveralLinesPerDeviceWalksLinesThenDevices) {
+    OnVolumePage f({Dev("Card A", {"Mic", "CD"}), Dev("Card B", {"Aux", "Line In"})}, 5);
+    auto* w = f.window.get();
+    f.rec->devices[0].lineVolumes = {11, 22};
+    f.rec->devices[1].lineVolumes = {33, 44};
+    f.rec->levelByInput = {{0, 0}, {0, 5000}};
+    w->cmdScan_Click();
+    EXPECT_EQ(w->lblScanInfo->text(), "Scanning Mic");
+    EXPECT_FALSE(w->cboLine->isEnabled());
+    f.Ticks(12);
+    EXPECT_EQ(w->lblScanInfo->text(), "Scanning CD");
+    EXPECT_EQ(f.rec->VolumeOf(0, 0), 11) << "first line keeps its own volume";
+    f.Ticks(12);
+    EXPECT_EQ(w->lblScanInfo->text(), "Scanning Aux");
+    EXPECT_EQ(f.rec->VolumeOf(0, 1), 22);
+    f.Ticks(12);
+    EXPECT_FALSE(w->Scanning);
+    EXPECT_EQ(f.rec->mixer, 1);
+    EXPECT_EQ(f.rec->line, 1);
+    EXPECT_EQ(f.rec->VolumeOf(1, 0), 33);
+    EXPECT_EQ(f.rec->VolumeOf(1, 1), 50);
+    EXPECT_TRUE(w->cboLine->isEnabled());
+    EXPECT_TRUE(w->cmdNext()->isEnabled());
+}
+
+TEST(Adjust, SilentPlayerEndsTooLowAfterTenSteps) {
+    OnVolumePage f({Dev("A", {"In"})});
+    auto* w = f.window.get();
+    w->cmdAdjust_Click();
+    EXPECT_EQ(f.rec->VolumeOf(0, 0), 100);
+    EXPECT_EQ(w->sliVolume->value(), 100);
+    EXPECT_EQ(w->lblAdjustInfo->text(), "Optimizing Volume...");
+    QStringList labels;
+    for (int tick = 1; tick <= 119; ++tick) {
+        f.Ticks(1);
+        if (tick % 12 == 0) labels << w->lblAdjustInfo->text();
+    }
+    EXPECT_EQ(labels, (QStringList{"Optimizing volume...10%", "Optimizing volume...20%",
+                                   "Optimizing volume...30%", "Optimizing volume...40%",
+                                   "Optimizing volume...50%", "Optimizing volume...60%",
+                                   "Optimizing volume...70%", "Optimizing volume...80%",
+                                   "Optimizing volume...90%"}));
+    EXPECT_TRUE(w->Adjusting);
+    EXPECT_TRUE(f.messages.shown.isEmpty());
+    f.Ticks(1);
+    EXPECT_FALSE(w->Adjusting);
+    EXPECT_EQ(w->lblAdjustInfo->text(), "Volume too low. Increase volume from player and try again.");
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_FALSE(f.messages.shown[0].positioned);
+    EXPECT_EQ(f.messages.shown[0].prompt,
+              "The volume from the player is too low. Please increase the volume slightly and try "
+              "again.");
+}
+
+TEST(Adjust, FirstTickShowsZeroAndAQuietLevelAboveTheMinimumSucceeds) {
+    OnVolumePage f({Dev("A", {"In"})});
+    auto* w = f.window.get();
+    f.Level(1500, 1500);
+    w->cmdAdjust_Click();
+    f.Ticks(1);
+    EXPECT_EQ(w->lblAdjustInfo->text(), "Optimizing volume...0%");
+    f.Ticks(119);
+    EXPECT_FALSE(w->Adjusting);
+    EXPECT_EQ(w->lblAdjustInfo->text(), "Volume Optimized. Click Next to continue.");
+    EXPECT_EQ(f.rec->VolumeOf(0, 0), 100);
+    EXPECT_TRUE(f.messages.shown.isEmpty());
+}
+
+TEST(Adjust, ConstantlyLoudStepsDownToTwentyThenTooHigh) {
+    OnVolumePage f({Dev("A", {"In"})});
+    auto* w = f.window.get();
+    f.Level(30000, 30000);
+    w->cmdAdjust_Click();
+    QList<int> volumes;
+    for (int i = 0; i < 8; ++i) {
+        f.Ticks(1);
+        volumes << f.rec->VolumeOf(0, 0);
+        EXPECT_EQ(w->sliVolume->value(), f.rec->VolumeOf(0, 0));
+    }
+    EXPECT_EQ(volumes, (QList<int>{90, 80, 70, 60, 50, 40, 30, 20}));
+    EXPECT_TRUE(w->Adjusting);
+    f.Ticks(1);
+    EXPECT_FALSE(w->Adjusting);
+    EXPECT_EQ(f.rec->VolumeOf(0, 0), 20);
+    EXPECT_EQ(w->lblAdjustInfo->text(), "Volume too high. Reduce volume on player and try again.");
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_FALSE(f.messages.shown[0].positioned);
+    EXPECT_EQ(f.messages.shown[0].prompt,
+              "The volume from the player is too high. Please reduce the volume and try again.");
+}
+
+TEST(Monitor, RestartsAfter121Ticks) {
+    OnVolumePage f({Dev("A", {"In"})});
+    f.Ticks(120);
+    f.rec->log.clear();
+    f.Ticks(1);
+    EXPECT_EQ(f.rec->log, (QStringList{"StopCapture", "MonitorFile(" + f.window->State().RecordDirectory +
+                                                          "volset.wav)",
+                                       "StartCapture(2,44100)"}));
+    EXPECT_EQ(f.window->MonitorTicks, 0);
+}
