@@ -5,7 +5,7 @@
 
 namespace testsupport {
 
-FakeRecorder::FakeRecorder() { SetDevices({FakeDevice{"Fake Device", {"Line In"}}}); }
+FakeRecorder::FakeRecorder() { SetDevices({FakeDevice{"Fake Device", {"Line In"}, 50, {}}}); }
 
 void FakeRecorder::SetDevices(const std::vector<FakeDevice>& d) {
     devices = d;
