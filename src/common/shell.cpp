@@ -311,11 +311,12 @@ bool ShellExecuteWithErrors(const QString& file, int windowStyle, const QString&
 }
 
 void ShowCriticalError(const QString& component, const QString& details) {
+    // Lines separated by CR LF, as every other multi-line prompt of the programs.
     const QString prompt =
         QStringLiteral("Media Platterwise experenced a critical error. Platterwise will try to continue, "
-                       "but if problems continue, please restart your computer.\n\nComponent: ") +
-        component + QStringLiteral("\n\nDetails:\n") + details +
-        QStringLiteral("\n\nIf you continue to experence this problem, please contact Quorvane Technical "
+                       "but if problems continue, please restart your computer.\r\n\r\nComponent: ") +
+        component + QStringLiteral("\r\n\r\nDetails:\r\n") + details +
+        QStringLiteral("\r\n\r\nIf you continue to experence this problem, please contact Quorvane Technical "
                        "Support, providing the information in this message.");
     MessageRequest request;
     request.prompt = prompt;

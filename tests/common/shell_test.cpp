@@ -111,8 +111,8 @@ TEST(Shell, CriticalErrorBoxTexts) {
     EXPECT_FALSE(r.positioned);
     EXPECT_EQ(r.prompt,
               "Media Platterwise experenced a critical error. Platterwise will try to continue, but if "
-              "problems continue, please restart your computer.\n\nComponent: StartSplitTracks\n\n"
-              "Details:\n(53) File not found\n\nIf you continue to experence this problem, please "
+              "problems continue, please restart your computer.\r\n\r\nComponent: StartSplitTracks\r\n\r\n"
+              "Details:\r\n(53) File not found\r\n\r\nIf you continue to experence this problem, please "
               "contact Quorvane Technical Support, providing the information in this message.");
 }
 
