@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +54,13 @@ TEST(Files, FormatFileSizeTable) {
         {1034.24, "1.01 KB"}, {1126.4, "1.1 KB"}, {700 * mb + 12345, "700.01 MB"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatFileSize(c.bytes), QString(c.text)) << c.bytes;
+
+    // The decimal separator is the system's.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(FormatFileSize(1536), "1,5 KB");
+    EXPECT_EQ(FormatFileSize(5 * gb), "5 GB");
+    QLocale::setDefault(before);
 }
 
 TEST(Files, RoundToAndPathTexts) {
