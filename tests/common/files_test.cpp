@@ -168,18 +168,26 @@ TEST(Files, IsFolderWritableLeavesEveryFileAlone) {
     EXPECT_FALSE(IsFolderWritable(home.File("missing")));
     EXPECT_FALSE(QFileInfo::exists(home.File("missing")));
     EXPECT_FALSE(IsFolderWritable(folder + "/test.txt"));  // a file is no folder to write into
-    // A folder where creating a file fails even for root.
-    EXPECT_FALSE(IsFolderWritable("/proc"));
 }
 
 TEST(Files, IsFolderWritableFalseForReadOnlyFolder) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; /proc covers the case";
+    // Folders that take no new file from anybody, root included: the process and kernel-object
+    // file systems refuse to create files whatever the caller's rights.
+    QStringList folders;
+    for (const char* system : {"/proc", "/proc/self", "/sys"})
+        if (QFileInfo(system).isDir()) folders << system;
+    // A folder without write permission; root's writes pass over permission bits, so it only
+    // counts for other users.
     testsupport::TempHome home;
-    const QString folder = home.File("ro");
-    QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0500);
-    EXPECT_FALSE(IsFolderWritable(folder));
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const QString readOnly = home.File("ro");
+    QDir().mkpath(readOnly);
+    ::chmod(QFile::encodeName(readOnly).constData(), 0500);
+    if (::geteuid() != 0) folders << readOnly;
+
+    ASSERT_FALSE(folders.isEmpty());
+    for (const QString& folder : folders) EXPECT_FALSE(IsFolderWritable(folder)) << folder.toStdString();
+    ::chmod(QFile::encodeName(readOnly).constData(), 0700);
+    EXPECT_TRUE(QDir(readOnly).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 TEST(Files, OpeningGoesThroughTheShell) {
