@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 using namespace common;
 
 TEST(CommandLine, QuoteAndSplitAreInverse) {
@@ -139,6 +141,35 @@ TEST_F(ConsoleRunner, SilentProgramGivesOneEmptyChunk) {
     chunks.clear();
     EXPECT_EQ(runner.ExecuteCommand("true"), "");
     EXPECT_EQ(runner.Outputs(), "");
+}
+
+namespace {
+
+double ProcessorSeconds() {
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+TEST_F(ConsoleRunner, WaitingForAQuietProgramCostsNoProcessorTime) {
+    // Quiet for 0.8 s with its output open, and quiet for 0.8 s after closing its output.
+    const QStringList scripts = {"echo hi; sleep 0.8", "echo hi; exec >&- 2>&-; sleep 0.8"};
+    for (const QString& script : scripts) {
+        chunks.clear();
+        QElapsedTimer clock;
+        clock.start();
+        const double before = ProcessorSeconds();
+        EXPECT_EQ(runner.ExecuteCommand("sh", {"-c", script}), "hi\n") << script.toStdString();
+        EXPECT_LT(ProcessorSeconds() - before, 0.2) << script.toStdString();
+        EXPECT_GE(clock.elapsed(), 750) << script.toStdString();
+        EXPECT_EQ(chunks, QStringList({"hi\n", ""})) << script.toStdString();
+    }
+    const double before = ProcessorSeconds();
+    EXPECT_TRUE(ShellModal("sleep", {"0.8"}));
+    EXPECT_LT(ProcessorSeconds() - before, 0.2);
 }
 
 TEST_F(ConsoleRunner, CommandLineIsAnArgumentVectorNeverAShell) {
