@@ -212,9 +212,10 @@ QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
     }
     drain();
     if (!carried.isEmpty()) deliver(carried, true);
+    // The last read finds the pipe closed: an empty chunk, already part of the output. What a
+    // handler does with its copy does not change the collected output.
     QString last;
     emit ReceiveOutputs(last);
-    outputs_ += last;
     return outputs_;
 }
 

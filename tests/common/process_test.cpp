@@ -134,10 +134,13 @@ TEST_F(ConsoleRunner, ChunksArriveInOrderAndAddUpToTheOutput) {
 }
 
 TEST_F(ConsoleRunner, SilentProgramGivesOneEmptyChunk) {
+    // A handler may write into the chunk it is handed; the collected output keeps what was read.
+    QObject::connect(&runner, &DOSOutputs::ReceiveOutputs, [](QString& chunk) { chunk = "changed"; });
     EXPECT_EQ(runner.ExecuteCommand("true"), "");
     EXPECT_EQ(chunks, QStringList({""}));
+    EXPECT_EQ(runner.ExecuteCommand("echo hi"), "hi\n");
+    EXPECT_EQ(runner.Outputs(), "hi\n");
     // The next run starts from an empty output.
-    runner.ExecuteCommand("echo hi");
     chunks.clear();
     EXPECT_EQ(runner.ExecuteCommand("true"), "");
     EXPECT_EQ(runner.Outputs(), "");
