@@ -189,8 +189,9 @@ TEST_F(ConsoleRunner, EmptyAndMissingCommandsShowTheirBoxes) {
     EXPECT_EQ(runner.ExecuteCommand(), "");
     EXPECT_EQ(runner.ExecuteCommand("/no/such/encoder-pw -h"), "");
     EXPECT_EQ(runner.ExecuteCommand("prog \"unterminated"), "");
-    EXPECT_EQ(messages.Prompts(),
-              QStringList({"Command Line empty", "File or command not found", "File or command not found"}));
+    EXPECT_EQ(runner.ExecuteCommand("   "), "");  // not empty: a command that names no program
+    EXPECT_EQ(messages.Prompts(), QStringList({"Command Line empty", "File or command not found",
+                                               "File or command not found", "File or command not found"}));
     for (const auto& r : messages.shown) {
         EXPECT_EQ(r.style, int(vbCritical));
         EXPECT_EQ(r.title, "Quorvane Media Platterwise");
