@@ -6,6 +6,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +62,33 @@ TEST_F(NoServer, RecorderAndPlayerAreMadeQuicklyAndDoNothing) {
     EXPECT_EQ(player->PlayPosition(), 0);
     player->SeekTo(1);
     player->StopPlayback();
+}
+
+// A server that takes the connection but never answers: each object gives up on its own
+// within the connection timeout.
+TEST_F(NoServer, AServerThatNeverAnswersIsGivenUpQuickly) {
+    // Listens, so connecting succeeds, but never reads or answers.
+    const QString socket = home.File("silent-socket");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socket);
+    ASSERT_LT(size_t(name.size()), sizeof(addr.sun_path));
+    std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    qputenv("PULSE_SERVER", QFile::encodeName("unix:" + socket));
+    QElapsedTimer t;
+    t.start();
+    auto rec = audio::CreateRecorder();
+    auto player = audio::CreatePlayer();
+    EXPECT_LT(t.elapsed(), 2000) << "both objects, as the program makes them at start-up";
+    EXPECT_EQ(rec->MixerCount(), 0);
+    const QString tone = home.File("tone.wav");
+    soundtest::WriteToneWav(tone, 1, 1000);
+    EXPECT_FALSE(player->PlayFile(tone));
+    ::close(fd);
 }
 
 // The 32-bit size fields of very long captures stay at their largest value instead of wrapping

@@ -1,6 +1,7 @@
 #include "sound_fixtures.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
@@ -33,7 +34,16 @@ public:
             p->waitForStarted(3000);
             procs_.push_back(p);
         }
-        SleepMs(300);
+        // Wait until both inputs deliver sound: the feeds are awake then.
+        QTemporaryDir dir;
+        auto rec = audio::CreateRecorder();
+        rec->CaptureFile(dir.filePath(QStringLiteral("warmup.wav")));
+        for (const QString& input : {kLineInput, kQuietInput}) {
+            rec->SelectMixer(FindMixer(*rec, input));
+            if (rec->StartCapture(2, 44100))
+                WaitForData(*rec, 0.05, 3000);
+            rec->StopCapture();
+        }
     }
     void TearDown() override {
         for (QProcess* p : procs_) {

@@ -26,7 +26,7 @@ void PulseLoop::SignalCallback(void* userdata) {
     pa_threaded_mainloop_signal(ml, 0);
 }
 
-PulseLoop::PulseLoop(const char* clientName, int connectTimeoutMs) {
+PulseLoop::PulseLoop(const char* clientName, bool waitNow, int connectTimeoutMs) {
     ml_ = pa_threaded_mainloop_new();
     if (!ml_)
         return;
@@ -37,17 +37,28 @@ PulseLoop::PulseLoop(const char* clientName, int connectTimeoutMs) {
     if (pa_threaded_mainloop_start(ml_) < 0)
         return;
     Lock();
+    deadline_ = pa_rtclock_now() + static_cast<pa_usec_t>(connectTimeoutMs) * PA_USEC_PER_MSEC;
     // Never start a server of our own: without one the program simply has no devices.
-    if (pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-        WaitUntil(
-            [this] {
-                pa_context_state_t st = pa_context_get_state(ctx_);
-                return st == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(st);
-            },
-            connectTimeoutMs);
-        ready_ = pa_context_get_state(ctx_) == PA_CONTEXT_READY;
-    }
+    connecting_ = pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
     Unlock();
+    if (waitNow)
+        Settle();
+}
+
+void PulseLoop::Settle() {
+    if (!connecting_)
+        return;
+    PulseLock lock(*this);
+    const pa_usec_t now = pa_rtclock_now();
+    const int leftMs = now >= deadline_ ? 0 : static_cast<int>((deadline_ - now) / PA_USEC_PER_MSEC);
+    WaitUntil(
+        [this] {
+            pa_context_state_t st = pa_context_get_state(ctx_);
+            return st == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(st);
+        },
+        leftMs);
+    ready_ = pa_context_get_state(ctx_) == PA_CONTEXT_READY;
+    connecting_ = false;
 }
 
 PulseLoop::~PulseLoop() {
@@ -68,6 +79,7 @@ PulseLoop::~PulseLoop() {
 }
 
 bool PulseLoop::Ready() {
+    Settle();
     if (!ready_)
         return false;
     PulseLock lock(*this);

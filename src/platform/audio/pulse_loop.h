@@ -1,7 +1,8 @@
 #pragma once
 // One connection to the sound server: a threaded main loop and its context. The recorder and
 // the player each own one. Connecting never blocks for long: when no server answers within
-// the timeout the connection simply stays unusable (Ready() is false).
+// the timeout the connection simply stays unusable (Ready() is false). With waitNow false the
+// constructor returns at once and the first Ready() waits for what is left of the timeout.
 #include <pulse/pulseaudio.h>
 #include <functional>
 #include <string>
@@ -10,7 +11,7 @@ namespace audio {
 
 class PulseLoop {
 public:
-    explicit PulseLoop(const char* clientName, int connectTimeoutMs = 1500);
+    explicit PulseLoop(const char* clientName, bool waitNow = true, int connectTimeoutMs = 1500);
     ~PulseLoop();
     PulseLoop(const PulseLoop&) = delete;
     PulseLoop& operator=(const PulseLoop&) = delete;
@@ -36,8 +37,11 @@ public:
 
 private:
     bool ContextAliveLocked();
+    void Settle();
     pa_threaded_mainloop* ml_ = nullptr;
     pa_context* ctx_ = nullptr;
+    bool connecting_ = false;  // connect sent, outcome not yet taken
+    pa_usec_t deadline_ = 0;   // on the monotonic clock
     bool ready_ = false;
 };
 

@@ -18,7 +18,8 @@ constexpr pa_usec_t kEndSlackUsec = 100000;
 
 class PulsePlayer : public AudioPlay {
 public:
-    PulsePlayer() : loop_("Media Platterwise player") {}
+    // The connection settles in the background; the first PlayFile waits for it if need be.
+    PulsePlayer() : loop_("Media Platterwise player", false) {}
     ~PulsePlayer() override { StopPlayback(); }
 
     bool PlayFile(const QString& path) override {

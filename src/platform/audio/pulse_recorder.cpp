@@ -168,6 +168,8 @@ public:
         dataBytes_ = 0;
         paused_ = false;
         writeFailed_ = false;
+        peak1_ = peak2_ = 0;
+        peakFrames_ = 0;
         const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
         stream_ = pa_stream_new(loop_.Context(), "Recording", &spec, nullptr);
         std::string error;
@@ -300,6 +302,8 @@ private:
         if (pause) {
             level1_ = 0;
             level2_ = 0;
+            peak1_ = peak2_ = 0;
+            peakFrames_ = 0;
         }
         pa_operation* op = pa_stream_cork(stream_, pause ? 1 : 0, nullptr, nullptr);
         if (op)
@@ -319,7 +323,6 @@ private:
     // Runs on the sound server's thread with the loop locked.
     static void ReadCallback(pa_stream* s, size_t, void* userdata) {
         auto* self = static_cast<PulseRecorder*>(userdata);
-        int peak1 = -1, peak2 = -1;
         for (;;) {
             const void* data = nullptr;
             size_t n = 0;
@@ -327,22 +330,28 @@ private:
                 break;
             // A hole (no data) and sound that arrives while paused are dropped.
             if (data && !self->paused_ && s == self->stream_) {
-                const auto* samples = static_cast<const int16_t*>(data);
-                const size_t frames = n / (kChannels * sizeof(int16_t));
-                int p1 = std::max(peak1, 0), p2 = std::max(peak2, 0);
-                for (size_t i = 0; i < frames; ++i) {
-                    p1 = std::max(p1, std::abs(int(samples[2 * i])));
-                    p2 = std::max(p2, std::abs(int(samples[2 * i + 1])));
-                }
-                peak1 = p1;
-                peak2 = p2;
+                self->Measure(static_cast<const int16_t*>(data), n / (kChannels * sizeof(int16_t)));
                 self->Append(data, n);
             }
             pa_stream_drop(s);
         }
-        if (peak1 >= 0 && !self->paused_) {
-            self->level1_ = std::min(peak1, 32767);
-            self->level2_ = std::min(peak2, 32767);
+    }
+
+    // The levels are the peaks of each 50 ms of sound, however the server cuts it into pieces.
+    void Measure(const int16_t* samples, size_t frames) {
+        int p1 = peak1_, p2 = peak2_;
+        for (size_t i = 0; i < frames; ++i) {
+            p1 = std::max(p1, std::abs(int(samples[2 * i])));
+            p2 = std::max(p2, std::abs(int(samples[2 * i + 1])));
+        }
+        peak1_ = p1;
+        peak2_ = p2;
+        peakFrames_ += frames;
+        if (peakFrames_ >= kRate * kFragmentUsec / PA_USEC_PER_SEC) {
+            level1_ = std::min(peak1_, 32767);
+            level2_ = std::min(peak2_, 32767);
+            peak1_ = peak2_ = 0;
+            peakFrames_ = 0;
         }
     }
 
@@ -368,6 +377,8 @@ private:
     std::FILE* file_ = nullptr;
     bool paused_ = false;
     bool writeFailed_ = false;
+    int peak1_ = 0, peak2_ = 0;  // of the 50 ms being measured
+    size_t peakFrames_ = 0;
     std::atomic<uint64_t> dataBytes_{0};
     std::atomic<int> level1_{0};
     std::atomic<int> level2_{0};
