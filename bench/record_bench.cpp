@@ -77,7 +77,8 @@ bool WriteTone(const std::string& path, int seconds) {
     std::vector<int16_t> second(44100 * 2);
     for (uint32_t start = 0; start < frames; start += 44100) {
         for (uint32_t i = 0; i < 44100; ++i) {
-            const auto s = int16_t(std::lround(12000 * std::sin(2 * M_PI * 440.0 * (start + i) / 44100.0)));
+            const auto s =
+                int16_t(std::lround(12000 * std::sin(2 * M_PI * 440.0 * (start + i) / 44100.0)));
             second[2 * i] = s;
             second[2 * i + 1] = s;
         }
@@ -87,9 +88,10 @@ bool WriteTone(const std::string& path, int seconds) {
 }
 
 void Report(const char* when, double wall, double cpu, double captured, int level) {
-    std::printf("%-6s wall %6.1f s  captured %6.1f s  CPU %5.2f %% of one core  "
-                "peak RSS %6ld KiB  current RSS %6ld KiB  level %5d\n",
-                when, wall, captured, 100.0 * cpu / wall, PeakRssKb(), CurrentRssKb(), level);
+    std::printf(
+        "%-6s wall %6.1f s  captured %6.1f s  CPU %5.2f %% of one core  "
+        "peak RSS %6ld KiB  current RSS %6ld KiB  level %5d\n",
+        when, wall, captured, 100.0 * cpu / wall, PeakRssKb(), CurrentRssKb(), level);
     std::fflush(stdout);
 }
 
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
     // The tone plays into the line input's feed for the whole recording.
     pid_t player = -1;
     std::string device = "--device=pw_feed_line";
-    char* args[] = {const_cast<char*>("paplay"), device.data(), const_cast<char*>(tone.c_str()), nullptr};
+    char* args[] = {const_cast<char*>("paplay"), device.data(), const_cast<char*>(tone.c_str()),
+                    nullptr};
     if (posix_spawnp(&player, "paplay", nullptr, nullptr, args, environ) != 0) {
         std::fprintf(stderr, "cannot start paplay\n");
         return 1;
@@ -161,7 +164,7 @@ int main(int argc, char** argv) {
     rec->StopCapture();
     Report("end", wall, cpu, captured, maxLevel);
 
-    struct stat st{};
+    struct stat st {};
     stat(recording.c_str(), &st);
     std::printf("file %lld bytes (%.1f s of sound)\n", static_cast<long long>(st.st_size),
                 (st.st_size - 44) / 176400.0);

@@ -51,8 +51,8 @@ TEST_F(PlayerTest, PlaysEachFormatWithItsLengthSeeksAndEnds) {
     const QString mp3 = home.File("tone.mp3");
     const QString wma = home.File("tone.wma");
     ASSERT_TRUE(RunTool("lame", {"--quiet", "-b", "128", wav, mp3}));
-    ASSERT_TRUE(RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", wav, "-c:a", "wmav2",
-                               "-b:a", "128k", wma}));
+    ASSERT_TRUE(RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", wav, "-c:a",
+                                   "wmav2", "-b:a", "128k", wma}));
 
     // What reaches the line feed (the default sink) is heard on the line input.
     auto rec = audio::CreateRecorder();
@@ -107,8 +107,7 @@ TEST_F(PlayerTest, SeekAfterTheEndPlaysAgainAndStopIsIdempotent) {
 
 TEST_F(PlayerTest, FilesItCannotPlayAreRefused) {
     QByteArray garbage;
-    for (int i = 0; i < 40000; ++i)
-        garbage.append(char((i * 7919 + (i >> 3) * 31) & 0xFF));
+    for (int i = 0; i < 40000; ++i) garbage.append(char((i * 7919 + (i >> 3) * 31) & 0xFF));
     QByteArray truncatedWav = QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16);
     const struct {
         const char* name;

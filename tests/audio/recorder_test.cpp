@@ -76,8 +76,7 @@ void ExpectCompleteWav(const QString& path, double minSeconds, double maxSeconds
 
 TEST_F(RecorderTest, ListsEachInputOnceWithoutMonitorsInStableOrder) {
     QStringList names;
-    for (int i = 0; i < rec->MixerCount(); ++i)
-        names << rec->MixerName(i);
+    for (int i = 0; i < rec->MixerCount(); ++i) names << rec->MixerName(i);
     EXPECT_EQ(names.count(kQuietInput), 1);
     EXPECT_EQ(names.count(kLineInput), 1);
     EXPECT_LT(quiet, line) << "sorted by source name: pw_input_1_quiet before pw_input_2_line";
@@ -88,8 +87,7 @@ TEST_F(RecorderTest, ListsEachInputOnceWithoutMonitorsInStableOrder) {
     // A second recorder sees the same list in the same order.
     auto other = audio::CreateRecorder();
     QStringList again;
-    for (int i = 0; i < other->MixerCount(); ++i)
-        again << other->MixerName(i);
+    for (int i = 0; i < other->MixerCount(); ++i) again << other->MixerName(i);
     EXPECT_EQ(again, names);
 
     rec->SelectMixer(line);
@@ -100,8 +98,8 @@ TEST_F(RecorderTest, ListsEachInputOnceWithoutMonitorsInStableOrder) {
 TEST_F(RecorderTest, InputVolumeReadsBackOnTheSliderScale) {
     const struct {
         int written, read;
-    } cases[] = {{0, 0}, {1, 1}, {33, 33}, {50, 50}, {77, 77}, {99, 99}, {100, 100},
-                 {32768, 100}, {101, 100}, {-5, 0}, {50, 50}};
+    } cases[] = {{0, 0},     {1, 1},       {33, 33},   {50, 50}, {77, 77}, {99, 99},
+                 {100, 100}, {32768, 100}, {101, 100}, {-5, 0},  {50, 50}};
     for (const auto& c : cases) {
         rec->SetInputVolume(c.written);
         EXPECT_EQ(rec->InputVolume(), c.read) << "written " << c.written;

@@ -12,7 +12,9 @@
 
 namespace soundtest {
 
-bool AudioRequired() { return qgetenv("PW_REQUIRE_AUDIO") == "1"; }
+bool AudioRequired() {
+    return qgetenv("PW_REQUIRE_AUDIO") == "1";
+}
 
 namespace {
 
@@ -113,7 +115,8 @@ void WriteToneWav(const QString& path, double seconds, int amplitude, double hz)
         chunk.assign(size_t(n) * 2, 0);
         for (quint32 i = 0; i < n; ++i) {
             const double t = double(start + i) / 44100.0;
-            const auto s = static_cast<qint16>(std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * t)));
+            const auto s = static_cast<qint16>(
+                std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * t)));
             chunk[2 * i] = qToLittleEndian(s);
             chunk[2 * i + 1] = qToLittleEndian(s);
         }
@@ -137,7 +140,9 @@ double Level(audio::AudioRecord& rec) {
     return (rec.ChannelLevel1() + rec.ChannelLevel2()) / 2.0;
 }
 
-void SleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+void SleepMs(int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
 
 bool WaitForLevel(audio::AudioRecord& rec, double above, int timeoutMs) {
     for (int waited = 0; waited < timeoutMs; waited += 20) {

@@ -63,11 +63,11 @@ WavFields ReadWav(const QString& path);
 
 // Stops the test when the private sound server is not there: a failure when the run requires
 // it (PW_REQUIRE_AUDIO=1), else a skip.
-#define REQUIRE_SOUND_SERVER()                                                            \
-    do {                                                                                  \
-        if (!soundtest::PrivateServerRunning()) {                                         \
-            if (soundtest::AudioRequired())                                               \
+#define REQUIRE_SOUND_SERVER()                                                                 \
+    do {                                                                                       \
+        if (!soundtest::PrivateServerRunning()) {                                              \
+            if (soundtest::AudioRequired())                                                    \
                 FAIL() << "the private sound server (scripts/pulse-server.sh) is not running"; \
-            GTEST_SKIP() << "no private sound server";                                    \
-        }                                                                                 \
+            GTEST_SKIP() << "no private sound server";                                         \
+        }                                                                                      \
     } while (0)

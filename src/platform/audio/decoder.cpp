@@ -179,7 +179,8 @@ public:
 private:
     bool MakeResampler() {
         AVChannelLayout in{};
-        if (codec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec_->ch_layout.nb_channels == 0)
+        if (codec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+            codec_->ch_layout.nb_channels == 0)
             av_channel_layout_default(&in, std::max(1, codec_->ch_layout.nb_channels));
         else
             av_channel_layout_copy(&in, &codec_->ch_layout);
@@ -263,9 +264,9 @@ private:
             return;
         pending_.resize(size_t(outSamples) * kOutFrameBytes);
         uint8_t* dst = pending_.data();
-        const int got = swr_convert(swr_, &dst, outSamples,
-                                    const_cast<const uint8_t**>(frame_->extended_data),
-                                    frame_->nb_samples);
+        const int got =
+            swr_convert(swr_, &dst, outSamples, const_cast<const uint8_t**>(frame_->extended_data),
+                        frame_->nb_samples);
         pending_.resize(size_t(std::max(got, 0)) * kOutFrameBytes);
         const int64_t drop = std::min<int64_t>(skipFrames_, std::max(got, 0));
         skipFrames_ -= drop;

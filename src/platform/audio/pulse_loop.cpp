@@ -50,7 +50,8 @@ void PulseLoop::Settle() {
         return;
     PulseLock lock(*this);
     const pa_usec_t now = pa_rtclock_now();
-    const int leftMs = now >= deadline_ ? 0 : static_cast<int>((deadline_ - now) / PA_USEC_PER_MSEC);
+    const int leftMs =
+        now >= deadline_ ? 0 : static_cast<int>((deadline_ - now) / PA_USEC_PER_MSEC);
     WaitUntil(
         [this] {
             pa_context_state_t st = pa_context_get_state(ctx_);
@@ -90,9 +91,15 @@ bool PulseLoop::ContextAliveLocked() {
     return ctx_ && pa_context_get_state(ctx_) == PA_CONTEXT_READY;
 }
 
-void PulseLoop::Lock() { pa_threaded_mainloop_lock(ml_); }
-void PulseLoop::Unlock() { pa_threaded_mainloop_unlock(ml_); }
-void PulseLoop::Signal() { pa_threaded_mainloop_signal(ml_, 0); }
+void PulseLoop::Lock() {
+    pa_threaded_mainloop_lock(ml_);
+}
+void PulseLoop::Unlock() {
+    pa_threaded_mainloop_unlock(ml_);
+}
+void PulseLoop::Signal() {
+    pa_threaded_mainloop_signal(ml_, 0);
+}
 
 bool PulseLoop::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
     if (pred())
@@ -121,8 +128,8 @@ bool PulseLoop::WaitOperation(pa_operation* op, int timeoutMs) {
         return false;
     pa_operation_set_state_callback(
         op, [](pa_operation*, void* ml) { SignalCallback(ml); }, ml_);
-    bool done = WaitUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; },
-                          timeoutMs);
+    bool done =
+        WaitUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, timeoutMs);
     pa_operation_set_state_callback(op, nullptr, nullptr);
     if (!done)
         pa_operation_cancel(op);

@@ -27,7 +27,8 @@ public:
         if (!loop_.Ready())
             return false;
         std::string error;
-        std::unique_ptr<PcmSource> source = OpenPcmSource(QFile::encodeName(path).toStdString(), &error);
+        std::unique_ptr<PcmSource> source =
+            OpenPcmSource(QFile::encodeName(path).toStdString(), &error);
         if (!source)
             return false;
         PulseLock lock(loop_);
@@ -88,7 +89,8 @@ private:
         if (ended_ || !draining_ || !stream_)
             return ended_;
         pa_usec_t t = 0;
-        if (pa_stream_get_state(stream_) == PA_STREAM_READY && pa_stream_get_time(stream_, &t) == 0 &&
+        if (pa_stream_get_state(stream_) == PA_STREAM_READY &&
+            pa_stream_get_time(stream_, &t) == 0 &&
             t + kEndSlackUsec >= pa_bytes_to_usec(written_, pa_stream_get_sample_spec(stream_)))
             ended_ = true;
         return ended_;
@@ -120,9 +122,12 @@ private:
             return false;
         }
         pa_stream* s = stream_;
-        loop_.WaitUntil([s] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(s)) ||
-                                     pa_stream_get_state(s) == PA_STREAM_READY; },
-                        2000);
+        loop_.WaitUntil(
+            [s] {
+                return !PA_STREAM_IS_GOOD(pa_stream_get_state(s)) ||
+                       pa_stream_get_state(s) == PA_STREAM_READY;
+            },
+            2000);
         if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
             DropStreamLocked();
             return false;
@@ -196,6 +201,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioPlay> CreatePlayer() { return std::make_unique<PulsePlayer>(); }
+std::unique_ptr<AudioPlay> CreatePlayer() {
+    return std::make_unique<PulsePlayer>();
+}
 
 }  // namespace audio

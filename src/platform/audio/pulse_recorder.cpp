@@ -102,7 +102,8 @@ public:
             return;
         // 32768 and everything above the scale mean the top of the scale.
         volume = std::clamp(volume, 0, 100);
-        const auto v = static_cast<pa_volume_t>(std::lround(double(volume) * PA_VOLUME_NORM / 100.0));
+        const auto v =
+            static_cast<pa_volume_t>(std::lround(double(volume) * PA_VOLUME_NORM / 100.0));
         const Device& d = devices_[size_t(current_)];
         PulseLock lock(loop_);
         // Keep the source's own channel count.
@@ -270,14 +271,12 @@ private:
                     if (!eol && info && info->monitor_of_sink == PA_INVALID_INDEX) {
                         Device d;
                         d.name = info->name ? info->name : "";
-                        d.description = info->description && *info->description
-                                            ? info->description
-                                            : d.name;
+                        d.description =
+                            info->description && *info->description ? info->description : d.name;
                         for (uint32_t i = 0; i < info->n_ports; ++i)
-                            d.ports.push_back({info->ports[i]->name ? info->ports[i]->name : "",
-                                               info->ports[i]->description
-                                                   ? info->ports[i]->description
-                                                   : ""});
+                            d.ports.push_back(
+                                {info->ports[i]->name ? info->ports[i]->name : "",
+                                 info->ports[i]->description ? info->ports[i]->description : ""});
                         if (info->active_port && info->active_port->description)
                             d.activePort = info->active_port->description;
                         l->devices.push_back(std::move(d));
@@ -386,6 +385,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioRecord> CreateRecorder() { return std::make_unique<PulseRecorder>(); }
+std::unique_ptr<AudioRecord> CreateRecorder() {
+    return std::make_unique<PulseRecorder>();
+}
 
 }  // namespace audio

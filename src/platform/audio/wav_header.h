@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace audio {
 
@@ -14,13 +15,13 @@ inline void PutLe16(uint8_t* p, uint32_t v) {
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 inline void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-inline uint32_t GetLe16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+inline uint32_t GetLe16(const uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 inline uint32_t GetLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-           (uint32_t(p[3]) << 24);
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 // The RIFF and data size fields for dataBytes of samples. The fields are 32 bits wide: sizes
@@ -38,10 +39,10 @@ inline std::array<uint8_t, kWavHeaderSize> MakeWavHeader(int channels, uint32_t 
     std::array<uint8_t, kWavHeaderSize> h{};
     const uint32_t blockAlign = static_cast<uint32_t>(bits / 8 * channels);
     auto* p = h.data();
-    p[0] = 'R'; p[1] = 'I'; p[2] = 'F'; p[3] = 'F';
+    std::memcpy(p, "RIFF", 4);
     PutLe32(p + 4, RiffSizeField(dataBytes));
-    p[8] = 'W'; p[9] = 'A'; p[10] = 'V'; p[11] = 'E';
-    p[12] = 'f'; p[13] = 'm'; p[14] = 't'; p[15] = ' ';
+    std::memcpy(p + 8, "WAVE", 4);
+    std::memcpy(p + 12, "fmt ", 4);
     PutLe32(p + 16, 16);
     PutLe16(p + 20, 1);
     PutLe16(p + 22, static_cast<uint32_t>(channels));
@@ -49,7 +50,7 @@ inline std::array<uint8_t, kWavHeaderSize> MakeWavHeader(int channels, uint32_t 
     PutLe32(p + 28, sampleRate * blockAlign);
     PutLe16(p + 32, blockAlign);
     PutLe16(p + 34, static_cast<uint32_t>(bits));
-    p[36] = 'd'; p[37] = 'a'; p[38] = 't'; p[39] = 'a';
+    std::memcpy(p + 36, "data", 4);
     PutLe32(p + 40, DataSizeField(dataBytes));
     return h;
 }
