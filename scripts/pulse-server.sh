@@ -27,7 +27,19 @@ PA
   export PW_PULSE_PID
   export PULSE_SERVER="unix:$PW_PULSE_DIR/native"
   for _ in $(seq 1 50); do
-    if pactl info >/dev/null 2>&1; then return 0; fi
+    if pactl info >/dev/null 2>&1; then
+      # A null sink with nothing playing into it sleeps up to two seconds at a time, so a new
+      # capture on its monitor would only start moving after that. A silent low-latency stream
+      # into each feed keeps both inputs delivering sound at once.
+      PW_PULSE_KEEPALIVE=""
+      for sink in pw_feed_quiet pw_feed_line; do
+        pacat --playback --device="$sink" --latency-msec=20 --raw --format=s16le --rate=44100 \
+          --channels=2 /dev/zero >/dev/null 2>&1 &
+        PW_PULSE_KEEPALIVE="$PW_PULSE_KEEPALIVE $!"
+      done
+      export PW_PULSE_KEEPALIVE
+      return 0
+    fi
     sleep 0.1
   done
   echo "private sound server did not start; its log:" >&2
@@ -36,12 +48,13 @@ PA
 }
 
 pw_pulse_stop() {
+  for pid in ${PW_PULSE_KEEPALIVE:-}; do kill "$pid" 2>/dev/null; done
   if [ -n "${PW_PULSE_PID:-}" ]; then
     kill "$PW_PULSE_PID" 2>/dev/null
     wait "$PW_PULSE_PID" 2>/dev/null
   fi
   [ -n "${PW_PULSE_DIR:-}" ] && rm -rf "$PW_PULSE_DIR"
-  unset PW_PULSE_PID PW_PULSE_DIR PULSE_SERVER
+  unset PW_PULSE_PID PW_PULSE_DIR PULSE_SERVER PW_PULSE_KEEPALIVE
 }
 
 case "${1:-}" in
