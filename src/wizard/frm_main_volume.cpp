@@ -239,6 +239,9 @@ void frmMain::cmdScan_Click() {
     // No page move while the inputs are half scanned at full volume.
     cmdNext_->setEnabled(false);
     cmdBack_->setEnabled(false);
+    // The scan ends only through the level timer; it is off when the page was entered with a
+    // monitor that could not start, and the page would stay locked.
+    if (!timDoVolume.isActive()) timDoVolume.start();
 }
 
 void frmMain::ScanEnded() {
