@@ -253,6 +253,8 @@ void frmMain::BuildVolumePage(QWidget* panel) {
     cmdScan->setObjectName("cmdScan");
     lblScanInfo = new QLabel(QStringLiteral("To automatically set the above values, click Scan."), panel);
     lblScanInfo->setObjectName("lblScanInfo");
+    // "Scanning " + a device name can be longer than the page is wide.
+    lblScanInfo->setWordWrap(true);
     grid->addWidget(cmdScan, 2, 0);
     grid->addWidget(lblScanInfo, 2, 1);
 
