@@ -212,10 +212,26 @@ void frmMain::BuildVolumePage(QWidget* panel) {
     v->setContentsMargins(24, 56, 24, 12);
     v->setSpacing(6);
     AddText(v, QStringLiteral("For the best recording quality, you need to adjust the volume properly."));
-    AddText(v, QStringLiteral("1. Using your analog music player, play a loud section of the music."));
-    AddText(v, QStringLiteral("2. Click Scan or manually select the recording line."));
-    AddText(v, QStringLiteral("3. Click Adjust or manually adjust the volume slider. The level should "
-                              "generally stay between the two triangles"));
+    // The steps, each with its number in a column of its own.
+    auto* steps = new QGridLayout;
+    steps->setHorizontalSpacing(6);
+    steps->setVerticalSpacing(2);
+    const QStringList stepTexts{
+        QStringLiteral("Using your analog music player, play a loud section of the music."),
+        QStringLiteral("Click Scan or manually select the recording line."),
+        QStringLiteral("Click Adjust or manually adjust the volume slider. The level should "
+                       "generally stay between the two triangles"),
+    };
+    for (int i = 0; i < stepTexts.size(); ++i) {
+        auto* number = new QLabel(QString::number(i + 1) + '.', panel);
+        number->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        auto* text = new QLabel(stepTexts[i], panel);
+        text->setWordWrap(true);
+        steps->addWidget(number, i, 0);
+        steps->addWidget(text, i, 1);
+    }
+    steps->setColumnStretch(1, 1);
+    v->addLayout(steps);
     v->addSpacing(8);
 
     auto* grid = new QGridLayout;
@@ -237,6 +253,8 @@ void frmMain::BuildVolumePage(QWidget* panel) {
     cmdScan->setObjectName("cmdScan");
     lblScanInfo = new QLabel(QStringLiteral("To automatically set the above values, click Scan."), panel);
     lblScanInfo->setObjectName("lblScanInfo");
+    // "Scanning " + a device name can be longer than the page is wide.
+    lblScanInfo->setWordWrap(true);
     grid->addWidget(cmdScan, 2, 0);
     grid->addWidget(lblScanInfo, 2, 1);
 

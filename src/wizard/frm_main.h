@@ -236,6 +236,11 @@ private:
     bool unloaded_ = false;
     // The input (device, line) whose own volume ScanSavedVolume holds during a scan.
     int scanKeptMixer_ = -1, scanKeptLine_ = -1;
+    // A failed scan is putting the device and line from before it back: the inputs it passes on
+    // the way keep their volumes.
+    bool scanRestoring_ = false;
+    // A volume tick is running; a box it shows runs a nested event loop in which the timer fires.
+    bool inVolumeTick_ = false;
 };
 
 }  // namespace wizard

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStandardPaths>
@@ -147,7 +148,7 @@ void frmMain::cboLine_Click() {
             const QString text = pos >= 0 ? " " + QString::number(pos) : QString::number(pos);
             settings::WriteSetting(text, "Line", "Soundcard", "");
         }
-    } else {
+    } else if (!scanRestoring_) {
         KeepScanVolume();
     }
 }
@@ -238,6 +239,9 @@ void frmMain::cmdScan_Click() {
     // No page move while the inputs are half scanned at full volume.
     cmdNext_->setEnabled(false);
     cmdBack_->setEnabled(false);
+    // The scan ends only through the level timer; it is off when the page was entered with a
+    // monitor that could not start, and the page would stay locked.
+    if (!timDoVolume.isActive()) timDoVolume.start();
 }
 
 void frmMain::ScanEnded() {
@@ -279,8 +283,11 @@ void frmMain::ScanFailed() {
     audio::AudioRecord& rec = Recorder();
     if (OlderWindows()) {
         rec.SetInputVolume(ScanSavedVolume);
+        // The device's first line is selected on the way to the saved line; neither is raised.
+        scanRestoring_ = true;
         SelectMixerPosition(ScanSavedMixer);
         SelectLinePosition(ScanSavedLine);
+        scanRestoring_ = false;
         cmdScan->setEnabled(true);
         cmdAdjust->setEnabled(true);
         cboMixer->setEnabled(true);
@@ -353,7 +360,11 @@ void frmMain::OptimisationStep(double level) {
 }
 
 void frmMain::timDoVolume_Timer() {
+    // A tick may show a box; the ticks that fall due while it is open are skipped, so that no
+    // tick runs inside another (a second scan step, a second box).
+    if (inVolumeTick_) return;
     if (!IsPageVisible(Page::Volume)) return;
+    const QScopedValueRollback<bool> inTick(inVolumeTick_, true);
     audio::AudioRecord& rec = Recorder();
     ++MonitorTicks;
     ++ScanTicks;

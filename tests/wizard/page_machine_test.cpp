@@ -90,6 +90,10 @@ TEST(PageMachine, MonitorThatCannotStartReportsTheSoundCard) {
     EXPECT_TRUE(box.prompt.endsWith("capture refused"));
     EXPECT_EQ(f.VisiblePages(), QStringList{"picVolume"});
     EXPECT_FALSE(f.window->timDoVolume.isActive());
+    // A scan from here still runs to its end, which gives Next and Back back.
+    f.window->cmdScan_Click();
+    EXPECT_FALSE(f.window->cmdNext()->isEnabled());
+    EXPECT_TRUE(f.window->timDoVolume.isActive());
 }
 
 TEST(PageMachine, VolumePageWarnsAndStaysOnNo) {

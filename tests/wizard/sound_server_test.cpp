@@ -104,10 +104,13 @@ TEST_F(SoundServer, ScanFindsTheInputThatCarriesTheTone) {
     window->cboMixer->setCurrentIndex(0);
 
     window->cmdScan_Click();
+    window->timDoVolume.stop();
     EXPECT_EQ(window->lblScanInfo->text(), "Scanning Quiet-Input");
-    for (int i = 0; i < 11; ++i) Tick();
+    // Ticks at the timer's own pace: a capture's first level can take over a second to arrive
+    // on an input not captured before, and each input has 12 ticks.
+    for (int i = 0; i < 11; ++i) Tick(200);
     EXPECT_TRUE(window->Scanning) << "the quiet input must not count as found";
-    for (int i = 0; i < 12 && window->Scanning; ++i) Tick();
+    for (int i = 0; i < 12 && window->Scanning; ++i) Tick(200);
     EXPECT_FALSE(window->Scanning);
     EXPECT_EQ(window->cboMixer->currentIndex(), 1);
     EXPECT_EQ(window->lblScanInfo->text(), "Line found. Click Adjust to optimize the volume.");

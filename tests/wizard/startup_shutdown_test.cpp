@@ -76,6 +76,49 @@ TEST(StartUp, ButtonsAndPanelsCarryTheirNames) {
     EXPECT_EQ(w->findChildren<QLabel*>("lblConnectStatic").size(), 6);
 }
 
+// The texts of the first three pages, each one label of its own page.
+TEST(StartUp, PagesShowTheirTexts) {
+    struct Case { Page page; QStringList texts; };
+    const Case cases[] = {
+        {Page::Welcome,
+         {"Welcome to Media Platterwise!", "The fastest, easiest way to save cassettes and records",
+          "Using your computer, Media Platterwise records the audio from your cassette, record, or "
+          "other analog source, splits the recording into tracks and converts it into your choice "
+          "of digital media formats.",
+          "Media Platterwise is the all-in-one tool for recording cassettes and records into CDs, "
+          "MP3s and more.",
+          "To begin, click Next."}},
+        {Page::Connect,
+         {"Connect the Player", "Connect your cassette or record player to your computer.",
+          "You'll need to connect your cassette or record player to your computer.",
+          "You'll need a stereo minijack cable. You may also need a adapter for your cassette "
+          "player.",
+          "Connect one end of the cable to the headphones socket on your player.",
+          "Connect the other end to the Line-In or Mic socket on your computer.",
+          "After you have connected your player, click Next to continue.",
+          "Click here for more information on connecting your player."}},
+        {Page::Volume,
+         {"Sound Card Options",
+          "For the best recording quality, you need to adjust the volume properly.",
+          "Using your analog music player, play a loud section of the music.",
+          "Click Scan or manually select the recording line.",
+          "Click Adjust or manually adjust the volume slider. The level should generally stay "
+          "between the two triangles",
+          "Recording Line:", "Volume Slider", "Volume Level",
+          "To automatically set the above values, click Scan.",
+          "Click Adjust to automatically set the volume."}},
+    };
+    MainWindowFixture f;
+    for (const auto& c : cases) {
+        QStringList shown;
+        for (QLabel* label : f.window->Panel(c.page)->findChildren<QLabel*>()) shown << label->text();
+        for (const QString& text : c.texts) EXPECT_TRUE(shown.contains(text)) << text.toStdString();
+    }
+    EXPECT_EQ(f.window->chkTutorial->text(), "Show the tutorial");
+    EXPECT_EQ(f.window->cmdScan->text(), "&Scan");
+    EXPECT_EQ(f.window->cmdAdjust->text(), "&Adjust");
+}
+
 // The recording folder is read before the monitor names volset.wav: with several lines per
 // device the line handler runs during start-up and must not touch the current folder.
 TEST(StartUp, MonitorFileLivesInTheRecordingFolderNotTheCurrentFolder) {

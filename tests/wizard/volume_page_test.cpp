@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using wizard::Page;
 using wizardtest::MainWindowFixture;
@@ -203,6 +204,73 @@ TEST(Scan, SeveralLinesPerDeviceWalksLinesThenDevices) {
     EXPECT_EQ(f.rec->VolumeOf(1, 1), 50);
     EXPECT_TRUE(w->cboLine->isEnabled());
     EXPECT_TRUE(w->cmdNext()->isEnabled());
+}
+
+// Back to the line chosen before the scan: the device's first line, passed on the way, is not
+// raised to the top and left there.
+TEST(Scan, SeveralLinesPerDeviceFailureRestoresEveryLine) {
+    OnVolumePage f({Dev("Card A", {"Mic", "CD"}), Dev("Card B", {"Aux", "Line In"})}, 5);
+    auto* w = f.window.get();
+    f.rec->devices[0].lineVolumes = {11, 22};
+    f.rec->devices[1].lineVolumes = {33, 44};
+    w->cboMixer->setCurrentIndex(1);
+    w->cboLine->setCurrentIndex(1);
+    f.Ticks(1);
+    ASSERT_EQ(w->sliVolume->value(), 44);
+    w->cmdScan_Click();
+    f.Ticks(48);
+    EXPECT_FALSE(w->Scanning);
+    EXPECT_EQ(w->lblScanInfo->text(), "No recording line was detected.");
+    EXPECT_EQ(f.rec->mixer, 1);
+    EXPECT_EQ(f.rec->line, 1);
+    EXPECT_TRUE(f.rec->capturing);
+    EXPECT_EQ(f.rec->VolumeOf(0, 0), 11);
+    EXPECT_EQ(f.rec->VolumeOf(0, 1), 22);
+    EXPECT_EQ(f.rec->VolumeOf(1, 0), 33);
+    EXPECT_EQ(f.rec->VolumeOf(1, 1), 44);
+    EXPECT_EQ(f.messages.Titles(), QStringList{"Cannot detect any recording line"});
+}
+
+// A box shown inside a tick runs a nested event loop in which the timer keeps firing: those
+// ticks do nothing, so no second scan step or box starts inside the first.
+TEST(VolumeTimer, TicksDueWhileATickShowsABoxAreSkipped) {
+    struct Case {
+        const char* name;
+        int version;
+        std::vector<FakeDevice> devices;
+        bool adjust;
+        int ticks;
+        QString title;
+    };
+    const Case cases[] = {
+        {"adjust too low", 6, {Dev("A", {"In"})}, true, 120, "Quorvane Media Platterwise"},
+        {"scan failed", 6, ThreeDevices(), false, 36, "Cannot detect any recording line"},
+        {"device without inputs", 5,
+         {Dev("A", {"Mic"}), Dev("B", {}), Dev("C", {"Line"})}, false, 12,
+         "Quorvane Media Platterwise"},
+    };
+    for (const auto& c : cases) {
+        OnVolumePage f(c.devices, c.version);
+        auto* w = f.window.get();
+        int nestedChanges = 0;
+        f.messages.onShow = [&](const common::MessageRequest&) {
+            const auto before = std::make_tuple(w->MonitorTicks, w->ScanTicks, f.rec->log.size(),
+                                                w->Scanning, w->lblScanInfo->text());
+            f.Ticks(13);
+            if (std::make_tuple(w->MonitorTicks, w->ScanTicks, f.rec->log.size(), w->Scanning,
+                                w->lblScanInfo->text()) != before)
+                ++nestedChanges;
+        };
+        if (c.adjust) w->cmdAdjust_Click();
+        else w->cmdScan_Click();
+        f.Ticks(c.ticks);
+        EXPECT_EQ(f.messages.Titles(), QStringList{c.title}) << c.name;
+        EXPECT_EQ(nestedChanges, 0) << c.name;
+        // The timer runs on after the box.
+        const int ticks = w->ScanTicks;
+        f.Ticks(1);
+        EXPECT_EQ(w->ScanTicks, (ticks + 1) % 12) << c.name;
+    }
 }
 
 TEST(Adjust, SilentPlayerEndsTooLowAfterTenSteps) {
