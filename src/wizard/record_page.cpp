@@ -204,12 +204,13 @@ void RecordPage::timRecord_Timer() {
     if (!recording_) return;
     const double captured = host_.Recorder().CapturedSeconds();
     const double rounded = common::CInt(std::isfinite(captured) ? captured : 0.0);
-    recordedSeconds_ = int16_t(std::clamp<double>(rounded, 0, std::numeric_limits<int16_t>::max()));
+    // Wider than a 16-bit count: a hand-edited profile longer than nine hours must still end.
+    recordedSeconds_ = int32_t(std::clamp<double>(rounded, 0, std::numeric_limits<int32_t>::max()));
     mblRecorded->setText(common::FormatDuration(recordedSeconds_));
     mblRemain->setText(common::FormatDuration(recordLimitNow_ - recordedSeconds_));
 
     // The flip point, once per recording, also when a late tick has passed it.
-    const int16_t flip = host_.State().FlipSecond;
+    const int flip = host_.State().FlipSecond;
     if (flip > 0 && !flipDone_ && recordedSeconds_ >= flip) {
         flipDone_ = true;
         cmdPause_Click();
