@@ -198,7 +198,8 @@ void frmRecLocation::File_Change() { txtDirectory->setText(folderPath_); }
 
 void frmRecLocation::cmdReset_Click() {
     QString folder = common::TemporaryFolder();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QStringLiteral("/");
+    // No usable temporary folder: the root of the program's own volume.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = VolumeRootOf(common::ProgramFolder());
     SetDrive(folder);
     SetFolderPath(folder);
 }

@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStorageInfo>
 #include <QTreeView>
 #include <unistd.h>
 
@@ -147,5 +148,24 @@ TEST(RecLocationDialog, FolderListShowsItsPathAndReplacesTypedText) {
 
     dialog.cmdReset_Click();
     EXPECT_EQ(QDir::cleanPath(dialog.txtDirectory->text()), QDir::cleanPath(common::TemporaryFolder()));
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// Reset with a temporary folder that cannot be made: the lists go to the program's volume root.
+TEST(RecLocationDialog, ResetWithoutATemporaryFolderShowsTheProgramVolume) {
+    testsupport::TempHome home;
+    testsupport::FakeMessages messages;
+    QFile blocker(home.File("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.File("not-a-folder/cache")));
+    frmRecLocation dialog;
+    dialog.txtDirectory->setText("typed");
+    dialog.cmdReset_Click();
+    qputenv("XDG_CACHE_HOME", oldCache);
+    const QString root = QStorageInfo(common::ProgramFolder()).rootPath();
+    EXPECT_EQ(dialog.DriveRoot(), root);
+    EXPECT_EQ(dialog.txtDirectory->text(), root);
     EXPECT_TRUE(messages.shown.isEmpty());
 }
