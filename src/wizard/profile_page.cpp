@@ -195,7 +195,10 @@ void ProfilePage::LoadProfiles() {
     const QString defaultFile = defaultProfilesFile_.isEmpty()
                                     ? common::AddBackslash(common::ProgramFolder()) + "profiles.xml"
                                     : defaultProfilesFile_;
-    if (!common::FileExists(file) && common::FileExists(defaultFile)) QFile::copy(defaultFile, file);
+    if (!common::FileExists(file) && common::FileExists(defaultFile) && QFile::copy(defaultFile, file)) {
+        // The copy takes the installed file's mode; the user's own list must stay editable.
+        QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 
     const double lastUsed = common::Int(common::Val(ReadSetting("LastUsed", "", file, "0")));
     settings::ListSections(rawProfiles_, file);
