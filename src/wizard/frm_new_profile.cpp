@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace wizard {
 
@@ -163,13 +164,30 @@ void frmNewProfile::txtDescription_Change() {
     if (filtering_) return;
     const QString current = txtDescription->toPlainText();
     QString safe = KeepOutClosingTags(current);
-    if (safe.size() > kDescriptionMax) safe.truncate(kDescriptionMax);
+    // What changed since the last accepted text: the unchanged head and tail, and between them
+    // what was just typed or pasted.
+    const QString& before = acceptedDescription_;
+    qsizetype head = 0;
+    while (head < before.size() && head < safe.size() && before[head] == safe[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < safe.size() - head &&
+           before[before.size() - 1 - tail] == safe[safe.size() - 1 - tail])
+        ++tail;
+    qsizetype caret = safe.size() - tail;
+    if (safe.size() > kDescriptionMax) {
+        // Like a box with a length limit: the new text is cut to what fits, the old text stays.
+        const qsizetype room = std::max<qsizetype>(0, kDescriptionMax - head - tail);
+        const QString inserted = safe.mid(head, safe.size() - head - tail).left(room);
+        safe = safe.left(head) + inserted + safe.right(tail);
+        if (safe.size() > kDescriptionMax) safe.truncate(kDescriptionMax);
+        caret = std::min<qsizetype>(head + inserted.size(), safe.size());
+    }
+    acceptedDescription_ = safe;
     if (safe == current) return;
     filtering_ = true;
-    const int caret = txtDescription->textCursor().position();
     txtDescription->setPlainText(safe);
     QTextCursor cursor = txtDescription->textCursor();
-    cursor.setPosition(std::min(caret + 1, int(safe.size())));
+    cursor.setPosition(int(caret));
     txtDescription->setTextCursor(cursor);
     filtering_ = false;
 }
