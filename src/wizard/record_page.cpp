@@ -76,10 +76,11 @@ RecordPage::RecordPage(WizardHost& host, QObject* parent)
       inhibitor_(QStringLiteral("Media Platterwise"), QStringLiteral("Recording")) {
     QWidget* panel = host_.Panel(Page::Record);
 
-    auto* heading = MakeLabel("Recording", panel);
-    QFont bold = heading->font();
+    // The page heading ("Recording") is the main window's; the page starts below it.
+    auto* subheading = MakeLabel("Record the audio into the computer", panel);
+    QFont bold = subheading->font();
     bold.setBold(true);
-    heading->setFont(bold);
+    subheading->setFont(bold);
 
     cmdRec = new QPushButton("&Record", panel);
     cmdRec->setObjectName("cmdRec");
@@ -120,8 +121,9 @@ RecordPage::RecordPage(WizardHost& host, QObject* parent)
     times->setColumnStretch(1, 1);
 
     auto* top = new QVBoxLayout(panel);
-    top->addWidget(heading);
-    top->addWidget(MakeLabel("Record the audio into the computer", panel));
+    top->setContentsMargins(24, 56, 24, 16);
+    top->setSpacing(10);
+    top->addWidget(subheading);
     top->addLayout(buttons);
     top->addLayout(times);
     top->addWidget(lblRecStatus);
