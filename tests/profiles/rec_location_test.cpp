@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStorageInfo>
+#include <QTest>
 #include <QTreeView>
 #include <unistd.h>
 
@@ -168,4 +169,29 @@ TEST(RecLocationDialog, ResetWithoutATemporaryFolderShowsTheProgramVolume) {
     EXPECT_EQ(dialog.DriveRoot(), root);
     EXPECT_EQ(dialog.txtDirectory->text(), root);
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// The folder list fills in the background; once it has, the current folder is the one in view.
+TEST(RecLocationDialog, OpeningShowsTheCurrentFolderInTheList) {
+    testsupport::TempHome home;
+    testsupport::FakeMessages messages;
+    const QString folder = home.File("a/b/c/d");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 0; i < 40; ++i) QDir().mkpath(home.File(QString("a/b/c/sibling%1").arg(i, 2, 10, QChar('0'))));
+    frmRecLocation dialog;
+    dialog.SetDrive(folder);
+    dialog.SetFolderPath(folder);
+    dialog.show();
+    auto* model = static_cast<QFileSystemModel*>(dialog.File->model());
+    auto shown = [&] {
+        const QModelIndex current = dialog.File->currentIndex();
+        const QRect rect = dialog.File->visualRect(current);
+        return model->filePath(current) == folder && dialog.File->viewport()->rect().contains(rect.center()) &&
+               dialog.File->indexAt(rect.center()) == current;
+    };
+    for (int waited = 0; waited < 5000 && !shown(); waited += 20) QTest::qWait(20);
+    EXPECT_TRUE(shown());
+    QTest::qWait(300);  // later sorting steps keep it in view
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(dialog.txtDirectory->text(), folder);
 }
