@@ -94,10 +94,19 @@ frmNewProfile::frmNewProfile(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
 
+    // The number boxes are three digits wide; the units follow them.
+    const int numberWidth = txtLength->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12;
+    txtLength->setFixedWidth(numberWidth);
+    txtPause->setFixedWidth(numberWidth);
+    grid->setColumnStretch(3, 1);
+    txtDescription->setFixedHeight(txtDescription->fontMetrics().lineSpacing() * 5 + 12);
+
     auto* top = new QVBoxLayout(this);
     top->addWidget(heading);
     top->addLayout(grid);
     top->addLayout(buttons);
+    // A fixed dialog border: the size the contents ask for.
+    top->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(chkPause, &QCheckBox::toggled, this, [this] { chkPause_Click(); });
     connect(txtLength, &QLineEdit::textChanged, this, [this] { txtLength_Change(); });

@@ -112,7 +112,7 @@ frmRecLocation::frmRecLocation(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
     top->addLayout(buttons);
-    resize(460, 480);
+    setFixedSize(460, 480);  // a fixed dialog border
 
     FillDrives(QString());
     connect(Drive, &QComboBox::currentIndexChanged, this, [this] {
