@@ -115,7 +115,11 @@ ProfilePage::ProfilePage(WizardHost& host, QObject* parent)
     grid->addWidget(lblRecLocation, 5, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     grid->setVerticalSpacing(4);
-    grid->setRowStretch(6, 1);
+    // A description of many lines takes the room there is and never pushes the lines below it
+    // out of the frame.
+    lblProfileDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblProfileDescription->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    grid->setRowStretch(2, 1);
 
     picNoProfiles = new QWidget(Frame1);
     picNoProfiles->setObjectName("picNoProfiles");
