@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -119,7 +120,7 @@ QString FormatFileSize(double byteCount) {
     QString text = QString::number(magnitude / 100);
     const int64_t fraction = magnitude % 100;
     if (fraction != 0) {
-        text += QLatin1Char('.');
+        text += QLocale().decimalPoint();  // the system's separator: the text is for display
         text += QString::number(fraction / 10);
         if (fraction % 10 != 0) text += QString::number(fraction % 10);
     }

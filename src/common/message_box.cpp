@@ -101,6 +101,7 @@ RealMessages g_realMessages;
 MessageService* g_messages = nullptr;
 QString g_applicationTitle = QStringLiteral("Quorvane Media Platterwise");
 QPointer<QWidget> g_mainWindow;
+bool g_alwaysPositioned = false;
 
 // Nearest whole pixel, an exact half to the even neighbour.
 int Pixel(double value) { return static_cast<int>(std::nearbyint(value)); }
@@ -115,6 +116,8 @@ QString ApplicationTitle() { return g_applicationTitle; }
 
 void SetMainWindow(QWidget* window) { g_mainWindow = window; }
 QWidget* MainWindow() { return g_mainWindow.data(); }
+
+void SetAlwaysPositioned(bool always) { g_alwaysPositioned = always; }
 
 QPoint MessageBoxPosition(int mode, const QRect& workArea, const QRect& owner, const QSize& box) {
     // Edges as the old rectangles had them: right and bottom lie one past the last pixel.
@@ -147,14 +150,14 @@ int MsgBoxPositioned(const QString& prompt, int style, QString& title, const QSt
     request.style = style;
     try {
         QWidget* main = MainWindow();
-        if (!main || !main->isVisible()) {
+        if (!g_alwaysPositioned && (!main || !main->isVisible())) {
             request.title = title;
             request.positioned = false;
             request.positionMode = -1;
             request.owner = QApplication::activeWindow();
             return Messages().Show(request);
         }
-        if (main->isMinimized()) positionMode = 6;
+        if (!g_alwaysPositioned && main->isMinimized()) positionMode = 6;
         if (title == QLatin1String("**")) title = ApplicationTitle();
         request.title = title;
         request.positionMode = positionMode;

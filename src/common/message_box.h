@@ -46,6 +46,10 @@ QString ApplicationTitle();
 void SetMainWindow(QWidget* window);
 QWidget* MainWindow();
 
+// The CD program's boxes: always positioned and "**" always resolved, whatever the state of the
+// main window (no plain box while it is hidden, no forced work-area centre while it is minimised).
+void SetAlwaysPositioned(bool always);
+
 // Top-left corner of a box of `box` size for position mode 0..7 (halves rounded to even).
 QPoint MessageBoxPosition(int mode, const QRect& workArea, const QRect& owner, const QSize& box);
 

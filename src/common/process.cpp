@@ -151,8 +151,9 @@ QString DOSOutputs::CommandLine() const {
 void DOSOutputs::SetCommandLine(const QString& commandLine) {
     program_.clear();
     args_.clear();
-    if (commandLine.trimmed().isEmpty()) return;
-    // A line that cannot be read as program and arguments names no program that can start.
+    if (commandLine.isEmpty()) return;
+    // A line that cannot be read as program and arguments (blanks only, an open quote) names no
+    // program that can start; it is kept as it is, so running it reports the missing program.
     if (!SplitCommandLine(commandLine, program_, args_)) {
         program_ = commandLine;
         args_.clear();
@@ -212,9 +213,10 @@ QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
     }
     drain();
     if (!carried.isEmpty()) deliver(carried, true);
+    // The last read finds the pipe closed: an empty chunk, already part of the output. What a
+    // handler does with its copy does not change the collected output.
     QString last;
     emit ReceiveOutputs(last);
-    outputs_ += last;
     return outputs_;
 }
 

@@ -279,6 +279,9 @@ QString ShellFileOperation(const QStringList& sources, const QString& destinatio
     progress.setValue(0);
 
     FileJob job{&progress};
+    // A file left where it was because the user kept the existing one counts as an aborted
+    // operation: the caller must not take it for delivered. The other files still go.
+    bool anyAborted = false;
     for (int i = 0; i < sources.size(); ++i) {
         QCoreApplication::processEvents();
         if (progress.wasCanceled()) return QStringLiteral("Move canceled.");
@@ -286,9 +289,10 @@ QString ShellFileOperation(const QStringList& sources, const QString& destinatio
         const Step step = MoveOrCopyOne(sources[i], destination, operation, job);
         if (step == Step::Cancelled) return QStringLiteral("Move canceled.");
         if (step == Step::Failed) return QString::number(job.error);
+        if (step == Step::Skipped) anyAborted = true;
         progress.setValue(i + 1);
     }
-    if (progress.wasCanceled()) return QStringLiteral("Move canceled.");
+    if (anyAborted || progress.wasCanceled()) return QStringLiteral("Move canceled.");
     return QString();
 }
 
@@ -311,11 +315,12 @@ bool ShellExecuteWithErrors(const QString& file, int windowStyle, const QString&
 }
 
 void ShowCriticalError(const QString& component, const QString& details) {
+    // Lines separated by CR LF, as every other multi-line prompt of the programs.
     const QString prompt =
         QStringLiteral("Media Platterwise experenced a critical error. Platterwise will try to continue, "
-                       "but if problems continue, please restart your computer.\n\nComponent: ") +
-        component + QStringLiteral("\n\nDetails:\n") + details +
-        QStringLiteral("\n\nIf you continue to experence this problem, please contact Quorvane Technical "
+                       "but if problems continue, please restart your computer.\r\n\r\nComponent: ") +
+        component + QStringLiteral("\r\n\r\nDetails:\r\n") + details +
+        QStringLiteral("\r\n\r\nIf you continue to experence this problem, please contact Quorvane Technical "
                        "Support, providing the information in this message.");
     MessageRequest request;
     request.prompt = prompt;

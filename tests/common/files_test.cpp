@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +54,13 @@ TEST(Files, FormatFileSizeTable) {
         {1034.24, "1.01 KB"}, {1126.4, "1.1 KB"}, {700 * mb + 12345, "700.01 MB"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatFileSize(c.bytes), QString(c.text)) << c.bytes;
+
+    // The decimal separator is the system's.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(FormatFileSize(1536), "1,5 KB");
+    EXPECT_EQ(FormatFileSize(5 * gb), "5 GB");
+    QLocale::setDefault(before);
 }
 
 TEST(Files, RoundToAndPathTexts) {
@@ -160,18 +168,26 @@ TEST(Files, IsFolderWritableLeavesEveryFileAlone) {
     EXPECT_FALSE(IsFolderWritable(home.File("missing")));
     EXPECT_FALSE(QFileInfo::exists(home.File("missing")));
     EXPECT_FALSE(IsFolderWritable(folder + "/test.txt"));  // a file is no folder to write into
-    // A folder where creating a file fails even for root.
-    EXPECT_FALSE(IsFolderWritable("/proc"));
 }
 
 TEST(Files, IsFolderWritableFalseForReadOnlyFolder) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; /proc covers the case";
+    // Folders that take no new file from anybody, root included: the process and kernel-object
+    // file systems refuse to create files whatever the caller's rights.
+    QStringList folders;
+    for (const char* system : {"/proc", "/proc/self", "/sys"})
+        if (QFileInfo(system).isDir()) folders << system;
+    // A folder without write permission; root's writes pass over permission bits, so it only
+    // counts for other users.
     testsupport::TempHome home;
-    const QString folder = home.File("ro");
-    QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0500);
-    EXPECT_FALSE(IsFolderWritable(folder));
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const QString readOnly = home.File("ro");
+    QDir().mkpath(readOnly);
+    ::chmod(QFile::encodeName(readOnly).constData(), 0500);
+    if (::geteuid() != 0) folders << readOnly;
+
+    ASSERT_FALSE(folders.isEmpty());
+    for (const QString& folder : folders) EXPECT_FALSE(IsFolderWritable(folder)) << folder.toStdString();
+    ::chmod(QFile::encodeName(readOnly).constData(), 0700);
+    EXPECT_TRUE(QDir(readOnly).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 TEST(Files, OpeningGoesThroughTheShell) {

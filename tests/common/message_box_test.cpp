@@ -39,6 +39,7 @@ TEST(MessageBoxPosition, EightModesOnAWorkAreaWithOffsets) {
 class MsgBoxRules : public ::testing::Test {
 protected:
     void TearDown() override {
+        SetAlwaysPositioned(false);
         SetMainWindow(nullptr);
         SetApplicationTitle("Quorvane Media Platterwise");
     }
@@ -92,6 +93,27 @@ TEST_F(MsgBoxRules, MinimisedMainWindowForcesTheWorkAreaCentre) {
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].positionMode, 6);
     EXPECT_EQ(mode, 6);
+}
+
+TEST_F(MsgBoxRules, CdProgramBoxesArePositionedWhateverTheMainWindowDoes) {
+    SetAlwaysPositioned(true);
+    SetApplicationTitle("Quorvane CD Burner");
+    QWidget hidden, minimised;
+    minimised.show();
+    minimised.showMinimized();
+    for (QWidget* main : {static_cast<QWidget*>(nullptr), &hidden, &minimised}) {
+        SetMainWindow(main);
+        messages.shown.clear();
+        QString title = "**";
+        int mode = 7;
+        MsgBoxPositioned("Hello", 0, title, "", 0, mode);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].positioned);
+        EXPECT_EQ(messages.shown[0].positionMode, 7);
+        EXPECT_EQ(messages.shown[0].title, "Quorvane CD Burner");
+        EXPECT_EQ(title, "Quorvane CD Burner");
+        EXPECT_EQ(mode, 7);
+    }
 }
 
 TEST_F(MsgBoxRules, PlainBoxIsNeverPositioned) {

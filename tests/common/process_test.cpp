@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 using namespace common;
 
 TEST(CommandLine, QuoteAndSplitAreInverse) {
@@ -132,13 +134,45 @@ TEST_F(ConsoleRunner, ChunksArriveInOrderAndAddUpToTheOutput) {
 }
 
 TEST_F(ConsoleRunner, SilentProgramGivesOneEmptyChunk) {
+    // A handler may write into the chunk it is handed; the collected output keeps what was read.
+    QObject::connect(&runner, &DOSOutputs::ReceiveOutputs, [](QString& chunk) { chunk = "changed"; });
     EXPECT_EQ(runner.ExecuteCommand("true"), "");
     EXPECT_EQ(chunks, QStringList({""}));
+    EXPECT_EQ(runner.ExecuteCommand("echo hi"), "hi\n");
+    EXPECT_EQ(runner.Outputs(), "hi\n");
     // The next run starts from an empty output.
-    runner.ExecuteCommand("echo hi");
     chunks.clear();
     EXPECT_EQ(runner.ExecuteCommand("true"), "");
     EXPECT_EQ(runner.Outputs(), "");
+}
+
+namespace {
+
+double ProcessorSeconds() {
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+TEST_F(ConsoleRunner, WaitingForAQuietProgramCostsNoProcessorTime) {
+    // Quiet for 0.8 s with its output open, and quiet for 0.8 s after closing its output.
+    const QStringList scripts = {"echo hi; sleep 0.8", "echo hi; exec >&- 2>&-; sleep 0.8"};
+    for (const QString& script : scripts) {
+        chunks.clear();
+        QElapsedTimer clock;
+        clock.start();
+        const double before = ProcessorSeconds();
+        EXPECT_EQ(runner.ExecuteCommand("sh", {"-c", script}), "hi\n") << script.toStdString();
+        EXPECT_LT(ProcessorSeconds() - before, 0.2) << script.toStdString();
+        EXPECT_GE(clock.elapsed(), 750) << script.toStdString();
+        EXPECT_EQ(chunks, QStringList({"hi\n", ""})) << script.toStdString();
+    }
+    const double before = ProcessorSeconds();
+    EXPECT_TRUE(ShellModal("sleep", {"0.8"}));
+    EXPECT_LT(ProcessorSeconds() - before, 0.2);
 }
 
 TEST_F(ConsoleRunner, CommandLineIsAnArgumentVectorNeverAShell) {
@@ -155,8 +189,9 @@ TEST_F(ConsoleRunner, EmptyAndMissingCommandsShowTheirBoxes) {
     EXPECT_EQ(runner.ExecuteCommand(), "");
     EXPECT_EQ(runner.ExecuteCommand("/no/such/encoder-pw -h"), "");
     EXPECT_EQ(runner.ExecuteCommand("prog \"unterminated"), "");
-    EXPECT_EQ(messages.Prompts(),
-              QStringList({"Command Line empty", "File or command not found", "File or command not found"}));
+    EXPECT_EQ(runner.ExecuteCommand("   "), "");  // not empty: a command that names no program
+    EXPECT_EQ(messages.Prompts(), QStringList({"Command Line empty", "File or command not found",
+                                               "File or command not found", "File or command not found"}));
     for (const auto& r : messages.shown) {
         EXPECT_EQ(r.style, int(vbCritical));
         EXPECT_EQ(r.title, "Quorvane Media Platterwise");

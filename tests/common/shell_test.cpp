@@ -111,8 +111,8 @@ TEST(Shell, CriticalErrorBoxTexts) {
     EXPECT_FALSE(r.positioned);
     EXPECT_EQ(r.prompt,
               "Media Platterwise experenced a critical error. Platterwise will try to continue, but if "
-              "problems continue, please restart your computer.\n\nComponent: StartSplitTracks\n\n"
-              "Details:\n(53) File not found\n\nIf you continue to experence this problem, please "
+              "problems continue, please restart your computer.\r\n\r\nComponent: StartSplitTracks\r\n\r\n"
+              "Details:\r\n(53) File not found\r\n\r\nIf you continue to experence this problem, please "
               "contact Quorvane Technical Support, providing the information in this message.");
 }
 
@@ -161,15 +161,20 @@ TEST_F(FileMoveCopy, OntoItselfIsDoneAlready) {
 TEST_F(FileMoveCopy, ExistingDestinationIsReplacedOnlyAfterYes) {
     for (int op : {FO_MOVE, FO_COPY}) {
         WriteFile(src + "/a.wav", "new");
+        WriteFile(src + "/b.wav", "bee");
         WriteFile(dst + "/a.wav", "old");
         messages.shown.clear();
         messages.answers = {vbNo};
-        EXPECT_EQ(ShellFileOperation({src + "/a.wav"}, dst, op, 0, "Please Wait..."), "") << op;
+        // Kept the old file: reported as aborted, while the other file still goes.
+        EXPECT_EQ(ShellFileOperation({src + "/a.wav", src + "/b.wav"}, dst, op, 0, "Please Wait..."),
+                  "Move canceled.") << op;
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].style & 7, int(vbYesNo));
         EXPECT_TRUE(messages.shown[0].prompt.contains("a.wav"));
         EXPECT_EQ(ReadFile(dst + "/a.wav"), "old") << op;
         EXPECT_EQ(ReadFile(src + "/a.wav"), "new") << op;  // skipped: the source stays
+        EXPECT_EQ(ReadFile(dst + "/b.wav"), "bee") << op;
+        QFile::remove(dst + "/b.wav");
 
         messages.answers = {vbYes};
         EXPECT_EQ(ShellFileOperation({src + "/a.wav"}, dst, op, 0, "Please Wait..."), "") << op;

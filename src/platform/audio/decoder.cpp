@@ -1,0 +1,314 @@
+#include "platform/audio/decoder.h"
+
+#include "platform/audio/wav_header.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace audio {
+
+namespace {
+
+constexpr int kOutRate = 44100;
+constexpr int kOutFrameBytes = 4;  // 16-bit stereo
+
+// PCM WAV, played as stored.
+class WavSource : public PcmSource {
+public:
+    ~WavSource() override {
+        if (f_)
+            std::fclose(f_);
+    }
+
+    // False when the file is not PCM WAV that the sound server plays as it is.
+    bool Open(const std::string& path) {
+        f_ = std::fopen(path.c_str(), "rb");
+        if (!f_)
+            return false;
+        if (fseeko(f_, 0, SEEK_END) != 0)
+            return false;
+        const off_t size = ftello(f_);
+        if (size < 0 || !ParseWav(f_, static_cast<uint64_t>(size), info_))
+            return false;
+        if (info_.formatTag != 1 || info_.channels < 1 || info_.channels > 2 ||
+            (info_.bits != 8 && info_.bits != 16) || info_.sampleRate == 0 ||
+            info_.sampleRate > PA_RATE_MAX || info_.blockAlign != info_.bits / 8 * info_.channels)
+            return false;
+        spec_.format = info_.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+        spec_.channels = static_cast<uint8_t>(info_.channels);
+        spec_.rate = info_.sampleRate;
+        Seek(0);
+        return true;
+    }
+
+    pa_sample_spec Spec() const override { return spec_; }
+    double LengthSeconds() const override {
+        return static_cast<double>(info_.dataBytes) / (double(info_.sampleRate) * info_.blockAlign);
+    }
+
+    size_t Read(uint8_t* out, size_t bytes) override {
+        const uint64_t left = info_.dataBytes - pos_;
+        size_t want = static_cast<size_t>(std::min<uint64_t>(bytes, left));
+        want -= want % info_.blockAlign;
+        size_t got = want ? std::fread(out, 1, want, f_) : 0;
+        got -= got % info_.blockAlign;
+        pos_ += got;
+        return got;
+    }
+
+    void Seek(double seconds) override {
+        const uint64_t frame = static_cast<uint64_t>(std::max(0.0, seconds) * info_.sampleRate);
+        pos_ = std::min<uint64_t>(frame * info_.blockAlign, info_.dataBytes);
+        fseeko(f_, static_cast<off_t>(info_.dataOffset + pos_), SEEK_SET);
+    }
+
+private:
+    std::FILE* f_ = nullptr;
+    WavInfo info_;
+    pa_sample_spec spec_{};
+    uint64_t pos_ = 0;
+};
+
+// Any format FFmpeg reads, decoded one packet at a time.
+class FfmpegSource : public PcmSource {
+public:
+    ~FfmpegSource() override {
+        av_frame_free(&frame_);
+        av_packet_free(&packet_);
+        swr_free(&swr_);
+        avcodec_free_context(&codec_);
+        avformat_close_input(&fmt_);
+    }
+
+    bool Open(const std::string& path, std::string* error) {
+        if (avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr) < 0) {
+            *error = "the file cannot be opened or its format is unknown";
+            return false;
+        }
+        if (avformat_find_stream_info(fmt_, nullptr) < 0) {
+            *error = "the file's streams cannot be read";
+            return false;
+        }
+        const AVCodec* codec = nullptr;
+        stream_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (stream_ < 0 || !codec) {
+            *error = "the file holds no sound that can be decoded";
+            return false;
+        }
+        AVStream* st = fmt_->streams[stream_];
+        codec_ = avcodec_alloc_context3(codec);
+        if (!codec_ || avcodec_parameters_to_context(codec_, st->codecpar) < 0 ||
+            avcodec_open2(codec_, codec, nullptr) < 0) {
+            *error = "the sound's decoder cannot be opened";
+            return false;
+        }
+        if (!MakeResampler()) {
+            *error = "the sound cannot be converted for playing";
+            return false;
+        }
+        frame_ = av_frame_alloc();
+        packet_ = av_packet_alloc();
+        if (!frame_ || !packet_) {
+            *error = "out of memory";
+            return false;
+        }
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+            length_ = st->duration * av_q2d(st->time_base);
+        else if (fmt_->duration != AV_NOPTS_VALUE && fmt_->duration > 0)
+            length_ = double(fmt_->duration) / AV_TIME_BASE;
+        // A file that does not yield one piece of sound is not playable.
+        if (!Decode() || pending_.empty()) {
+            *error = "the file holds no sound that can be decoded";
+            return false;
+        }
+        return true;
+    }
+
+    pa_sample_spec Spec() const override { return {PA_SAMPLE_S16LE, kOutRate, 2}; }
+    double LengthSeconds() const override { return length_; }
+
+    size_t Read(uint8_t* out, size_t bytes) override {
+        bytes -= bytes % kOutFrameBytes;
+        size_t filled = 0;
+        while (filled < bytes) {
+            if (pendingPos_ >= pending_.size()) {
+                pending_.clear();
+                pendingPos_ = 0;
+                if (!Decode())
+                    break;
+                continue;
+            }
+            const size_t n = std::min(bytes - filled, pending_.size() - pendingPos_);
+            std::memcpy(out + filled, pending_.data() + pendingPos_, n);
+            filled += n;
+            pendingPos_ += n;
+        }
+        return filled;
+    }
+
+    void Seek(double seconds) override {
+        seconds = std::max(0.0, seconds);
+        AVStream* st = fmt_->streams[stream_];
+        const int64_t ts = static_cast<int64_t>(seconds / av_q2d(st->time_base)) +
+                           (st->start_time != AV_NOPTS_VALUE ? st->start_time : 0);
+        if (av_seek_frame(fmt_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0)
+            av_seek_frame(fmt_, -1, static_cast<int64_t>(seconds * AV_TIME_BASE),
+                          AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(codec_);
+        swr_free(&swr_);
+        MakeResampler();
+        pending_.clear();
+        pendingPos_ = 0;
+        inputDone_ = false;
+        decoderDone_ = false;
+        seekTarget_ = seconds;
+        trimPending_ = true;
+    }
+
+private:
+    bool MakeResampler() {
+        AVChannelLayout in{};
+        if (codec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+            codec_->ch_layout.nb_channels == 0)
+            av_channel_layout_default(&in, std::max(1, codec_->ch_layout.nb_channels));
+        else
+            av_channel_layout_copy(&in, &codec_->ch_layout);
+        AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
+        int rc = swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_S16, kOutRate, &in,
+                                     codec_->sample_fmt, codec_->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&in);
+        return rc >= 0 && swr_ && swr_init(swr_) >= 0;
+    }
+
+    // Decodes until some converted sound is pending; false at the end of the file.
+    bool Decode() {
+        while (!decoderDone_) {
+            int rc = avcodec_receive_frame(codec_, frame_);
+            if (rc == 0) {
+                Convert();
+                av_frame_unref(frame_);
+                if (!pending_.empty())
+                    return true;
+                continue;
+            }
+            if (rc == AVERROR_EOF) {
+                decoderDone_ = true;
+                break;
+            }
+            // EAGAIN, or a damaged frame: go on with the next packet.
+            if (inputDone_) {
+                decoderDone_ = true;
+                break;
+            }
+            FeedPacket();
+        }
+        // Whatever the resampler still holds.
+        if (swr_) {
+            const int outSamples = swr_get_out_samples(swr_, 0);
+            if (outSamples > 0) {
+                pending_.resize(size_t(outSamples) * kOutFrameBytes);
+                uint8_t* dst = pending_.data();
+                const int got = swr_convert(swr_, &dst, outSamples, nullptr, 0);
+                pending_.resize(size_t(std::max(got, 0)) * kOutFrameBytes);
+                pendingPos_ = 0;
+            }
+        }
+        return !pending_.empty();
+    }
+
+    void FeedPacket() {
+        for (;;) {
+            int rc = av_read_frame(fmt_, packet_);
+            if (rc < 0) {
+                inputDone_ = true;
+                avcodec_send_packet(codec_, nullptr);
+                return;
+            }
+            if (packet_->stream_index == stream_) {
+                avcodec_send_packet(codec_, packet_);  // a damaged packet is skipped
+                av_packet_unref(packet_);
+                return;
+            }
+            av_packet_unref(packet_);
+        }
+    }
+
+    void Convert() {
+        if (trimPending_) {
+            // After a seek the decoder starts at a packet at or before the second asked for:
+            // the frames before that second are dropped.
+            trimPending_ = false;
+            skipFrames_ = 0;
+            const int64_t pts = frame_->best_effort_timestamp;
+            AVStream* st = fmt_->streams[stream_];
+            if (pts != AV_NOPTS_VALUE) {
+                const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+                const double at = double(pts - start) * av_q2d(st->time_base);
+                if (seekTarget_ > at)
+                    skipFrames_ = std::llround((seekTarget_ - at) * kOutRate);
+            }
+        }
+        const int outSamples = swr_get_out_samples(swr_, frame_->nb_samples);
+        if (outSamples <= 0)
+            return;
+        pending_.resize(size_t(outSamples) * kOutFrameBytes);
+        uint8_t* dst = pending_.data();
+        const int got =
+            swr_convert(swr_, &dst, outSamples, const_cast<const uint8_t**>(frame_->extended_data),
+                        frame_->nb_samples);
+        pending_.resize(size_t(std::max(got, 0)) * kOutFrameBytes);
+        const int64_t drop = std::min<int64_t>(skipFrames_, std::max(got, 0));
+        skipFrames_ -= drop;
+        pendingPos_ = size_t(drop) * kOutFrameBytes;
+        if (pendingPos_ >= pending_.size()) {
+            pending_.clear();
+            pendingPos_ = 0;
+        }
+    }
+
+    AVFormatContext* fmt_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    SwrContext* swr_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    int stream_ = -1;
+    double length_ = 0;
+    std::vector<uint8_t> pending_;
+    size_t pendingPos_ = 0;
+    bool inputDone_ = false;
+    bool decoderDone_ = false;
+    double seekTarget_ = 0;
+    bool trimPending_ = false;
+    int64_t skipFrames_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PcmSource> OpenPcmSource(const std::string& path, std::string* error) {
+    std::string scratch;
+    if (!error)
+        error = &scratch;
+    {
+        auto wav = std::make_unique<WavSource>();
+        if (wav->Open(path))
+            return wav;
+    }
+    av_log_set_level(AV_LOG_QUIET);
+    auto other = std::make_unique<FfmpegSource>();
+    if (other->Open(path, error))
+        return other;
+    return nullptr;
+}
+
+}  // namespace audio

@@ -1,0 +1,392 @@
+// The recorder: the sound server's sources as recording devices, their volume as the input
+// volume, and a record stream that appends straight to a WAV file from the stream's read
+// callback. The callback also keeps each channel's peak of the latest fragment for the level
+// meters.
+#include "platform/audio/audio.h"
+#include "platform/audio/pulse_loop.h"
+#include "platform/audio/wav_header.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace audio {
+
+namespace {
+
+constexpr int kChannels = 2;
+constexpr uint32_t kRate = 44100;
+constexpr double kBytesPerSecond = 176400.0;
+constexpr pa_usec_t kFragmentUsec = 50000;  // levels move every 50 ms
+
+struct Port {
+    std::string name;
+    std::string description;
+};
+
+struct Device {
+    std::string name;
+    std::string description;
+    std::vector<Port> ports;
+    std::string activePort;  // description of the active port, empty without ports
+};
+
+class PulseRecorder : public AudioRecord {
+public:
+    PulseRecorder() : loop_("Media Platterwise recorder") {
+        if (loop_.Ready())
+            LoadDevices();
+    }
+
+    ~PulseRecorder() override { StopCapture(); }
+
+    int MixerCount() override { return static_cast<int>(devices_.size()); }
+
+    QString MixerName(int index) override {
+        if (index < 0 || index >= MixerCount())
+            return {};
+        return QString::fromStdString(devices_[size_t(index)].description);
+    }
+
+    void SelectMixer(int index) override {
+        if (index >= 0 && index < MixerCount())
+            current_ = index;
+    }
+
+    int LineCount() override { return current_ >= 0 ? 1 : 0; }
+
+    QString LineName(int index) override {
+        if (current_ < 0 || index != 0)
+            return {};
+        const Device& d = devices_[size_t(current_)];
+        return QString::fromStdString(d.activePort.empty() ? d.description : d.activePort);
+    }
+
+    void SelectLine(int) override {}  // one input per device
+
+    int InputVolume() override {
+        if (current_ < 0 || !loop_.Ready())
+            return 0;
+        struct Query {
+            PulseLoop* loop;
+            bool found = false;
+            pa_volume_t volume = 0;
+        } q{&loop_};
+        PulseLock lock(loop_);
+        pa_operation* op = pa_context_get_source_info_by_name(
+            loop_.Context(), devices_[size_t(current_)].name.c_str(),
+            [](pa_context*, const pa_source_info* info, int eol, void* ud) {
+                auto* q = static_cast<Query*>(ud);
+                if (!eol && info) {
+                    q->found = true;
+                    q->volume = pa_cvolume_avg(&info->volume);
+                }
+                q->loop->Signal();
+            },
+            &q);
+        if (!loop_.WaitOperation(op) || !q.found)
+            return 0;
+        const long v = std::lround(double(q.volume) * 100.0 / PA_VOLUME_NORM);
+        return static_cast<int>(std::clamp(v, 0L, 100L));
+    }
+
+    void SetInputVolume(int volume) override {
+        if (current_ < 0 || !loop_.Ready())
+            return;
+        // 32768 and everything above the scale mean the top of the scale.
+        volume = std::clamp(volume, 0, 100);
+        const auto v =
+            static_cast<pa_volume_t>(std::lround(double(volume) * PA_VOLUME_NORM / 100.0));
+        const Device& d = devices_[size_t(current_)];
+        PulseLock lock(loop_);
+        // Keep the source's own channel count.
+        struct Query {
+            PulseLoop* loop;
+            uint8_t channels = 0;
+        } q{&loop_};
+        pa_operation* op = pa_context_get_source_info_by_name(
+            loop_.Context(), d.name.c_str(),
+            [](pa_context*, const pa_source_info* info, int eol, void* ud) {
+                auto* q = static_cast<Query*>(ud);
+                if (!eol && info)
+                    q->channels = info->volume.channels;
+                q->loop->Signal();
+            },
+            &q);
+        if (!loop_.WaitOperation(op) || q.channels == 0)
+            return;
+        pa_cvolume cv;
+        pa_cvolume_set(&cv, q.channels, v);
+        loop_.WaitOperation(pa_context_set_source_volume_by_name(
+            loop_.Context(), d.name.c_str(), &cv,
+            [](pa_context*, int, void* ud) { static_cast<PulseLoop*>(ud)->Signal(); }, &loop_));
+    }
+
+    int ChannelLevel1() override { return level1_.load(); }
+    int ChannelLevel2() override { return level2_.load(); }
+
+    void CaptureFile(const QString& path) override { captureFile_ = path; }
+    void MonitorFile(const QString& path) override { captureFile_ = path; }
+    // Options of the old capture engine; this one has nothing they would change.
+    void CaptureOptionA(int) override {}
+    void CaptureOptionB(bool) override {}
+
+    bool StartCapture(int, int) override {
+        // The format is fixed: 16-bit stereo at 44100 Hz, whatever the caller asks for.
+        StopCapture();
+        lastError_.clear();
+        if (!loop_.Ready())
+            return Fail(QStringLiteral("No sound server is available."));
+        if (current_ < 0)
+            return Fail(QStringLiteral("No recording device is available."));
+        if (captureFile_.isEmpty())
+            return Fail(QStringLiteral("No file was named for the recording."));
+
+        const QByteArray path = QFile::encodeName(captureFile_);
+        std::FILE* f = std::fopen(path.constData(), "wb");
+        if (!f)
+            return Fail(QStringLiteral("The file %1 cannot be created: %2")
+                            .arg(captureFile_, QString::fromLocal8Bit(std::strerror(errno))));
+        std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+        const auto header = MakeWavHeader(kChannels, kRate, 16, 0);
+        if (std::fwrite(header.data(), 1, header.size(), f) != header.size()) {
+            const int err = errno;
+            std::fclose(f);
+            std::remove(path.constData());
+            return Fail(QStringLiteral("The file %1 cannot be written: %2")
+                            .arg(captureFile_, QString::fromLocal8Bit(std::strerror(err))));
+        }
+
+        PulseLock lock(loop_);
+        file_ = f;
+        dataBytes_ = 0;
+        paused_ = false;
+        writeFailed_ = false;
+        peak1_ = peak2_ = 0;
+        peakFrames_ = 0;
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
+        stream_ = pa_stream_new(loop_.Context(), "Recording", &spec, nullptr);
+        std::string error;
+        if (stream_) {
+            pa_stream_set_state_callback(
+                stream_, [](pa_stream*, void* ud) { static_cast<PulseLoop*>(ud)->Signal(); },
+                &loop_);
+            pa_stream_set_read_callback(stream_, ReadCallback, this);
+            pa_buffer_attr attr;
+            attr.maxlength = static_cast<uint32_t>(-1);
+            attr.tlength = static_cast<uint32_t>(-1);
+            attr.prebuf = static_cast<uint32_t>(-1);
+            attr.minreq = static_cast<uint32_t>(-1);
+            attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
+            if (pa_stream_connect_record(stream_, devices_[size_t(current_)].name.c_str(), &attr,
+                                         PA_STREAM_ADJUST_LATENCY) == 0) {
+                pa_stream* s = stream_;
+                loop_.WaitUntil(
+                    [s] {
+                        const pa_stream_state_t st = pa_stream_get_state(s);
+                        return st == PA_STREAM_READY || !PA_STREAM_IS_GOOD(st);
+                    },
+                    2000);
+            }
+            if (pa_stream_get_state(stream_) != PA_STREAM_READY)
+                error = pa_stream_get_state(stream_) == PA_STREAM_CREATING
+                            ? std::string("the sound server did not answer")
+                            : loop_.ErrorText();
+        } else {
+            error = loop_.ErrorText();
+        }
+        if (!error.empty()) {
+            DropStreamLocked();
+            std::fclose(file_);
+            file_ = nullptr;
+            std::remove(path.constData());
+            return Fail(QStringLiteral("The recording could not be started: %1")
+                            .arg(QString::fromStdString(error)));
+        }
+        capturing_ = true;
+        return true;
+    }
+
+    void StopCapture() override {
+        std::FILE* f = nullptr;
+        uint64_t bytes = 0;
+        {
+            PulseLock lock(loop_);
+            DropStreamLocked();
+            f = file_;
+            file_ = nullptr;
+            bytes = dataBytes_.load();
+        }
+        capturing_ = false;
+        level1_ = 0;
+        level2_ = 0;
+        if (!f)
+            return;
+        // Make the header tell the true sizes; from here on the file is complete.
+        uint8_t field[4];
+        bool ok = std::fflush(f) == 0;
+        PutLe32(field, RiffSizeField(bytes));
+        ok = ok && std::fseek(f, 4, SEEK_SET) == 0 && std::fwrite(field, 1, 4, f) == 4;
+        PutLe32(field, DataSizeField(bytes));
+        ok = ok && std::fseek(f, 40, SEEK_SET) == 0 && std::fwrite(field, 1, 4, f) == 4;
+        ok = std::fclose(f) == 0 && ok;
+        if (!ok || writeFailed_)
+            lastError_ = QStringLiteral("The recording file %1 could not be written completely.")
+                             .arg(captureFile_);
+    }
+
+    bool IsCapturing() override { return capturing_; }
+
+    void PauseCapture() override { SetPaused(true); }
+    void ResumeCapture() override { SetPaused(false); }
+
+    double CapturedSeconds() override { return double(dataBytes_.load()) / kBytesPerSecond; }
+
+    QString LastError() override { return lastError_; }
+
+private:
+    bool Fail(const QString& why) {
+        lastError_ = why;
+        return false;
+    }
+
+    void LoadDevices() {
+        struct Listing {
+            PulseLoop* loop;
+            std::vector<Device> devices;
+        } listing{&loop_, {}};
+        {
+            PulseLock lock(loop_);
+            pa_operation* op = pa_context_get_source_info_list(
+                loop_.Context(),
+                [](pa_context*, const pa_source_info* info, int eol, void* ud) {
+                    auto* l = static_cast<Listing*>(ud);
+                    if (!eol && info && info->monitor_of_sink == PA_INVALID_INDEX) {
+                        Device d;
+                        d.name = info->name ? info->name : "";
+                        d.description =
+                            info->description && *info->description ? info->description : d.name;
+                        for (uint32_t i = 0; i < info->n_ports; ++i)
+                            d.ports.push_back(
+                                {info->ports[i]->name ? info->ports[i]->name : "",
+                                 info->ports[i]->description ? info->ports[i]->description : ""});
+                        if (info->active_port && info->active_port->description)
+                            d.activePort = info->active_port->description;
+                        l->devices.push_back(std::move(d));
+                    }
+                    l->loop->Signal();
+                },
+                &listing);
+            if (!loop_.WaitOperation(op))
+                listing.devices.clear();
+        }
+        std::stable_sort(listing.devices.begin(), listing.devices.end(),
+                         [](const Device& a, const Device& b) { return a.name < b.name; });
+        devices_ = std::move(listing.devices);
+        current_ = devices_.empty() ? -1 : 0;
+    }
+
+    void SetPaused(bool pause) {
+        PulseLock lock(loop_);
+        if (!stream_ || paused_ == pause)
+            return;
+        paused_ = pause;
+        if (pause) {
+            level1_ = 0;
+            level2_ = 0;
+            peak1_ = peak2_ = 0;
+            peakFrames_ = 0;
+        }
+        pa_operation* op = pa_stream_cork(stream_, pause ? 1 : 0, nullptr, nullptr);
+        if (op)
+            pa_operation_unref(op);
+    }
+
+    void DropStreamLocked() {
+        if (!stream_)
+            return;
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+    }
+
+    // Runs on the sound server's thread with the loop locked.
+    static void ReadCallback(pa_stream* s, size_t, void* userdata) {
+        auto* self = static_cast<PulseRecorder*>(userdata);
+        for (;;) {
+            const void* data = nullptr;
+            size_t n = 0;
+            if (pa_stream_peek(s, &data, &n) < 0 || n == 0)
+                break;
+            // A hole (no data) and sound that arrives while paused are dropped.
+            if (data && !self->paused_ && s == self->stream_) {
+                self->Measure(static_cast<const int16_t*>(data), n / (kChannels * sizeof(int16_t)));
+                self->Append(data, n);
+            }
+            pa_stream_drop(s);
+        }
+    }
+
+    // The levels are the peaks of each 50 ms of sound, however the server cuts it into pieces.
+    void Measure(const int16_t* samples, size_t frames) {
+        int p1 = peak1_, p2 = peak2_;
+        for (size_t i = 0; i < frames; ++i) {
+            p1 = std::max(p1, std::abs(int(samples[2 * i])));
+            p2 = std::max(p2, std::abs(int(samples[2 * i + 1])));
+        }
+        peak1_ = p1;
+        peak2_ = p2;
+        peakFrames_ += frames;
+        if (peakFrames_ >= kRate * kFragmentUsec / PA_USEC_PER_SEC) {
+            level1_ = std::min(peak1_, 32767);
+            level2_ = std::min(peak2_, 32767);
+            peak1_ = peak2_ = 0;
+            peakFrames_ = 0;
+        }
+    }
+
+    void Append(const void* data, size_t n) {
+        if (!file_ || writeFailed_)
+            return;
+        const size_t written = std::fwrite(data, 1, n, file_);
+        // Count whole frames only, so the header never promises more than the file holds.
+        dataBytes_ += written - written % (kChannels * sizeof(int16_t));
+        if (written != n)
+            writeFailed_ = true;  // disk full or the like: keep what was written
+    }
+
+    PulseLoop loop_;
+    std::vector<Device> devices_;  // fixed after construction
+    int current_ = -1;
+    QString captureFile_;
+    QString lastError_;
+    bool capturing_ = false;
+
+    // Shared with the read callback: guarded by the loop's lock, or atomic.
+    pa_stream* stream_ = nullptr;
+    std::FILE* file_ = nullptr;
+    bool paused_ = false;
+    bool writeFailed_ = false;
+    int peak1_ = 0, peak2_ = 0;  // of the 50 ms being measured
+    size_t peakFrames_ = 0;
+    std::atomic<uint64_t> dataBytes_{0};
+    std::atomic<int> level1_{0};
+    std::atomic<int> level2_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<AudioRecord> CreateRecorder() {
+    return std::make_unique<PulseRecorder>();
+}
+
+}  // namespace audio

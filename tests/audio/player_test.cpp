@@ -1,0 +1,139 @@
+// The player against the private sound server: WAV, MP3 and WMA play with their length, seek
+// and end; files it cannot play are refused.
+#include "sound_fixtures.h"
+#include "support/test_paths.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace soundtest;
+
+namespace {
+
+bool RunTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_SOUND_SERVER();
+        player = audio::CreatePlayer();
+        wav = home.File("tone.wav");
+        WriteToneWav(wav, 4, 12000);
+    }
+    void TearDown() override {
+        if (player)
+            player->StopPlayback();
+    }
+    // Waits until the player reports the end (length 0); false after timeoutMs.
+    bool WaitForEnd(int timeoutMs) {
+        QElapsedTimer t;
+        t.start();
+        while (player->PlayLength() != 0) {
+            if (t.elapsed() > timeoutMs)
+                return false;
+            SleepMs(50);
+        }
+        return true;
+    }
+
+    testsupport::TempHome home;
+    std::unique_ptr<audio::AudioPlay> player;
+    QString wav;
+};
+
+TEST_F(PlayerTest, PlaysEachFormatWithItsLengthSeeksAndEnds) {
+    const QString mp3 = home.File("tone.mp3");
+    const QString wma = home.File("tone.wma");
+    ASSERT_TRUE(RunTool("lame", {"--quiet", "-b", "128", wav, mp3}));
+    ASSERT_TRUE(RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", wav, "-c:a",
+                                   "wmav2", "-b:a", "128k", wma}));
+
+    // What reaches the line feed (the default sink) is heard on the line input.
+    auto rec = audio::CreateRecorder();
+    rec->SelectMixer(FindMixer(*rec, kLineInput));
+    rec->SetInputVolume(100);
+    rec->CaptureFile(home.File("volset.wav"));
+    ASSERT_TRUE(rec->StartCapture(2, 44100)) << rec->LastError().toStdString();
+
+    for (const QString& file : {wav, mp3, wma}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(player->PlayFile(file));
+        EXPECT_NEAR(player->PlayLength(), 4.0, 0.1);
+        EXPECT_TRUE(WaitForLevel(*rec, 6000, 2000)) << "the sound is played";
+        SleepMs(300);
+        const double early = player->PlayPosition();
+        EXPECT_GT(early, 0.1);
+        EXPECT_LT(early, 1.5);
+
+        player->SeekTo(2);
+        EXPECT_NEAR(player->PlayPosition(), 2.0, 0.15) << "right after the seek";
+        SleepMs(500);
+        EXPECT_NEAR(player->PlayPosition(), 2.5, 0.3);
+        EXPECT_NEAR(player->PlayLength(), 4.0, 0.1) << "still playing";
+
+        ASSERT_TRUE(WaitForEnd(3500)) << "the end is reported as length 0";
+        EXPECT_NEAR(player->PlayPosition(), 4.0, 0.3);
+        player->StopPlayback();
+        EXPECT_EQ(player->PlayPosition(), 0);
+        SleepMs(300);
+        EXPECT_LT(Level(*rec), 100) << "nothing plays after the end";
+    }
+    rec->StopCapture();
+}
+
+TEST_F(PlayerTest, SeekAfterTheEndPlaysAgainAndStopIsIdempotent) {
+    ASSERT_TRUE(player->PlayFile(wav));
+    player->SeekTo(3);
+    ASSERT_TRUE(WaitForEnd(2500));
+    player->SeekTo(1);
+    EXPECT_NEAR(player->PlayLength(), 4.0, 0.1);
+    EXPECT_NEAR(player->PlayPosition(), 1.0, 0.15);
+    player->SeekTo(99);  // past the end: ends at once
+    EXPECT_TRUE(WaitForEnd(1500));
+
+    player->StopPlayback();
+    player->StopPlayback();
+    EXPECT_EQ(player->PlayLength(), 0);
+    player->SeekTo(1);  // nothing to seek in
+    EXPECT_EQ(player->PlayLength(), 0);
+    EXPECT_EQ(player->PlayPosition(), 0);
+}
+
+TEST_F(PlayerTest, FilesItCannotPlayAreRefused) {
+    QByteArray garbage;
+    for (int i = 0; i < 40000; ++i) garbage.append(char((i * 7919 + (i >> 3) * 31) & 0xFF));
+    QByteArray truncatedWav = QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16);
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"empty.wav", QByteArray()},
+        {"garbage.mp3", garbage},
+        {"text.wma", QByteArray("this is not sound\n")},
+        {"truncated.wav", truncatedWav},
+    };
+    for (const auto& c : cases) {
+        const QString path = home.File(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        EXPECT_FALSE(player->PlayFile(path)) << c.name;
+        EXPECT_EQ(player->PlayLength(), 0) << c.name;
+        EXPECT_EQ(player->PlayPosition(), 0) << c.name;
+    }
+    EXPECT_FALSE(player->PlayFile(home.File("does-not-exist.wav")));
+
+    // A refused file also stops what played before.
+    ASSERT_TRUE(player->PlayFile(wav));
+    EXPECT_FALSE(player->PlayFile(home.File("empty.wav")));
+    EXPECT_EQ(player->PlayLength(), 0);
+}
+
+}  // namespace

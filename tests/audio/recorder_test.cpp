@@ -1,0 +1,238 @@
+// The recorder against the private sound server: devices, input volume, levels and the WAV
+// files it writes.
+#include "sound_fixtures.h"
+#include "support/test_paths.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace soundtest;
+
+namespace {
+
+class RecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_SOUND_SERVER();
+        rec = audio::CreateRecorder();
+        line = FindMixer(*rec, kLineInput);
+        quiet = FindMixer(*rec, kQuietInput);
+        for (int i : {line, quiet}) {
+            rec->SelectMixer(i);
+            rec->SetInputVolume(100);
+        }
+        rec->SelectMixer(line);
+        rec->SelectLine(0);
+    }
+    void TearDown() override {
+        if (!rec)
+            return;
+        rec->StopCapture();
+        for (int i : {line, quiet}) {
+            if (i < 0)
+                continue;
+            rec->SelectMixer(i);
+            rec->SetInputVolume(100);
+        }
+    }
+    // A tone file in the test's folder.
+    QString Tone(const QString& name, double seconds, int amplitude) {
+        const QString path = home.File(name);
+        WriteToneWav(path, seconds, amplitude);
+        return path;
+    }
+    bool Capture(const QString& name) {
+        rec->CaptureFile(home.File(name));
+        rec->CaptureOptionB(false);
+        rec->CaptureOptionA(31);
+        return rec->StartCapture(2, 44100);
+    }
+
+    testsupport::TempHome home;
+    std::unique_ptr<audio::AudioRecord> rec;
+    int line = -1, quiet = -1;
+};
+
+void ExpectCompleteWav(const QString& path, double minSeconds, double maxSeconds) {
+    const WavFields w = ReadWav(path);
+    EXPECT_EQ(w.riff, "RIFF");
+    EXPECT_EQ(w.wave, "WAVE");
+    EXPECT_EQ(w.fmt, "fmt ");
+    EXPECT_EQ(w.fmtSize, 16u);
+    EXPECT_EQ(w.tag, 1);
+    EXPECT_EQ(w.channels, 2);
+    EXPECT_EQ(w.rate, 44100u);
+    EXPECT_EQ(w.byteRate, 176400u);
+    EXPECT_EQ(w.blockAlign, 4);
+    EXPECT_EQ(w.bits, 16);
+    EXPECT_EQ(w.data, "data");
+    EXPECT_EQ(qint64(w.dataSize), w.fileSize - 44) << path.toStdString();
+    EXPECT_EQ(w.riffSize, w.dataSize + 36);
+    EXPECT_EQ(w.dataSize % 4, 0u);
+    const double seconds = w.dataSize / 176400.0;
+    EXPECT_GE(seconds, minSeconds);
+    EXPECT_LE(seconds, maxSeconds);
+}
+
+TEST_F(RecorderTest, ListsEachInputOnceWithoutMonitorsInStableOrder) {
+    QStringList names;
+    for (int i = 0; i < rec->MixerCount(); ++i) names << rec->MixerName(i);
+    EXPECT_EQ(names.count(kQuietInput), 1);
+    EXPECT_EQ(names.count(kLineInput), 1);
+    EXPECT_LT(quiet, line) << "sorted by source name: pw_input_1_quiet before pw_input_2_line";
+    for (const QString& n : names)
+        EXPECT_FALSE(n.contains("Monitor") || n.endsWith("-Feed")) << n.toStdString();
+    EXPECT_EQ(rec->MixerName(rec->MixerCount()), QString());
+
+    // A second recorder sees the same list in the same order.
+    auto other = audio::CreateRecorder();
+    QStringList again;
+    for (int i = 0; i < other->MixerCount(); ++i) again << other->MixerName(i);
+    EXPECT_EQ(again, names);
+
+    rec->SelectMixer(line);
+    EXPECT_EQ(rec->LineCount(), 1);
+    EXPECT_EQ(rec->LineName(0), kLineInput);
+}
+
+TEST_F(RecorderTest, InputVolumeReadsBackOnTheSliderScale) {
+    const struct {
+        int written, read;
+    } cases[] = {{0, 0},     {1, 1},       {33, 33},   {50, 50}, {77, 77}, {99, 99},
+                 {100, 100}, {32768, 100}, {101, 100}, {-5, 0},  {50, 50}};
+    for (const auto& c : cases) {
+        rec->SetInputVolume(c.written);
+        EXPECT_EQ(rec->InputVolume(), c.read) << "written " << c.written;
+        // Every write reads back the same on a new recorder too: it is the server's volume.
+        auto other = audio::CreateRecorder();
+        other->SelectMixer(line);
+        EXPECT_EQ(other->InputVolume(), c.read) << "written " << c.written;
+    }
+    // Only the selected input changes.
+    rec->SetInputVolume(40);
+    rec->SelectMixer(quiet);
+    EXPECT_EQ(rec->InputVolume(), 100);
+}
+
+TEST_F(RecorderTest, LevelsFollowTheToneOnTheLineInputOnly) {
+    auto quietRec = audio::CreateRecorder();
+    quietRec->SelectMixer(quiet);
+    quietRec->CaptureFile(home.File("quiet.wav"));
+    ASSERT_TRUE(quietRec->StartCapture(2, 44100)) << quietRec->LastError().toStdString();
+
+    EXPECT_EQ(Level(*rec), 0) << "no level while idle";
+    double previous = 0;
+    for (int amplitude : {2000, 8000, 24000}) {
+        ASSERT_TRUE(Capture("volset.wav")) << rec->LastError().toStdString();
+        ToneFeed feed(Tone(QString("tone%1.wav").arg(amplitude), 3, amplitude));
+        ASSERT_TRUE(feed.Started());
+        ASSERT_TRUE(WaitForLevel(*rec, amplitude * 0.5, 3000)) << "amplitude " << amplitude;
+        const double level = MedianLevel(*rec, 500);
+        EXPECT_NEAR(level, amplitude, amplitude * 0.15);
+        EXPECT_NEAR(rec->ChannelLevel1(), rec->ChannelLevel2(), amplitude * 0.15);
+        EXPECT_GT(level, previous * 2);
+        previous = level;
+        EXPECT_LT(Level(*quietRec), 50) << "the quiet input hears nothing of the line feed";
+        rec->StopCapture();
+        EXPECT_EQ(Level(*rec), 0) << "no level once stopped";
+    }
+    quietRec->StopCapture();
+}
+
+TEST_F(RecorderTest, LoweringTheInputVolumeLowersTheLevels) {
+    ToneFeed feed(Tone("tone.wav", 4, 20000));
+    ASSERT_TRUE(feed.Started());
+    ASSERT_TRUE(Capture("volset.wav")) << rec->LastError().toStdString();
+    ASSERT_TRUE(WaitForLevel(*rec, 10000, 3000));
+    const double full = MedianLevel(*rec, 300);
+    rec->SetInputVolume(70);
+    SleepMs(250);
+    const double lower = MedianLevel(*rec, 300);
+    rec->SetInputVolume(0);
+    SleepMs(250);
+    const double none = MedianLevel(*rec, 300);
+    EXPECT_GT(full, 15000);
+    EXPECT_LT(lower, full * 0.8);
+    EXPECT_GT(lower, 1000);
+    EXPECT_LT(none, 50);
+}
+
+TEST_F(RecorderTest, StopCaptureLeavesACompleteFileAtOnce) {
+    ToneFeed feed(Tone("tone.wav", 3, 10000));
+    ASSERT_TRUE(feed.Started());
+    ASSERT_TRUE(Capture("recording.wav")) << rec->LastError().toStdString();
+    EXPECT_TRUE(rec->IsCapturing());
+    ASSERT_TRUE(WaitForData(*rec, 0));
+    SleepMs(1500);
+    const double seconds = rec->CapturedSeconds();
+    rec->StopCapture();
+    EXPECT_FALSE(rec->IsCapturing());
+    // Read straight after the call: the header already tells the true sizes.
+    ExpectCompleteWav(home.File("recording.wav"), 1.2, 2.0);
+    const WavFields w = ReadWav(home.File("recording.wav"));
+    EXPECT_GE(w.dataSize / 176400.0, seconds);
+    EXPECT_NEAR(w.maxSample, 10000, 1500) << "the tone is in the file";
+    EXPECT_DOUBLE_EQ(rec->CapturedSeconds(), w.dataSize / 176400.0);
+
+    rec->StopCapture();  // idempotent: the file stays as it was
+    EXPECT_EQ(ReadWav(home.File("recording.wav")).fileSize, w.fileSize);
+}
+
+TEST_F(RecorderTest, PausedTimeIsNeitherCountedNorWritten) {
+    ToneFeed feed(Tone("tone.wav", 4, 10000));
+    ASSERT_TRUE(feed.Started());
+    ASSERT_TRUE(Capture("recording.wav")) << rec->LastError().toStdString();
+    ASSERT_TRUE(WaitForData(*rec, 0));
+    SleepMs(1000);
+    rec->PauseCapture();
+    SleepMs(200);
+    const double atPause = rec->CapturedSeconds();
+    EXPECT_EQ(Level(*rec), 0) << "no level while paused";
+    SleepMs(1000);
+    EXPECT_DOUBLE_EQ(rec->CapturedSeconds(), atPause);
+    EXPECT_TRUE(rec->IsCapturing());
+    rec->ResumeCapture();
+    ASSERT_TRUE(WaitForData(*rec, atPause)) << "the count goes on after resuming";
+    EXPECT_TRUE(WaitForLevel(*rec, 5000, 1000)) << "levels come back after resuming";
+    SleepMs(800);
+    rec->StopCapture();
+    // About 1.0 s before and 0.8 s after the pause; none of the paused second.
+    const double total = rec->CapturedSeconds();
+    EXPECT_GT(total - atPause, 0.6);
+    EXPECT_LT(total - atPause, 1.2);
+    EXPECT_LT(total, 2.5);
+    ExpectCompleteWav(home.File("recording.wav"), total, total);
+}
+
+TEST_F(RecorderTest, StartingAgainFinishesTheFirstFile) {
+    ToneFeed feed(Tone("tone.wav", 3, 10000));
+    ASSERT_TRUE(feed.Started());
+    ASSERT_TRUE(Capture("first.wav")) << rec->LastError().toStdString();
+    ASSERT_TRUE(WaitForData(*rec, 0));
+    SleepMs(700);
+    ASSERT_TRUE(Capture("second.wav")) << rec->LastError().toStdString();
+    ExpectCompleteWav(home.File("first.wav"), 0.6, 1.2);
+    EXPECT_LT(rec->CapturedSeconds(), 0.3) << "the count starts again";
+    ASSERT_TRUE(WaitForData(*rec, 0));
+    SleepMs(500);
+    rec->StopCapture();
+    ExpectCompleteWav(home.File("second.wav"), 0.3, 1.0);
+}
+
+TEST_F(RecorderTest, CaptureThatCannotStartSaysWhy) {
+    const QString bad = home.File("missing-folder/recording.wav");
+    rec->CaptureFile(bad);
+    EXPECT_FALSE(rec->StartCapture(2, 44100));
+    EXPECT_FALSE(rec->IsCapturing());
+    EXPECT_TRUE(rec->LastError().contains(bad)) << rec->LastError().toStdString();
+    EXPECT_EQ(rec->CapturedSeconds(), 0);
+    rec->StopCapture();
+
+    // Naming a good file afterwards works again and clears the reason.
+    ASSERT_TRUE(Capture("good.wav"));
+    EXPECT_TRUE(rec->LastError().isEmpty());
+    rec->StopCapture();
+    ExpectCompleteWav(home.File("good.wav"), 0, 1);
+}
+
+}  // namespace
