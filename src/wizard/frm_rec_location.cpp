@@ -104,7 +104,9 @@ frmRecLocation::frmRecLocation(QWidget* owner) : QDialog(owner) {
     top->addWidget(new QLabel("Recording Location:", this));
     top->addWidget(txtDirectory);
     auto* reset = new QHBoxLayout;
-    reset->addWidget(new QLabel("To change the recording Location to the default, click Reset.", this), 1);
+    auto* resetText = new QLabel("To change the recording Location to the default, click Reset.", this);
+    resetText->setWordWrap(true);
+    reset->addWidget(resetText, 1);
     reset->addWidget(cmdReset);
     top->addLayout(reset);
     auto* buttons = new QHBoxLayout;
@@ -112,7 +114,7 @@ frmRecLocation::frmRecLocation(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
     top->addLayout(buttons);
-    setFixedSize(460, 480);  // a fixed dialog border
+    setFixedSize(500, 480);  // a fixed dialog border
 
     FillDrives(QString());
     connect(Drive, &QComboBox::currentIndexChanged, this, [this] {
