@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace wizard {
 
@@ -93,10 +94,19 @@ frmNewProfile::frmNewProfile(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
 
+    // The number boxes are three digits wide; the units follow them.
+    const int numberWidth = txtLength->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12;
+    txtLength->setFixedWidth(numberWidth);
+    txtPause->setFixedWidth(numberWidth);
+    grid->setColumnStretch(3, 1);
+    txtDescription->setFixedHeight(txtDescription->fontMetrics().lineSpacing() * 5 + 12);
+
     auto* top = new QVBoxLayout(this);
     top->addWidget(heading);
     top->addLayout(grid);
     top->addLayout(buttons);
+    // A fixed dialog border: the size the contents ask for.
+    top->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(chkPause, &QCheckBox::toggled, this, [this] { chkPause_Click(); });
     connect(txtLength, &QLineEdit::textChanged, this, [this] { txtLength_Change(); });
@@ -163,13 +173,30 @@ void frmNewProfile::txtDescription_Change() {
     if (filtering_) return;
     const QString current = txtDescription->toPlainText();
     QString safe = KeepOutClosingTags(current);
-    if (safe.size() > kDescriptionMax) safe.truncate(kDescriptionMax);
+    // What changed since the last accepted text: the unchanged head and tail, and between them
+    // what was just typed or pasted.
+    const QString& before = acceptedDescription_;
+    qsizetype head = 0;
+    while (head < before.size() && head < safe.size() && before[head] == safe[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < safe.size() - head &&
+           before[before.size() - 1 - tail] == safe[safe.size() - 1 - tail])
+        ++tail;
+    qsizetype caret = safe.size() - tail;
+    if (safe.size() > kDescriptionMax) {
+        // Like a box with a length limit: the new text is cut to what fits, the old text stays.
+        const qsizetype room = std::max<qsizetype>(0, kDescriptionMax - head - tail);
+        const QString inserted = safe.mid(head, safe.size() - head - tail).left(room);
+        safe = safe.left(head) + inserted + safe.right(tail);
+        if (safe.size() > kDescriptionMax) safe.truncate(kDescriptionMax);
+        caret = std::min<qsizetype>(head + inserted.size(), safe.size());
+    }
+    acceptedDescription_ = safe;
     if (safe == current) return;
     filtering_ = true;
-    const int caret = txtDescription->textCursor().position();
     txtDescription->setPlainText(safe);
     QTextCursor cursor = txtDescription->textCursor();
-    cursor.setPosition(std::min(caret + 1, int(safe.size())));
+    cursor.setPosition(int(caret));
     txtDescription->setTextCursor(cursor);
     filtering_ = false;
 }

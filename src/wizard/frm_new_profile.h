@@ -49,6 +49,8 @@ protected:
 private:
     void FilterNumberBox(QLineEdit* box);
     bool filtering_ = false;
+    // The description as last accepted, to tell what a change added.
+    QString acceptedDescription_;
 };
 
 // Text that the settings file can hold: every line break (CR LF, CR or LF) becomes the character

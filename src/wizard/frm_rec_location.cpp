@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -101,7 +104,9 @@ frmRecLocation::frmRecLocation(QWidget* owner) : QDialog(owner) {
     top->addWidget(new QLabel("Recording Location:", this));
     top->addWidget(txtDirectory);
     auto* reset = new QHBoxLayout;
-    reset->addWidget(new QLabel("To change the recording Location to the default, click Reset.", this), 1);
+    auto* resetText = new QLabel("To change the recording Location to the default, click Reset.", this);
+    resetText->setWordWrap(true);
+    reset->addWidget(resetText, 1);
     reset->addWidget(cmdReset);
     top->addLayout(reset);
     auto* buttons = new QHBoxLayout;
@@ -109,7 +114,7 @@ frmRecLocation::frmRecLocation(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
     top->addLayout(buttons);
-    resize(460, 480);
+    setFixedSize(500, 480);  // a fixed dialog border
 
     FillDrives(QString());
     connect(Drive, &QComboBox::currentIndexChanged, this, [this] {
@@ -121,6 +126,16 @@ frmRecLocation::frmRecLocation(QWidget* owner) : QDialog(owner) {
                 folderPath_ = model_->filePath(current);
                 File_Change();
             });
+    // The folder model reads and sorts folders in the background: until the user works in the
+    // list, show the current folder again after each of those steps (parents expanded, in view).
+    auto revealLater = [this] {
+        if (revealPending_) QTimer::singleShot(0, this, [this] { if (revealPending_) RevealFolder(); });
+    };
+    connect(model_, &QFileSystemModel::directoryLoaded, this, revealLater);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, revealLater);
+    for (QObject* part : {static_cast<QObject*>(File), static_cast<QObject*>(File->viewport()),
+                          static_cast<QObject*>(File->verticalScrollBar())})
+        part->installEventFilter(this);
     connect(cmdReset, &QPushButton::clicked, this, [this] { cmdReset_Click(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
@@ -171,12 +186,39 @@ bool frmRecLocation::PointFolderList(const QString& path) {
     folderPath_ = folder;
     updating_ = true;
     File->setRootIndex(model_->index(VolumeRootOf(folder)));
-    File->setCurrentIndex(index);
-    File->scrollTo(index);
-    File->expand(index);
     updating_ = false;
+    revealPending_ = true;
+    RevealFolder();
     File_Change();
     return true;
+}
+
+void frmRecLocation::RevealFolder() {
+    const QModelIndex index = model_->index(folderPath_);
+    if (!index.isValid()) return;
+    updating_ = true;
+    File->setCurrentIndex(index);
+    File->expand(index);
+    File->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    updating_ = false;
+}
+
+bool frmRecLocation::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+        revealPending_ = false;  // the user has taken over the list
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmRecLocation::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    RevealFolder();
 }
 
 void frmRecLocation::SetFolderPath(const QString& path) {
@@ -198,7 +240,8 @@ void frmRecLocation::File_Change() { txtDirectory->setText(folderPath_); }
 
 void frmRecLocation::cmdReset_Click() {
     QString folder = common::TemporaryFolder();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QStringLiteral("/");
+    // No usable temporary folder: the root of the program's own volume.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = VolumeRootOf(common::ProgramFolder());
     SetDrive(folder);
     SetFolderPath(folder);
 }

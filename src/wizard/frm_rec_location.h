@@ -43,15 +43,21 @@ public:
 
 protected:
     void reject() override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillDrives(const QString& mustHold);
     int DriveIndexOf(const QString& root) const;
     bool PointFolderList(const QString& path);
+    // Selects the folder list's current path and scrolls it into view.
+    void RevealFolder();
 
     QFileSystemModel* model_ = nullptr;
     QString folderPath_;
     bool updating_ = false;
+    // The current folder is shown again as the model fills in, until the user works in the list.
+    bool revealPending_ = false;
 };
 
 }  // namespace wizard

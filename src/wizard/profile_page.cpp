@@ -69,11 +69,11 @@ ProfilePage::ProfilePage(WizardHost& host, QObject* parent)
     : QObject(parent), host_(host), freeSpace_(DefaultFreeSpace) {
     QWidget* panel = host_.Panel(Page::RecordFrom);
 
-    auto* heading = MakeLabel("Recording Profiles", panel);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
+    // The page heading ("Recording Profiles") is the main window's; the page starts below it.
     auto* subheading = MakeLabel("Select the Recording Profile that matches the media you're recording.", panel);
+    QFont bold = subheading->font();
+    bold.setBold(true);
+    subheading->setFont(bold);
 
     lstProfiles = new QListWidget(panel);
     lstProfiles->setObjectName("lstProfiles");
@@ -114,18 +114,28 @@ ProfilePage::ProfilePage(WizardHost& host, QObject* parent)
     grid->addWidget(MakeLabel("This space is only needed for temporary recording files and will be deleted afterwards.", details), 4, 0, 1, 2);
     grid->addWidget(lblRecLocation, 5, 0, 1, 2);
     grid->setColumnStretch(1, 1);
+    grid->setVerticalSpacing(4);
+    // A description of many lines takes the room there is and never pushes the lines below it
+    // out of the frame.
+    lblProfileDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblProfileDescription->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    grid->setRowStretch(2, 1);
 
     picNoProfiles = new QWidget(Frame1);
     picNoProfiles->setObjectName("picNoProfiles");
     picNoProfiles->setAutoFillBackground(true);
     auto* noLayout = new QVBoxLayout(picNoProfiles);
     noLayout->addWidget(MakeLabel("There are no profiles listed. Click Add New to create a new one.", picNoProfiles));
+    noLayout->addStretch();
     picNoProfiles->hide();
 
     auto* frameLayout = new QGridLayout(Frame1);
+    frameLayout->setContentsMargins(8, 6, 8, 6);
+    frameLayout->setVerticalSpacing(4);
     frameLayout->addWidget(frameTitle, 0, 0);
     frameLayout->addWidget(details, 1, 0);
     frameLayout->addWidget(picNoProfiles, 1, 0);  // covers the details
+    frameLayout->setRowStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(AddProfile);
@@ -136,11 +146,13 @@ ProfilePage::ProfilePage(WizardHost& host, QObject* parent)
     left->addWidget(lstProfiles, 1);
     left->addLayout(buttons);
     auto* columns = new QHBoxLayout;
-    columns->addLayout(left, 1);
-    columns->addWidget(Frame1, 1);
+    columns->addLayout(left, 2);
+    columns->addWidget(Frame1, 3);
 
     auto* top = new QVBoxLayout(panel);
-    top->addWidget(heading);
+    // Below the main window's heading; the bottom edge keeps the automatic-split box free.
+    top->setContentsMargins(24, 56, 24, 40);
+    top->setSpacing(6);
     top->addWidget(subheading);
     top->addWidget(MakeLabel("Select the media you're recording from in the list. Media Platterwise will then record for the right length of time and prompt you to flip the tape if necessary.", panel));
     top->addWidget(MakeLabel("If no profiles match, you can create a custom one by clicking Add New.", panel));
@@ -195,7 +207,10 @@ void ProfilePage::LoadProfiles() {
     const QString defaultFile = defaultProfilesFile_.isEmpty()
                                     ? common::AddBackslash(common::ProgramFolder()) + "profiles.xml"
                                     : defaultProfilesFile_;
-    if (!common::FileExists(file) && common::FileExists(defaultFile)) QFile::copy(defaultFile, file);
+    if (!common::FileExists(file) && common::FileExists(defaultFile) && QFile::copy(defaultFile, file)) {
+        // The copy takes the installed file's mode; the user's own list must stay editable.
+        QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 
     const double lastUsed = common::Int(common::Val(ReadSetting("LastUsed", "", file, "0")));
     settings::ListSections(rawProfiles_, file);

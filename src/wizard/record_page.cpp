@@ -76,10 +76,11 @@ RecordPage::RecordPage(WizardHost& host, QObject* parent)
       inhibitor_(QStringLiteral("Media Platterwise"), QStringLiteral("Recording")) {
     QWidget* panel = host_.Panel(Page::Record);
 
-    auto* heading = MakeLabel("Recording", panel);
-    QFont bold = heading->font();
+    // The page heading ("Recording") is the main window's; the page starts below it.
+    auto* subheading = MakeLabel("Record the audio into the computer", panel);
+    QFont bold = subheading->font();
     bold.setBold(true);
-    heading->setFont(bold);
+    subheading->setFont(bold);
 
     cmdRec = new QPushButton("&Record", panel);
     cmdRec->setObjectName("cmdRec");
@@ -120,8 +121,9 @@ RecordPage::RecordPage(WizardHost& host, QObject* parent)
     times->setColumnStretch(1, 1);
 
     auto* top = new QVBoxLayout(panel);
-    top->addWidget(heading);
-    top->addWidget(MakeLabel("Record the audio into the computer", panel));
+    top->setContentsMargins(24, 56, 24, 16);
+    top->setSpacing(10);
+    top->addWidget(subheading);
     top->addLayout(buttons);
     top->addLayout(times);
     top->addWidget(lblRecStatus);
@@ -204,12 +206,13 @@ void RecordPage::timRecord_Timer() {
     if (!recording_) return;
     const double captured = host_.Recorder().CapturedSeconds();
     const double rounded = common::CInt(std::isfinite(captured) ? captured : 0.0);
-    recordedSeconds_ = int16_t(std::clamp<double>(rounded, 0, std::numeric_limits<int16_t>::max()));
+    // Wider than a 16-bit count: a hand-edited profile longer than nine hours must still end.
+    recordedSeconds_ = int32_t(std::clamp<double>(rounded, 0, std::numeric_limits<int32_t>::max()));
     mblRecorded->setText(common::FormatDuration(recordedSeconds_));
     mblRemain->setText(common::FormatDuration(recordLimitNow_ - recordedSeconds_));
 
     // The flip point, once per recording, also when a late tick has passed it.
-    const int16_t flip = host_.State().FlipSecond;
+    const int flip = host_.State().FlipSecond;
     if (flip > 0 && !flipDone_ && recordedSeconds_ >= flip) {
         flipDone_ = true;
         cmdPause_Click();

@@ -93,7 +93,7 @@ private:
     bool recording_ = false;
     bool flipDone_ = false;
     int32_t recordLimitNow_ = 0;
-    int16_t recordedSeconds_ = 0;
+    int32_t recordedSeconds_ = 0;
     LevelHistoryArray levelHistory_{};
 };
 

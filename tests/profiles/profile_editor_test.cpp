@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 using wizard::frmNewProfile;
 
@@ -128,6 +129,23 @@ TEST(ProfileEditor, TextBoxesTurnClosingTagsHarmlessAndLimitTheDescription) {
     EXPECT_EQ(dialog.DescriptionText().size(), frmNewProfile::kDescriptionMax);
     dialog.SetDescriptionText("one</two");
     EXPECT_EQ(dialog.DescriptionText(), "one< /two");
+
+    // At the limit, typing in the middle is refused and the end of the text stays; a paste is
+    // cut to what fits.
+    const QString full = QString(100, 'x') + QString(100, 'y');
+    dialog.SetDescriptionText(full);
+    QTextCursor cursor = dialog.txtDescription->textCursor();
+    cursor.setPosition(100);
+    dialog.txtDescription->setTextCursor(cursor);
+    dialog.txtDescription->setFocus();
+    QTest::keyClicks(dialog.txtDescription, "Z");
+    EXPECT_EQ(dialog.DescriptionText(), full);
+    dialog.SetDescriptionText(full.left(198));
+    cursor.setPosition(50);
+    dialog.txtDescription->setTextCursor(cursor);
+    dialog.txtDescription->insertPlainText("ABC");
+    EXPECT_EQ(dialog.DescriptionText(), full.left(50) + "AB" + full.mid(50, 148));
+    EXPECT_EQ(dialog.txtDescription->textCursor().position(), 52);
 }
 
 // Every ready-made profile passes the editor's own checks, and the file keeps CR LF line ends.

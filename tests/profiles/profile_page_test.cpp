@@ -65,7 +65,11 @@ TEST_F(ProfilePageTest, SelectingAProfileSetsLimitFlipAndTexts) {
 TEST_F(ProfilePageTest, FirstStartCopiesTheDefaultFileAndSelectsTheFirstProfile) {
     ASSERT_TRUE(QDir().mkpath(home.File("program")));
     ASSERT_TRUE(QFile::copy(PW_SOURCE_DIR "/assets/profiles.xml", home.File("program/profiles.xml")));
+    // Installed read-only, as packaged files often are.
+    QFile::setPermissions(home.File("program/profiles.xml"), QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                                 QFileDevice::ReadOther);
     page->LoadProfiles();
+    EXPECT_TRUE(QFile::permissions(ProfilesPath()) & QFileDevice::WriteOwner);
 
     EXPECT_EQ(host.session.ProfilesFilePath, ProfilesPath());
     EXPECT_TRUE(QFile::exists(ProfilesPath()));

@@ -9,6 +9,8 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStorageInfo>
+#include <QTest>
 #include <QTreeView>
 #include <unistd.h>
 
@@ -148,4 +150,48 @@ TEST(RecLocationDialog, FolderListShowsItsPathAndReplacesTypedText) {
     dialog.cmdReset_Click();
     EXPECT_EQ(QDir::cleanPath(dialog.txtDirectory->text()), QDir::cleanPath(common::TemporaryFolder()));
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// Reset with a temporary folder that cannot be made: the lists go to the program's volume root.
+TEST(RecLocationDialog, ResetWithoutATemporaryFolderShowsTheProgramVolume) {
+    testsupport::TempHome home;
+    testsupport::FakeMessages messages;
+    QFile blocker(home.File("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.File("not-a-folder/cache")));
+    frmRecLocation dialog;
+    dialog.txtDirectory->setText("typed");
+    dialog.cmdReset_Click();
+    qputenv("XDG_CACHE_HOME", oldCache);
+    const QString root = QStorageInfo(common::ProgramFolder()).rootPath();
+    EXPECT_EQ(dialog.DriveRoot(), root);
+    EXPECT_EQ(dialog.txtDirectory->text(), root);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// The folder list fills in the background; once it has, the current folder is the one in view.
+TEST(RecLocationDialog, OpeningShowsTheCurrentFolderInTheList) {
+    testsupport::TempHome home;
+    testsupport::FakeMessages messages;
+    const QString folder = home.File("a/b/c/d");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 0; i < 40; ++i) QDir().mkpath(home.File(QString("a/b/c/sibling%1").arg(i, 2, 10, QChar('0'))));
+    frmRecLocation dialog;
+    dialog.SetDrive(folder);
+    dialog.SetFolderPath(folder);
+    dialog.show();
+    auto* model = static_cast<QFileSystemModel*>(dialog.File->model());
+    auto shown = [&] {
+        const QModelIndex current = dialog.File->currentIndex();
+        const QRect rect = dialog.File->visualRect(current);
+        return model->filePath(current) == folder && dialog.File->viewport()->rect().contains(rect.center()) &&
+               dialog.File->indexAt(rect.center()) == current;
+    };
+    for (int waited = 0; waited < 5000 && !shown(); waited += 20) QTest::qWait(20);
+    EXPECT_TRUE(shown());
+    QTest::qWait(300);  // later sorting steps keep it in view
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(dialog.txtDirectory->text(), folder);
 }

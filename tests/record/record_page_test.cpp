@@ -99,6 +99,7 @@ TEST_F(RecordPageTest, FlipOnceAndStopAtTheEndWhateverTheTicksRead) {
         {"regular", 5520, 960, {0, 1, 959.4, 960.2, 961, 5519.4, 5519.6}, 1},
         {"jittered", 5520, 960, {0.3, 958.6, 961.2, 962, 963, 5518.9, 5521.4}, 1},
         {"no pause", 300, 0, {0, 1, 150, 299.6}, 0},
+        {"hand-edited, ten hours", 36000, 0, {0, 32767, 32768.2, 35999.4, 36000}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QVariant>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -29,8 +30,9 @@ bool SleepInhibitor::Acquire() {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
     const auto descriptor = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().first());
     if (!descriptor.isValid()) return false;
-    // The descriptor object closes its own copy; the block lasts while ours stays open.
-    fd_ = ::dup(descriptor.fileDescriptor());
+    // The descriptor object closes its own copy; the block lasts while ours stays open. Close on
+    // exec: a program started meanwhile must not keep the block alive after Release().
+    fd_ = ::fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0);
     return fd_ >= 0;
 }
 
