@@ -519,7 +519,8 @@ bool frmMain::Form_Unload() {
     }
     profilePage_->SaveLastUsed();
     cmdWaveStop_Click();
-    // A running monitor or capture ends before its files are removed.
+    // A take or monitor in progress ends (clock stopped, file closed) before its files are removed.
+    if (recordPage_->IsRecording()) recordPage_->StopRecording();
     StopMonitorAtExit();
     if (session_.HasRecording) ClearRecorded();
     SaveOutputLastUsed();

@@ -8,23 +8,11 @@
 #include "support/test_paths.h"
 #include "wizard/frm_main.h"
 
+#include "support/fake_shell.h"
 #include <QStringList>
 #include <memory>
 
 namespace wizardtest {
-
-class FakeShell : public common::ShellService {
-public:
-    FakeShell() { common::SetShellService(this); }
-    ~FakeShell() override { common::SetShellService(nullptr); }
-    QString BrowseForFolder(QWidget*, const QString&) override { return {}; }
-    bool OpenUrl(const QString& target) override { log << "OpenUrl(" + target + ")"; return true; }
-    bool StartDetached(const QString& program, const QStringList& args) override {
-        log << "StartDetached(" + program + " " + args.join(' ') + ")";
-        return true;
-    }
-    QStringList log;
-};
 
 // A fake device with its lines (every line at volume 50).
 inline testsupport::FakeDevice Dev(const QString& name, const QStringList& lines) {
@@ -70,7 +58,7 @@ struct MainWindowFixture {
 
     testsupport::TempHome home;
     testsupport::FakeMessages messages;
-    FakeShell shell;
+    testsupport::FakeShell shell;
     testsupport::FakeRecorder* rec = nullptr;
     testsupport::FakePlayer* play = nullptr;
     std::unique_ptr<wizard::frmMain> window;

@@ -2,6 +2,7 @@
 #include "main_window_fixture.h"
 
 #include "settings/settings_store.h"
+#include "wizard/record_page.h"
 #include "wizard/session.h"
 
 #include <QCheckBox>
@@ -154,7 +155,7 @@ TEST(StartUp, NoRecordingDeviceEndsBeforeTheWindowShows) {
         EXPECT_EQ(f.messages.shown[0].title, c.title);
         EXPECT_TRUE(f.messages.shown[0].prompt.startsWith(c.start));
         const bool mixerProgram = !QStandardPaths::findExecutable("pavucontrol").isEmpty();
-        EXPECT_EQ(f.shell.log.size(), (c.version >= 6 && mixerProgram) ? 1 : 0);
+        EXPECT_EQ(f.shell.started.size(), (c.version >= 6 && mixerProgram) ? 1 : 0);
         // No shut-down step ran.
         EXPECT_TRUE(f.play->log.isEmpty());
     }
@@ -222,6 +223,23 @@ TEST(Unload, StopsTheMonitorAndRemovesItsFileAndTheRecording) {
     EXPECT_FALSE(QFile::exists(volset));
     EXPECT_FALSE(QFile::exists(w->State().RecordingFile));
     EXPECT_TRUE(w->EndRequested());
+}
+
+TEST(Unload, DuringATakeTheRecordingEndsBeforeItsFileIsRemoved) {
+    MainWindowFixture f;
+    ASSERT_TRUE(f.Start());
+    auto* w = f.window.get();
+    w->State().RecordLimit = 600;
+    w->Recording().cmdRec_Click();
+    ASSERT_TRUE(w->Recording().IsRecording());
+    ASSERT_TRUE(w->State().HasRecording);
+    f.messages.answers = {common::vbYes};
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(w->Recording().IsRecording());
+    EXPECT_FALSE(w->Recording().timRecord->isActive());
+    EXPECT_FALSE(w->Recording().StandbyGuardInstalled());
+    EXPECT_FALSE(f.rec->capturing);
+    EXPECT_FALSE(QFile::exists(w->State().RecordingFile));
 }
 
 TEST(Unload, DuringAScanTheInputGetsItsOwnVolumeBack) {
