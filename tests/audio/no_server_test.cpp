@@ -1,8 +1,8 @@
 // Without a sound server the recorder and player are still made at once and answer neutrally.
 #include "platform/audio/audio.h"
 #include "platform/audio/wav_header.h"
-#include "sound_fixtures.h"
 #include "support/test_paths.h"
+#include "support/wav_fixtures.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -56,7 +56,7 @@ TEST_F(NoServer, RecorderAndPlayerAreMadeQuicklyAndDoNothing) {
     rec->StopCapture();
 
     const QString tone = home.File("tone.wav");
-    soundtest::WriteToneWav(tone, 1, 1000);
+    ASSERT_TRUE(testsupport::WriteToneWav(tone, 1, 1000));
     EXPECT_FALSE(player->PlayFile(tone));
     EXPECT_EQ(player->PlayLength(), 0);
     EXPECT_EQ(player->PlayPosition(), 0);
@@ -86,7 +86,7 @@ TEST_F(NoServer, AServerThatNeverAnswersIsGivenUpQuickly) {
     EXPECT_LT(t.elapsed(), 2000) << "both objects, as the program makes them at start-up";
     EXPECT_EQ(rec->MixerCount(), 0);
     const QString tone = home.File("tone.wav");
-    soundtest::WriteToneWav(tone, 1, 1000);
+    EXPECT_TRUE(testsupport::WriteToneWav(tone, 1, 1000));
     EXPECT_FALSE(player->PlayFile(tone));
     ::close(fd);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace soundtest;
+using namespace testsupport;
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
         REQUIRE_SOUND_SERVER();
         player = audio::CreatePlayer();
         wav = home.File("tone.wav");
-        WriteToneWav(wav, 4, 12000);
+        ASSERT_TRUE(WriteToneWav(wav, 4, 12000));
     }
     void TearDown() override {
         if (player)

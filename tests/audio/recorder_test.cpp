@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace soundtest;
+using namespace testsupport;
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
     // A tone file in the test's folder.
     QString Tone(const QString& name, double seconds, int amplitude) {
         const QString path = home.File(name);
-        WriteToneWav(path, seconds, amplitude);
+        EXPECT_TRUE(WriteToneWav(path, seconds, amplitude));
         return path;
     }
     bool Capture(const QString& name) {

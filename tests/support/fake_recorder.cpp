@@ -1,6 +1,5 @@
 #include "support/fake_recorder.h"
-#include <QFile>
-#include <QtEndian>
+#include "support/wav_fixtures.h"
 #include <algorithm>
 
 namespace testsupport {
@@ -59,17 +58,6 @@ void FakeRecorder::MonitorFile(const QString& p) { monitorFile = p; captureFile 
 void FakeRecorder::CaptureOptionA(int v) { log << QString("CaptureOptionA(%1)").arg(v); }
 void FakeRecorder::CaptureOptionB(bool v) { log << QString("CaptureOptionB(%1)").arg(v ? "true" : "false"); }
 
-static void WriteWav(const QString& path, double seconds) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    const quint32 data = quint32(seconds * 44100) * 4;
-    auto u32 = [&](quint32 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](quint16 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF"); u32(36 + data); f.write("WAVEfmt "); u32(16); u16(1); u16(2); u32(44100);
-    u32(44100 * 4); u16(4); u16(16); f.write("data"); u32(data);
-    f.write(QByteArray(int(data), '\0'));
-}
-
 bool FakeRecorder::StartCapture(int channels, int rate) {
     log << QString("StartCapture(%1,%2)").arg(channels).arg(rate);
     if (capturing) StopCapture();
@@ -82,7 +70,7 @@ bool FakeRecorder::StartCapture(int channels, int rate) {
 void FakeRecorder::StopCapture() {
     log << "StopCapture";
     if (capturing && writeSecondsOnStop >= 0 && !captureFile.isEmpty())
-        WriteWav(captureFile, writeSecondsOnStop);
+        (void)WriteSilenceWav(captureFile, writeSecondsOnStop);
     capturing = false;
     paused = false;
 }

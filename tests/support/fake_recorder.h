@@ -53,7 +53,7 @@ public:
     bool capturing = false, paused = false;
     bool failStart = false;
     QString captureFile, monitorFile;
-    // When set, StartCapture writes a valid 44-byte WAV header with this many seconds of silence.
+    // When set, StopCapture writes a valid 44-byte WAV header with this many seconds of silence.
     double writeSecondsOnStop = -1;
     QStringList log;
 
