@@ -3,70 +3,38 @@
 #include "common/files.h"
 #include "settings/settings_store.h"
 #include "support/fake_messages.h"
+#include "support/sound_server.h"
 #include "support/test_paths.h"
+#include "support/wav_fixtures.h"
 #include "wizard/frm_main.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QThread>
-#include <QtEndian>
-#include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
-
-bool SoundServerRequired() { return qgetenv("PW_REQUIRE_AUDIO") == "1"; }
-
-// A stereo 16-bit tone of the given peak, written in blocks.
-bool WriteTone(const QString& path, double seconds, int peak) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    const quint32 frames = quint32(seconds * 44100);
-    const quint32 data = frames * 4;
-    auto u32 = [&](quint32 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](quint16 v) { v = qToLittleEndian(v); f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF"); u32(36 + data); f.write("WAVEfmt "); u32(16); u16(1); u16(2); u32(44100);
-    u32(44100 * 4); u16(4); u16(16); f.write("data"); u32(data);
-    QByteArray block;
-    for (quint32 i = 0; i < frames; ++i) {
-        const auto s = qint16(std::lround(peak * std::sin(2 * M_PI * 440.0 * i / 44100.0)));
-        const auto le = qToLittleEndian(s);
-        block.append(reinterpret_cast<const char*>(&le), 2);
-        block.append(reinterpret_cast<const char*>(&le), 2);
-        if (block.size() >= 65536) { f.write(block); block.clear(); }
-    }
-    f.write(block);
-    return true;
-}
 
 class SoundServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
-            if (SoundServerRequired()) FAIL() << "PW_REQUIRE_AUDIO=1 but no private sound server";
-            GTEST_SKIP() << "no private sound server (scripts/pulse-server.sh start)";
-        }
+        REQUIRE_SOUND_SERVER();
         messages = std::make_unique<testsupport::FakeMessages>();
         settingsFile = common::UserDataFolder() + "settings.xml";
         // The one-shot task would otherwise wait for the welcome dialog.
         settings::WriteSetting("1", "IsFirstRun", "Messages\\Startup", settingsFile);
     }
     void TearDown() override {
-        if (tone.state() != QProcess::NotRunning) {
-            tone.kill();
-            tone.waitForFinished(3000);
-        }
+        tone.reset();
         window.reset();
     }
     void PlayTone(int peak) {
         const QString file = home.File("tone.wav");
-        ASSERT_TRUE(WriteTone(file, 40, peak));
-        tone.start("paplay", {"--device=pw_feed_line", file});
-        ASSERT_TRUE(tone.waitForStarted(5000)) << "paplay did not start";
+        ASSERT_TRUE(testsupport::WriteToneWav(file, 40, peak));
+        tone.emplace(file);
+        ASSERT_TRUE(tone->Started()) << "paplay did not start";
         QThread::msleep(300);
     }
     void StartWindow() {
@@ -89,7 +57,7 @@ protected:
     testsupport::TempHome home;
     std::unique_ptr<testsupport::FakeMessages> messages;
     QString settingsFile;
-    QProcess tone;
+    std::optional<testsupport::ToneFeed> tone;
     std::unique_ptr<wizard::frmMain> window;
 };
 

@@ -2,6 +2,7 @@
 #include "main_window_fixture.h"
 
 #include "settings/settings_store.h"
+#include "support/wav_fixtures.h"
 #include "wizard/record_page.h"
 #include "wizard/session.h"
 
@@ -17,6 +18,7 @@
 using wizard::Page;
 using wizardtest::MainWindowFixture;
 using wizardtest::Dev;
+using testsupport::WavHeader;
 
 namespace {
 
@@ -24,15 +26,6 @@ void WriteFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
-}
-
-QByteArray WavHeader(quint16 format = 1, quint16 bits = 16) {
-    QByteArray h("RIFF\x24\0\0\0WAVEfmt ", 16);
-    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) h.append(char((v >> (8 * i)) & 0xff)); };
-    auto u16 = [&](quint16 v) { h.append(char(v & 0xff)); h.append(char(v >> 8)); };
-    u32(16); u16(format); u16(2); u32(44100); u32(44100 * 4); u16(4); u16(bits);
-    h.append("data", 4); u32(0);
-    return h;
 }
 
 }  // namespace
@@ -290,9 +283,9 @@ TEST(LoadWaveform, AcceptsOnlyACompletePcmHeader) {
     MainWindowFixture f;
     struct Case { const char* name; QByteArray data; bool ok; };
     const Case cases[] = {
-        {"pcm header", WavHeader(), true},
-        {"short file", WavHeader().left(40), false},
-        {"not pcm", WavHeader(3, 32), false},
+        {"pcm header", WavHeader(0), true},
+        {"short file", WavHeader(0).left(40), false},
+        {"not pcm", WavHeader(0, 3, 32), false},
         {"not riff", QByteArray(44, 'x'), false},
     };
     auto& s = f.window->State();
