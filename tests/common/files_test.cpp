@@ -2,6 +2,7 @@
 #include "common/files.h"
 #include "common/shell.h"
 #include "support/fake_shell.h"
+#include "support/test_files.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,8 @@
 #include <unistd.h>
 
 using namespace common;
-
-namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-}  // namespace
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 TEST(Files, FormatDurationTable) {
     struct Case { int seconds; const char* text; };

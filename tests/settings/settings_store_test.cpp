@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "settings/settings_store.h"
+#include "support/test_files.h"
 #include "support/test_paths.h"
 
 namespace settings {
@@ -39,16 +40,9 @@ protected:
     }
 
     void Put(const QByteArray& bytes) const { Put(file_, bytes); }
-    static void Put(const QString& file, const QByteArray& bytes) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
+    static void Put(const QString& file, const QByteArray& bytes) { testsupport::WriteFile(file, bytes); }
     QByteArray Get() const { return Get(file_); }
-    static QByteArray Get(const QString& file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    static QByteArray Get(const QString& file) { return testsupport::ReadFile(file); }
     QString Read(const QString& key, const QString& path, const QString& def = "<default>") const {
         return ReadSetting(key, path, file_, def);
     }

@@ -2,6 +2,7 @@
 #include "main_window_fixture.h"
 
 #include "settings/settings_store.h"
+#include "support/test_files.h"
 #include "support/wav_fixtures.h"
 #include "wizard/record_page.h"
 #include "wizard/session.h"
@@ -19,14 +20,9 @@ using wizard::Page;
 using wizardtest::MainWindowFixture;
 using wizardtest::Dev;
 using testsupport::WavHeader;
+using testsupport::WriteFile;
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 }  // namespace
 
