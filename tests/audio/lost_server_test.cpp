@@ -53,7 +53,9 @@ TEST_F(LostServer, RecordingKeepsWhatWasCapturedInACompleteFile) {
 
     server->Kill();
 
-    // Nobody calls StopCapture: the file is finished by itself.
+    // Nobody calls StopCapture: the file is finished by itself. The next file named does not
+    // change which file the report is about.
+    rec->CaptureFile(home.File("next.wav"));
     ASSERT_TRUE(WaitUntil([&] { return !rec->IsCapturing(); }, 3000))
         << "the capture ends with its server";
     const double seconds = rec->CapturedSeconds();
@@ -78,7 +80,6 @@ TEST_F(LostServer, RecordingKeepsWhatWasCapturedInACompleteFile) {
 
     // A new capture cannot start without the server and says so, and leaves no file.
     const QString next = home.File("next.wav");
-    rec->CaptureFile(next);
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(rec->StartCapture(2, 44100));

@@ -250,6 +250,7 @@ public:
             return Fail(QStringLiteral("The recording could not be started: %1")
                             .arg(QString::fromStdString(error)));
         }
+        capturingFile_ = captureFile_;
         capturing_ = true;
         return true;
     }
@@ -273,7 +274,7 @@ public:
         // From here on the file is complete.
         if (!FinishWav(fd, bytes))
             lastError_ = QStringLiteral("The recording file %1 could not be written completely.")
-                             .arg(captureFile_);
+                             .arg(capturingFile_);
     }
 
     bool IsCapturing() override {
@@ -303,11 +304,11 @@ private:
         if (f == Failure::WriteFailed)
             lastError_ =
                 QStringLiteral("The recording file %1 could not be written completely: %2")
-                    .arg(captureFile_, QString::fromLocal8Bit(std::strerror(failureErrno_)));
+                    .arg(capturingFile_, QString::fromLocal8Bit(std::strerror(failureErrno_)));
         else
             lastError_ = QStringLiteral("The recording stopped because the sound server or the "
                                         "device went away; %1 holds what was recorded until then.")
-                             .arg(captureFile_);
+                             .arg(capturingFile_);
     }
 
     bool Fail(const QString& why) {
@@ -450,6 +451,7 @@ private:
     std::vector<Device> devices_;  // fixed after construction
     int current_ = -1;
     QString captureFile_;
+    QString capturingFile_;  // the file of the capture started last
     QString lastError_;
 
     // Shared with the stream's callbacks: guarded by the loop's lock, or atomic.
