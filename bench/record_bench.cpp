@@ -161,8 +161,12 @@ int main(int argc, char** argv) {
     const double captured = rec->CapturedSeconds();
     const double wall = elapsed();
     const double cpu = CpuSeconds() - cpuStart;
+    const bool stillCapturing = rec->IsCapturing();
     rec->StopCapture();
     Report("end", wall, cpu, captured, maxLevel);
+    const QString error = rec->LastError();
+    if (!stillCapturing || !error.isEmpty())
+        std::fprintf(stderr, "the recording ended early: %s\n", error.toLocal8Bit().constData());
 
     struct stat st {};
     stat(recording.c_str(), &st);
@@ -174,5 +178,5 @@ int main(int argc, char** argv) {
     std::remove(tone.c_str());
     std::remove(recording.c_str());
     rmdir(dir);
-    return 0;
+    return stillCapturing && error.isEmpty() ? 0 : 1;
 }

@@ -89,14 +89,31 @@ TEST_F(PlayerTest, PlaysEachFormatWithItsLengthSeeksAndEnds) {
 }
 
 TEST_F(PlayerTest, SeekAfterTheEndPlaysAgainAndStopIsIdempotent) {
-    ASSERT_TRUE(player->PlayFile(wav));
-    player->SeekTo(3);
-    ASSERT_TRUE(WaitForEnd(2500));
-    player->SeekTo(1);
-    EXPECT_NEAR(player->PlayLength(), 4.0, 0.1);
-    EXPECT_NEAR(player->PlayPosition(), 1.0, 0.15);
-    player->SeekTo(99);  // past the end: ends at once
-    EXPECT_TRUE(WaitForEnd(1500));
+    const QString mp3 = home.File("tone.mp3");
+    const QString wma = home.File("tone.wma");
+    ASSERT_TRUE(RunTool("lame", {"--quiet", "-b", "128", wav, mp3}));
+    ASSERT_TRUE(RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", wav, "-c:a",
+                                   "wmav2", "-b:a", "128k", wma}));
+    for (const QString& file : {wav, mp3, wma}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(player->PlayFile(file));
+        player->SeekTo(3);
+        ASSERT_TRUE(WaitForEnd(2500));
+        player->SeekTo(1);
+        EXPECT_NEAR(player->PlayLength(), 4.0, 0.1);
+        EXPECT_NEAR(player->PlayPosition(), 1.0, 0.15);
+        for (int past : {4, 99, 2147483647}) {
+            QElapsedTimer t;
+            t.start();
+            player->SeekTo(past);  // at or past the end: ends at once
+            EXPECT_TRUE(WaitForEnd(1500)) << past;
+            EXPECT_LT(t.elapsed(), 1500) << past;
+            EXPECT_LE(player->PlayPosition(), 4.1) << past;
+        }
+        player->SeekTo(-3);  // before the start: from the start
+        EXPECT_NEAR(player->PlayLength(), 4.0, 0.1);
+        EXPECT_NEAR(player->PlayPosition(), 0.0, 0.15);
+    }
 
     player->StopPlayback();
     player->StopPlayback();

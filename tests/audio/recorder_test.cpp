@@ -3,8 +3,12 @@
 #include "sound_fixtures.h"
 #include "support/test_paths.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace soundtest;
 using namespace testsupport;
@@ -218,6 +222,54 @@ TEST_F(RecorderTest, StartingAgainFinishesTheFirstFile) {
     SleepMs(500);
     rec->StopCapture();
     ExpectCompleteWav(home.File("second.wav"), 0.3, 1.0);
+}
+
+TEST_F(RecorderTest, DestroyingTheRecorderFinishesItsFile) {
+    ToneFeed feed(Tone("tone.wav", 3, 10000));
+    ASSERT_TRUE(feed.Started());
+    auto other = audio::CreateRecorder();
+    other->SelectMixer(FindMixer(*other, kLineInput));
+    other->CaptureFile(home.File("recording.wav"));
+    ASSERT_TRUE(other->StartCapture(2, 44100)) << other->LastError().toStdString();
+    ASSERT_TRUE(WaitForData(*other, 0.5));
+    other.reset();
+    ExpectCompleteWav(home.File("recording.wav"), 0.5, 2.0);
+}
+
+// The disk refuses more data part-way through (here a file size limit, with the same answer
+// from the system as a full disk): the capture ends, the file keeps every whole frame written,
+// its header tells exactly that, and the reason is reported.
+TEST_F(RecorderTest, FullDiskEndsTheCaptureWithACompleteFile) {
+    ToneFeed feed(Tone("tone.wav", 4, 10000));
+    ASSERT_TRUE(feed.Started());
+    // Half a second of sound and two bytes of a frame fit.
+    const rlim_t limit = 44 + 88200 + 2;
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = old;
+    lowered.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+
+    const bool started = Capture("recording.wav");
+    QElapsedTimer t;
+    t.start();
+    while (started && rec->IsCapturing() && t.elapsed() < 4000) SleepMs(20);
+    const bool stillCapturing = rec->IsCapturing();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_TRUE(started) << rec->LastError().toStdString();
+    EXPECT_FALSE(stillCapturing) << "the capture ends when the disk refuses more";
+    const QString file = home.File("recording.wav");
+    EXPECT_TRUE(rec->LastError().contains(file)) << rec->LastError().toStdString();
+    ExpectCompleteWav(file, 0.5, 0.5);
+    EXPECT_DOUBLE_EQ(rec->CapturedSeconds(), 0.5);
+    EXPECT_NEAR(ReadWav(file).maxSample, 10000, 1500) << "what was written is kept";
+
+    rec->StopCapture();
+    EXPECT_EQ(ReadWav(file).fileSize, 44 + 88200);
+    EXPECT_FALSE(rec->LastError().isEmpty()) << "the reason stays after the caller's stop";
 }
 
 TEST_F(RecorderTest, CaptureThatCannotStartSaysWhy) {

@@ -1,5 +1,8 @@
 #include "sound_fixtures.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -98,6 +101,104 @@ double MedianLevel(audio::AudioRecord& rec, int ms) {
     }
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+namespace {
+
+// Makes one object with PULSE_SERVER naming the given server, then puts the variable back.
+template <typename Make>
+auto WithServer(const QByteArray& address, Make make) {
+    const bool had = qEnvironmentVariableIsSet("PULSE_SERVER");
+    const QByteArray old = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", address);
+    auto made = make();
+    if (had)
+        qputenv("PULSE_SERVER", old);
+    else
+        qunsetenv("PULSE_SERVER");
+    return made;
+}
+
+}  // namespace
+
+OwnServer::OwnServer() {
+    if (!dir_.isValid())
+        return;
+    const QString root = dir_.path();
+    QDir(root).mkpath(QStringLiteral("runtime"));
+    QDir(root).mkpath(QStringLiteral("home"));
+    QFile::setPermissions(root + "/runtime",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile script(root + "/server.pa");
+    if (!script.open(QIODevice::WriteOnly))
+        return;
+    script.write("load-module module-native-protocol-unix auth-anonymous=1 socket=" +
+                 QFile::encodeName(root) + "/native\n"
+                 "load-module module-null-sink sink_name=own_feed "
+                 "sink_properties=device.description=Own-Feed\n"
+                 "load-module module-remap-source source_name=own_input master=own_feed.monitor "
+                 "source_properties=device.description=Own-Input\n"
+                 "set-default-sink own_feed\n");
+    script.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), root + "/home");
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + "/runtime");
+    env.remove(QStringLiteral("PULSE_SERVER"));
+    server_.setProcessEnvironment(env);
+    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server_.setStandardOutputFile(QProcess::nullDevice());
+    server_.start(QStringLiteral("pulseaudio"),
+                  {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit=yes",
+                   "--use-pid-file=no", "--disable-shm=yes", "--realtime=no",
+                   "--high-priority=no", "--log-target=file:" + root + "/log", "-F",
+                   root + "/server.pa"});
+    if (!server_.waitForStarted(5000))
+        return;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && server_.state() == QProcess::Running) {
+        auto rec = Recorder();
+        if (FindMixer(*rec, QStringLiteral("Own-Input")) >= 0) {
+            started_ = true;
+            return;
+        }
+        SleepMs(100);
+    }
+}
+
+OwnServer::~OwnServer() {
+    for (QProcess* p : {&feed_, &server_}) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+}
+
+QByteArray OwnServer::Address() const {
+    return "unix:" + QFile::encodeName(dir_.path()) + "/native";
+}
+
+std::unique_ptr<audio::AudioRecord> OwnServer::Recorder() {
+    return WithServer(Address(), [] { return audio::CreateRecorder(); });
+}
+
+std::unique_ptr<audio::AudioPlay> OwnServer::Player() {
+    return WithServer(Address(), [] { return audio::CreatePlayer(); });
+}
+
+bool OwnServer::Feed(const QString& wavPath) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(Address()));
+    feed_.setProcessEnvironment(env);
+    feed_.start(QStringLiteral("paplay"), {QStringLiteral("--device=own_feed"), wavPath});
+    return feed_.waitForStarted(5000);
+}
+
+void OwnServer::Kill() {
+    server_.kill();
+    server_.waitForFinished(3000);
 }
 
 }  // namespace soundtest

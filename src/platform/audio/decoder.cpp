@@ -259,6 +259,9 @@ private:
                     skipFrames_ = std::llround((seekTarget_ - at) * kOutRate);
             }
         }
+        // Without a resampler (it could not be made again after a seek) nothing can be played.
+        if (!swr_)
+            return;
         const int outSamples = swr_get_out_samples(swr_, frame_->nb_samples);
         if (outSamples <= 0)
             return;

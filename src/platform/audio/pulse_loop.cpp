@@ -91,14 +91,18 @@ bool PulseLoop::ContextAliveLocked() {
     return ctx_ && pa_context_get_state(ctx_) == PA_CONTEXT_READY;
 }
 
+// Without a main loop (it could not be made) there is nothing to guard.
 void PulseLoop::Lock() {
-    pa_threaded_mainloop_lock(ml_);
+    if (ml_)
+        pa_threaded_mainloop_lock(ml_);
 }
 void PulseLoop::Unlock() {
-    pa_threaded_mainloop_unlock(ml_);
+    if (ml_)
+        pa_threaded_mainloop_unlock(ml_);
 }
 void PulseLoop::Signal() {
-    pa_threaded_mainloop_signal(ml_, 0);
+    if (ml_)
+        pa_threaded_mainloop_signal(ml_, 0);
 }
 
 bool PulseLoop::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {

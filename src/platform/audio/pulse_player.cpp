@@ -84,8 +84,11 @@ public:
 
 private:
     // The end is reached once everything written has been played (the drain's answer can
-    // come a good deal later, after the sink's own latency).
+    // come a good deal later, after the sink's own latency), or when the stream died with its
+    // server or sink: nothing plays any more then.
     bool EndedLocked() {
+        if (!ended_ && stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))
+            ended_ = true;
         if (ended_ || !draining_ || !stream_)
             return ended_;
         pa_usec_t t = 0;

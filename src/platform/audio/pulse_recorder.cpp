@@ -1,12 +1,17 @@
 // The recorder: the sound server's sources as recording devices, their volume as the input
 // volume, and a record stream that appends straight to a WAV file from the stream's read
 // callback. The callback also keeps each channel's peak of the latest fragment for the level
-// meters.
+// meters. When the stream dies (the server went away, the device was removed) or the disk
+// refuses more data, the file is finished at once with what it holds, so a recording is
+// complete whether or not the caller ever calls StopCapture.
 #include "platform/audio/audio.h"
 #include "platform/audio/pulse_loop.h"
 #include "platform/audio/wav_header.h"
 
 #include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +30,40 @@ constexpr int kChannels = 2;
 constexpr uint32_t kRate = 44100;
 constexpr double kBytesPerSecond = 176400.0;
 constexpr pa_usec_t kFragmentUsec = 50000;  // levels move every 50 ms
+constexpr size_t kFrameBytes = kChannels * sizeof(int16_t);
+
+// Writes all of n bytes unless the system refuses; answers how many were written and leaves
+// the reason in errno when that is fewer.
+size_t WriteAll(int fd, const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(fd, p + done, n - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
+            break;
+        }
+        done += size_t(w);
+    }
+    return done;
+}
+
+// Makes the header tell the true sizes of dataBytes of samples and closes the file. Anything
+// after the last whole frame (a write cut short) is cut off, so the file is exactly what its
+// header says. The fields are written in place, which needs no new room on the disk.
+bool FinishWav(int fd, uint64_t dataBytes) {
+    bool ok = ::ftruncate(fd, static_cast<off_t>(kWavHeaderSize + dataBytes)) == 0;
+    uint8_t field[4];
+    PutLe32(field, RiffSizeField(dataBytes));
+    ok = ::pwrite(fd, field, 4, 4) == 4 && ok;
+    PutLe32(field, DataSizeField(dataBytes));
+    ok = ::pwrite(fd, field, 4, 40) == 4 && ok;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
 
 struct Port {
     std::string name;
@@ -150,34 +189,35 @@ public:
             return Fail(QStringLiteral("No file was named for the recording."));
 
         const QByteArray path = QFile::encodeName(captureFile_);
-        std::FILE* f = std::fopen(path.constData(), "wb");
-        if (!f)
+        // Written with plain system calls: every byte counted is one the system took, so the
+        // header written at the end never promises more than the file holds.
+        const int fd =
+            ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
             return Fail(QStringLiteral("The file %1 cannot be created: %2")
                             .arg(captureFile_, QString::fromLocal8Bit(std::strerror(errno))));
-        std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
         const auto header = MakeWavHeader(kChannels, kRate, 16, 0);
-        if (std::fwrite(header.data(), 1, header.size(), f) != header.size()) {
+        if (WriteAll(fd, header.data(), header.size()) != header.size()) {
             const int err = errno;
-            std::fclose(f);
+            ::close(fd);
             std::remove(path.constData());
             return Fail(QStringLiteral("The file %1 cannot be written: %2")
                             .arg(captureFile_, QString::fromLocal8Bit(std::strerror(err))));
         }
 
         PulseLock lock(loop_);
-        file_ = f;
+        file_ = fd;
         dataBytes_ = 0;
         paused_ = false;
-        writeFailed_ = false;
+        failure_ = Failure::None;
+        failureErrno_ = 0;
         peak1_ = peak2_ = 0;
         peakFrames_ = 0;
         const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
         stream_ = pa_stream_new(loop_.Context(), "Recording", &spec, nullptr);
         std::string error;
         if (stream_) {
-            pa_stream_set_state_callback(
-                stream_, [](pa_stream*, void* ud) { static_cast<PulseLoop*>(ud)->Signal(); },
-                &loop_);
+            pa_stream_set_state_callback(stream_, StateCallback, this);
             pa_stream_set_read_callback(stream_, ReadCallback, this);
             pa_buffer_attr attr;
             attr.maxlength = static_cast<uint32_t>(-1);
@@ -204,54 +244,73 @@ public:
         }
         if (!error.empty()) {
             DropStreamLocked();
-            std::fclose(file_);
-            file_ = nullptr;
+            ::close(file_);
+            file_ = -1;
             std::remove(path.constData());
             return Fail(QStringLiteral("The recording could not be started: %1")
                             .arg(QString::fromStdString(error)));
         }
+        capturingFile_ = captureFile_;
         capturing_ = true;
         return true;
     }
 
     void StopCapture() override {
-        std::FILE* f = nullptr;
+        int fd = -1;
         uint64_t bytes = 0;
         {
             PulseLock lock(loop_);
             DropStreamLocked();
-            f = file_;
-            file_ = nullptr;
+            fd = file_;
+            file_ = -1;
             bytes = dataBytes_.load();
+            capturing_ = false;
+            level1_ = 0;
+            level2_ = 0;
         }
-        capturing_ = false;
-        level1_ = 0;
-        level2_ = 0;
-        if (!f)
+        TakeFailure();
+        if (fd < 0)
             return;
-        // Make the header tell the true sizes; from here on the file is complete.
-        uint8_t field[4];
-        bool ok = std::fflush(f) == 0;
-        PutLe32(field, RiffSizeField(bytes));
-        ok = ok && std::fseek(f, 4, SEEK_SET) == 0 && std::fwrite(field, 1, 4, f) == 4;
-        PutLe32(field, DataSizeField(bytes));
-        ok = ok && std::fseek(f, 40, SEEK_SET) == 0 && std::fwrite(field, 1, 4, f) == 4;
-        ok = std::fclose(f) == 0 && ok;
-        if (!ok || writeFailed_)
+        // From here on the file is complete.
+        if (!FinishWav(fd, bytes))
             lastError_ = QStringLiteral("The recording file %1 could not be written completely.")
-                             .arg(captureFile_);
+                             .arg(capturingFile_);
     }
 
-    bool IsCapturing() override { return capturing_; }
+    bool IsCapturing() override {
+        TakeFailure();
+        return capturing_;
+    }
 
     void PauseCapture() override { SetPaused(true); }
     void ResumeCapture() override { SetPaused(false); }
 
     double CapturedSeconds() override { return double(dataBytes_.load()) / kBytesPerSecond; }
 
-    QString LastError() override { return lastError_; }
+    QString LastError() override {
+        TakeFailure();
+        return lastError_;
+    }
 
 private:
+    enum class Failure { None, WriteFailed, StreamLost, Reported };
+
+    // Turns a capture that ended on the server's thread into the caller's error text.
+    void TakeFailure() {
+        Failure f = failure_.load();
+        if (f == Failure::None || f == Failure::Reported ||
+            !failure_.compare_exchange_strong(f, Failure::Reported))
+            return;
+        if (f == Failure::WriteFailed)
+            lastError_ =
+                QStringLiteral("The recording file %1 could not be written completely: %2")
+                    .arg(capturingFile_, QString::fromLocal8Bit(std::strerror(failureErrno_)));
+        else
+            lastError_ = QStringLiteral("The recording stopped because the sound server or the "
+                                        "device went away; %1 holds what was recorded until then.")
+                             .arg(capturingFile_);
+    }
+
     bool Fail(const QString& why) {
         lastError_ = why;
         return false;
@@ -309,6 +368,29 @@ private:
             pa_operation_unref(op);
     }
 
+    // Runs with the loop locked (on the server's thread when called from a callback): finishes
+    // the file with what it holds and ends the capture.
+    void EndCaptureLocked(Failure why, int err) {
+        if (file_ >= 0) {
+            FinishWav(file_, dataBytes_.load());
+            file_ = -1;
+        }
+        failureErrno_ = err;
+        failure_ = why;
+        capturing_ = false;
+        level1_ = 0;
+        level2_ = 0;
+        peak1_ = peak2_ = 0;
+        peakFrames_ = 0;
+    }
+
+    static void StateCallback(pa_stream* s, void* userdata) {
+        auto* self = static_cast<PulseRecorder*>(userdata);
+        if (s == self->stream_ && self->capturing_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(s)))
+            self->EndCaptureLocked(Failure::StreamLost, 0);
+        self->loop_.Signal();
+    }
+
     void DropStreamLocked() {
         if (!stream_)
             return;
@@ -328,7 +410,7 @@ private:
             if (pa_stream_peek(s, &data, &n) < 0 || n == 0)
                 break;
             // A hole (no data) and sound that arrives while paused are dropped.
-            if (data && !self->paused_ && s == self->stream_) {
+            if (data && !self->paused_ && s == self->stream_ && self->file_ >= 0) {
                 self->Measure(static_cast<const int16_t*>(data), n / (kChannels * sizeof(int16_t)));
                 self->Append(data, n);
             }
@@ -355,27 +437,30 @@ private:
     }
 
     void Append(const void* data, size_t n) {
-        if (!file_ || writeFailed_)
+        if (file_ < 0)
             return;
-        const size_t written = std::fwrite(data, 1, n, file_);
+        const size_t written = WriteAll(file_, data, n);
+        const int err = errno;
         // Count whole frames only, so the header never promises more than the file holds.
-        dataBytes_ += written - written % (kChannels * sizeof(int16_t));
+        dataBytes_ += written - written % kFrameBytes;
         if (written != n)
-            writeFailed_ = true;  // disk full or the like: keep what was written
+            EndCaptureLocked(Failure::WriteFailed, err);  // disk full: keep what was written
     }
 
     PulseLoop loop_;
     std::vector<Device> devices_;  // fixed after construction
     int current_ = -1;
     QString captureFile_;
+    QString capturingFile_;  // the file of the capture started last
     QString lastError_;
-    bool capturing_ = false;
 
-    // Shared with the read callback: guarded by the loop's lock, or atomic.
+    // Shared with the stream's callbacks: guarded by the loop's lock, or atomic.
     pa_stream* stream_ = nullptr;
-    std::FILE* file_ = nullptr;
+    int file_ = -1;
     bool paused_ = false;
-    bool writeFailed_ = false;
+    int failureErrno_ = 0;
+    std::atomic<Failure> failure_{Failure::None};
+    std::atomic<bool> capturing_{false};
     int peak1_ = 0, peak2_ = 0;  // of the 50 ms being measured
     size_t peakFrames_ = 0;
     std::atomic<uint64_t> dataBytes_{0};
