@@ -209,6 +209,22 @@ TEST_F(RecorderTest, PausedTimeIsNeitherCountedNorWritten) {
     ExpectCompleteWav(home.File("recording.wav"), total, total);
 }
 
+TEST_F(RecorderTest, HeaderFollowsTheSoundWhileTheCaptureRuns) {
+    // A program that dies mid-take leaves a file whose header already tells (almost) all of it.
+    ToneFeed feed(Tone("tone.wav", 4, 10000));
+    ASSERT_TRUE(feed.Started());
+    ASSERT_TRUE(Capture("recording.wav")) << rec->LastError().toStdString();
+    ASSERT_TRUE(WaitForData(*rec, 2.2, 5000));
+    const QString path = home.File("recording.wav");
+    const auto running = testsupport::ReadWav(path);
+    rec->StopCapture();
+    ASSERT_EQ(running.riff, "RIFF");
+    EXPECT_GE(running.dataSize, 176400u) << "at least a second is in the header while recording";
+    EXPECT_LE(qint64(running.dataSize) + 44, running.fileSize)
+        << "the header never promises more than the file holds";
+    EXPECT_EQ(running.riffSize, running.dataSize + 36);
+}
+
 TEST_F(RecorderTest, StartingAgainFinishesTheFirstFile) {
     ToneFeed feed(Tone("tone.wav", 3, 10000));
     ASSERT_TRUE(feed.Started());

@@ -54,13 +54,19 @@ size_t WriteAll(int fd, const void* data, size_t n) {
 // Makes the header tell the true sizes of dataBytes of samples and closes the file. Anything
 // after the last whole frame (a write cut short) is cut off, so the file is exactly what its
 // header says. The fields are written in place, which needs no new room on the disk.
-bool FinishWav(int fd, uint64_t dataBytes) {
-    bool ok = ::ftruncate(fd, static_cast<off_t>(kWavHeaderSize + dataBytes)) == 0;
+// Writes the header's two size fields in place for dataBytes of samples.
+bool WriteSizeFields(int fd, uint64_t dataBytes) {
     uint8_t field[4];
     PutLe32(field, RiffSizeField(dataBytes));
-    ok = ::pwrite(fd, field, 4, 4) == 4 && ok;
+    bool ok = ::pwrite(fd, field, 4, 4) == 4;
     PutLe32(field, DataSizeField(dataBytes));
     ok = ::pwrite(fd, field, 4, 40) == 4 && ok;
+    return ok;
+}
+
+bool FinishWav(int fd, uint64_t dataBytes) {
+    bool ok = ::ftruncate(fd, static_cast<off_t>(kWavHeaderSize + dataBytes)) == 0;
+    ok = WriteSizeFields(fd, dataBytes) && ok;
     ok = ::close(fd) == 0 && ok;
     return ok;
 }
@@ -208,6 +214,7 @@ public:
         PulseLock lock(loop_);
         file_ = fd;
         dataBytes_ = 0;
+        headerBytes_ = 0;
         paused_ = false;
         failure_ = Failure::None;
         failureErrno_ = 0;
@@ -443,8 +450,18 @@ private:
         const int err = errno;
         // Count whole frames only, so the header never promises more than the file holds.
         dataBytes_ += written - written % kFrameBytes;
-        if (written != n)
+        if (written != n) {
             EndCaptureLocked(Failure::WriteFailed, err);  // disk full: keep what was written
+            return;
+        }
+        // The header follows the sound about once a second, so that a recording stays readable
+        // up to its last second even when the program never gets to StopCapture (a crash, a
+        // power cut).
+        const uint64_t bytes = dataBytes_.load();
+        if (bytes - headerBytes_ >= uint64_t(kBytesPerSecond)) {
+            WriteSizeFields(file_, bytes);
+            headerBytes_ = bytes;
+        }
     }
 
     PulseLoop loop_;
@@ -464,6 +481,7 @@ private:
     int peak1_ = 0, peak2_ = 0;  // of the 50 ms being measured
     size_t peakFrames_ = 0;
     std::atomic<uint64_t> dataBytes_{0};
+    uint64_t headerBytes_ = 0;  // the data size the header tells now
     std::atomic<int> level1_{0};
     std::atomic<int> level2_{0};
 };
