@@ -150,6 +150,14 @@ void RecordPage::RemoveStandbyGuard() {
     subclassed_ = false;
 }
 
+namespace {
+// The recorder's seconds as the clock shows them: rounded to the nearest whole second.
+int32_t ClockSeconds(double captured) {
+    const double rounded = common::CInt(std::isfinite(captured) ? captured : 0.0);
+    return int32_t(std::clamp<double>(rounded, 0, std::numeric_limits<int32_t>::max()));
+}
+}  // namespace
+
 void RecordPage::cmdRec_Click() {
     Session& s = host_.State();
     InstallStandbyGuard();
@@ -204,10 +212,13 @@ void RecordPage::cmdPause_Click() {
 
 void RecordPage::timRecord_Timer() {
     if (!recording_) return;
-    const double captured = host_.Recorder().CapturedSeconds();
-    const double rounded = common::CInt(std::isfinite(captured) ? captured : 0.0);
-    // Wider than a 16-bit count: a hand-edited profile longer than nine hours must still end.
-    recordedSeconds_ = int32_t(std::clamp<double>(rounded, 0, std::numeric_limits<int32_t>::max()));
+    recordedSeconds_ = ClockSeconds(host_.Recorder().CapturedSeconds());
+    if (!host_.Recorder().IsCapturing()) {
+        // The capture ended without us (the sound server went away, the disk is full): what was
+        // recorded is complete on disk, so the page stops as after Stop and says why.
+        CaptureEndedByItself();
+        return;
+    }
     mblRecorded->setText(common::FormatDuration(recordedSeconds_));
     mblRemain->setText(common::FormatDuration(recordLimitNow_ - recordedSeconds_));
 
@@ -237,8 +248,12 @@ void RecordPage::cmdStop_Click() {
     // The clock runs while the question is open: a profile that ended meanwhile has already
     // stopped the recording and moved on.
     if (!recording_) return;
-    Session& s = host_.State();
     StopRecording();
+    StoppedByHand();
+}
+
+void RecordPage::StoppedByHand() {
+    Session& s = host_.State();
     lblRecStatus->setText("Click Record to start over, or click Back to change settings.");
     s.HasRecording = false;
     RemoveStandbyGuard();
@@ -248,6 +263,15 @@ void RecordPage::cmdStop_Click() {
         host_.cmdCancel()->setEnabled(true);
         s.HasRecording = true;
     }
+}
+
+void RecordPage::CaptureEndedByItself() {
+    const QString reason = host_.Recorder().LastError();
+    StopRecording();
+    StoppedByHand();
+    common::MsgBoxPositioned("The recording stopped unexpectedly. What was recorded until then is kept.\r\n" +
+                                 reason,
+                             common::vbExclamation, "Recording");
 }
 
 void RecordPage::StopRecording() {

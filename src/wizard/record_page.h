@@ -86,6 +86,9 @@ public:
 
 private:
     void InstallStandbyGuard();
+    // After a take ended before its profile's length: Record again, Back, or (long enough) Next.
+    void StoppedByHand();
+    void CaptureEndedByItself();
 
     WizardHost& host_;
     platform::SleepInhibitor inhibitor_;

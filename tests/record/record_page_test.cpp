@@ -174,6 +174,33 @@ TEST_F(RecordPageTest, StopByHandKeepsOnlyATakeLongerThanTheMinimum) {
     }
 }
 
+TEST_F(RecordPageTest, ACaptureThatEndedByItselfStopsThePageAndSaysWhy) {
+    // The sound server went away or the disk filled up mid-take: the recorder has finished the
+    // file; the clock must not freeze and the take is kept like one stopped by hand.
+    struct Case { double seconds; bool usable; };
+    const Case cases[] = {{30, false}, {600, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        messages.shown.clear();
+        page->cmdRec_Click();
+        Tick(c.seconds - 1);
+        host.recorder.capturing = false;  // ended without StopCapture
+        host.recorder.capturedSeconds = c.seconds;
+        page->timRecord_Timer();
+        EXPECT_FALSE(page->IsRecording());
+        EXPECT_FALSE(page->timRecord->isActive());
+        EXPECT_FALSE(page->StandbyGuardInstalled());
+        EXPECT_EQ(page->RecordedSeconds(), int(c.seconds));
+        EXPECT_TRUE(page->cmdRec->isEnabled());
+        EXPECT_EQ(host.cmdNext()->isEnabled(), c.usable);
+        EXPECT_EQ(host.session.HasRecording, c.usable);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].title, "Recording");
+        EXPECT_TRUE(messages.shown[0].prompt.startsWith("The recording stopped unexpectedly."));
+        EXPECT_EQ(host.CountCalls("LoadWaveform"), 0);
+    }
+}
+
 TEST_F(RecordPageTest, StopAnsweredNoLeavesTheRecordingRunning) {
     page->cmdRec_Click();
     Tick(30);
