@@ -25,11 +25,19 @@ protected:
         REQUIRE_SOUND_SERVER();
         player = audio::CreatePlayer();
         wav = home.File("tone.wav");
+        mp3 = home.File("tone.mp3");
+        wma = home.File("tone.wma");
         ASSERT_TRUE(WriteToneWav(wav, 4, 12000));
     }
     void TearDown() override {
         if (player)
             player->StopPlayback();
+    }
+    // The tone as MP3 (lame) and WMA (ffmpeg's wmav2), beside the WAV.
+    void MakeMp3AndWma() {
+        ASSERT_TRUE(RunTool("lame", {"--quiet", "-b", "128", wav, mp3}));
+        ASSERT_TRUE(RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", wav, "-c:a",
+                                       "wmav2", "-b:a", "128k", wma}));
     }
     // Waits until the player reports the end (length 0); false after timeoutMs.
     bool WaitForEnd(int timeoutMs) {
@@ -45,15 +53,11 @@ protected:
 
     testsupport::TempHome home;
     std::unique_ptr<audio::AudioPlay> player;
-    QString wav;
+    QString wav, mp3, wma;
 };
 
 TEST_F(PlayerTest, PlaysEachFormatWithItsLengthSeeksAndEnds) {
-    const QString mp3 = home.File("tone.mp3");
-    const QString wma = home.File("tone.wma");
-    ASSERT_TRUE(RunTool("lame", {"--quiet", "-b", "128", wav, mp3}));
-    ASSERT_TRUE(RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", wav, "-c:a",
-                                   "wmav2", "-b:a", "128k", wma}));
+    MakeMp3AndWma();
 
     // What reaches the line feed (the default sink) is heard on the line input.
     auto rec = audio::CreateRecorder();
@@ -89,11 +93,7 @@ TEST_F(PlayerTest, PlaysEachFormatWithItsLengthSeeksAndEnds) {
 }
 
 TEST_F(PlayerTest, SeekAfterTheEndPlaysAgainAndStopIsIdempotent) {
-    const QString mp3 = home.File("tone.mp3");
-    const QString wma = home.File("tone.wma");
-    ASSERT_TRUE(RunTool("lame", {"--quiet", "-b", "128", wav, mp3}));
-    ASSERT_TRUE(RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", wav, "-c:a",
-                                   "wmav2", "-b:a", "128k", wma}));
+    MakeMp3AndWma();
     for (const QString& file : {wav, mp3, wma}) {
         SCOPED_TRACE(file.toStdString());
         ASSERT_TRUE(player->PlayFile(file));
