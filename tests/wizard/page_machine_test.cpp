@@ -232,3 +232,62 @@ TEST(PageMachine, BackToTheVolumePageRestartsTheMonitor) {
     EXPECT_EQ(f.VisiblePages(), QStringList{"picConnect"});
     EXPECT_FALSE(f.rec->capturing);
 }
+
+TEST(PageMachine, EveryPageButWelcomeAndConnectIsAnObjectOfItsOwn) {
+    MainWindowFixture f;
+    for (int i = 0; i < wizard::kPageCount; ++i) {
+        const Page page = Page(i);
+        SCOPED_TRACE(wizard::PageObjectName(page).toStdString());
+        wizard::WizardPage* object = f.window->PageObject(page);
+        if (page == Page::Welcome || page == Page::Connect) {
+            EXPECT_EQ(object, nullptr);
+            continue;
+        }
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->Id(), page);
+        // The page's panel is the one the window shows for it.
+        EXPECT_EQ(f.window->Panel(page)->objectName(), wizard::PageObjectName(page));
+    }
+}
+
+TEST(PageMachine, WhileANestedLoopRunsCloseBackAndExitWait) {
+    Started f;
+    f.Only({Page::Output});
+    f.window->State().Recording.HasRecording = true;
+    {
+        wizard::BusyScope busy(f.window->State(), QStringLiteral("drawing"));
+        EXPECT_TRUE(f.window->State().Busy());
+        f.window->cmdBack_Click();
+        f.window->cmdCancel_Click();
+        EXPECT_FALSE(f.window->close());
+        EXPECT_TRUE(f.messages.shown.isEmpty());  // not even the questions were asked
+        EXPECT_EQ(f.VisiblePages(), QStringList{"picOutput"});
+        EXPECT_FALSE(f.window->EndRequested());
+        {
+            // Scopes nest: the outer one still holds when the inner one ends.
+            wizard::BusyScope inner(f.window->State(), QStringLiteral("splitting"));
+            EXPECT_EQ(f.window->State().BusyWhat(), "splitting");
+        }
+        EXPECT_EQ(f.window->State().BusyWhat(), "drawing");
+        EXPECT_FALSE(f.window->close());
+    }
+    EXPECT_FALSE(f.window->State().Busy());
+    // Afterwards Back asks again.
+    f.messages.answers = {common::vbNo};
+    f.window->cmdBack_Click();
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_EQ(f.messages.shown[0].title, "Confirm");
+}
+
+TEST(Session, APathInTheRecordingFolderHasOneSeparator) {
+    struct Case { const char* folder; const char* path; };
+    const Case cases[] = {
+        {"/rec/", "/rec/recording.wav"},
+        {"/rec", "/rec/recording.wav"},
+    };
+    for (const auto& c : cases) {
+        wizard::Session s;
+        s.Recording.RecordDirectory = c.folder;
+        EXPECT_EQ(s.RecordFolderPath("recording.wav"), c.path) << c.folder;
+    }
+}
