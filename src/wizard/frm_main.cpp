@@ -321,7 +321,6 @@ void frmMain::timWaitSec_Timer() {
             UnloadMainWindow();
             return;
         }
-        settings::WriteSetting("1", "IsFirstRun", "Messages\\Startup", "");
     }
     ShowTutorialPage();
     cmdNext->setEnabled(true);
@@ -364,7 +363,8 @@ bool frmMain::Form_Unload() {
         const int answer = common::MsgBoxPositioned(
             QStringLiteral("Are you sure you want to exit? Anything you recorded will be lost."),
             common::vbYesNo + common::vbQuestion + common::vbDefaultButton2, QStringLiteral("Exit"));
-        if (answer == common::vbNo) return false;
+        // Only a Yes deletes the take: an answer the service could not give keeps it.
+        if (answer != common::vbYes) return false;
     }
     profilePage_->SaveLastUsed();
     waveformPage_->cmdWaveStop_Click();

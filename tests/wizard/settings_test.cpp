@@ -35,6 +35,7 @@ QString Read(const QString& key, const QString& section, const QString& file = S
 }  // namespace
 
 TEST(FirstStart, WritesExactlyTheseSettings) {
+    // No welcome dialog was agreed to, so the first run is still to come: IsFirstRun stays unset.
     MainWindowFixture f;
     ASSERT_TRUE(f.Start());
     const QByteArray expected =
@@ -45,11 +46,6 @@ TEST(FirstStart, WritesExactlyTheseSettings) {
         "<Soundcard>\r\n"
         "     <Param Name=\"Mixer\" Value=\"0\" />\r\n"
         "</Soundcard>\r\n"
-        "<Messages>\r\n"
-        "     <Startup>\r\n"
-        "          <Param Name=\"IsFirstRun\" Value=\"1\" />\r\n"
-        "     </Startup>\r\n"
-        "</Messages>\r\n"
         "</XML>\r\n";
     EXPECT_EQ(ReadAll(SettingsPath()), expected);
     // A second start writes nothing new.
