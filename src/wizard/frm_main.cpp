@@ -278,8 +278,12 @@ bool frmMain::Form_Load() {
     finishPage_->LoadFinishAction();
 
     // The recording folder is known before the input monitor names its file in it.
-    session_.Recording.RecordDirectory = common::AddBackslash(
-        ReadSetting("RecordDirectory", "", "", common::AddBackslash(common::TemporaryFolder())));
+    // A read that failed (a damaged settings file) answers "": that too means the default folder,
+    // never the program's current folder.
+    const QString folder =
+        ReadSetting("RecordDirectory", "", "", common::AddBackslash(common::TemporaryFolder()));
+    session_.Recording.RecordDirectory =
+        common::AddBackslash(folder.isEmpty() ? common::TemporaryFolder() : folder);
 
     if (!volumePage_->LoadMixer()) return false;
     PageLoad();
