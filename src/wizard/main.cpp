@@ -11,7 +11,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
     const QString title = QStringLiteral("Quorvane Media Platterwise");
     common::SetApplicationTitle(title);
-    QApplication::setApplicationDisplayName(title);
 
     // One running copy per user: a second start says so and ends before any window or setting.
     platform::SingleInstance instance(QStringLiteral("platterwise"));

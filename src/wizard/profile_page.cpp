@@ -91,6 +91,8 @@ ProfilePage::ProfilePage(WizardHost& host, QObject* parent)
     auto* details = new QWidget(Frame1);
     lblProfileName = MakeLabel(QString(), details);
     lblProfileName->setObjectName("lblProfileName");
+    // A name of the longest allowed length wraps instead of being cut off.
+    lblProfileName->setWordWrap(true);
     lblProfileSettings = MakeLabel(QString(), details);
     lblProfileSettings->setObjectName("lblProfileSettings");
     lblProfileDescription = MakeLabel(QString(), details);
