@@ -350,3 +350,14 @@ TEST_F(ProfilePageTest, HandEditedNegativeValuesAreHeldToTheEditorsLimits) {
         EXPECT_FALSE(page->lblHardDisk->text().contains("-"));
     }
 }
+
+TEST_F(ProfilePageTest, ANameHoldingACloseTagHidesNoProfileAfterIt) {
+    // Hand-edited: the stored name holds what looks like a close tag.
+    WriteProfiles({{"A</Profile0>", "", "10", "0"}, {"B", "", "20", "0"}, {"C</XML>", "", "30", "0"},
+                   {"D", "", "40", "0"}},
+                  " 0");
+    page->LoadProfiles();
+    EXPECT_EQ(ListedNames(), (QStringList{"A</Profile0>", "B", "C</XML>", "D"}));
+    page->lstProfiles->setCurrentRow(3);
+    EXPECT_EQ(host.session.Recording.RecordLimit, 40 * 60);
+}
