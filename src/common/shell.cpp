@@ -1,8 +1,8 @@
 #include "common/shell.h"
 
-#include "common/files.h"
 #include "common/message_box.h"
-#include "common/process.h"
+#include "core/files.h"
+#include "core/process.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -22,6 +22,10 @@
 #include <unistd.h>
 
 namespace common {
+
+using core::AddBackslash;
+using core::GetFileNameFromPath;
+using core::SplitCommandLine;
 
 namespace {
 
@@ -250,18 +254,16 @@ QString BrowseForFolder(QWidget* owner, const QString& title) {
     return Shell().BrowseForFolder(owner, title);
 }
 
-QString GetSpecialFolderPath(int folderNumber) {
-    QStandardPaths::StandardLocation location;
-    switch (folderNumber) {
-    case CSIDL_APPDATA: location = QStandardPaths::GenericDataLocation; break;
-    case CSIDL_DESKTOP: location = QStandardPaths::DesktopLocation; break;
-    case CSIDL_PERSONAL: location = QStandardPaths::DocumentsLocation; break;
-    case CSIDL_MYMUSIC: location = QStandardPaths::MusicLocation; break;
-    default: return QString();
-    }
-    QString path = QStandardPaths::writableLocation(location);
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    return path;
+void OpenDocument(const QString& target) {
+    if (target.isEmpty()) return;
+    Shell().OpenUrl(target);
+}
+
+int ShellOpenFile(const QString& path) {
+    if (path.isEmpty()) return 1;
+    if (Shell().OpenUrl(path)) return 42;
+    // The shell's codes: 2 for a missing file, 31 when nothing could open it.
+    return QFileInfo::exists(path) ? 31 : 2;
 }
 
 QString ShellFileOperation(const QStringList& sources, const QString& destination, int operation,

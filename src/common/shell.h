@@ -1,5 +1,5 @@
 #pragma once
-// Thin layers over the desktop shell: folder picker, special folders, file copy/move with a
+// Thin layers over the desktop shell: folder picker, opening documents, file copy/move with a
 // progress window, shell-open with error texts, and the critical-error box.
 #include <QString>
 #include <QStringList>
@@ -7,9 +7,6 @@
 class QWidget;
 
 namespace common {
-
-// Special folder numbers the programs ask for.
-enum SpecialFolder : int { CSIDL_DESKTOP = 0, CSIDL_PERSONAL = 5, CSIDL_MYMUSIC = 13, CSIDL_APPDATA = 26 };
 
 enum FileOperation : int { FO_MOVE = 1, FO_COPY = 2 };
 
@@ -27,7 +24,11 @@ ShellService& Shell();
 void SetShellService(ShellService* service);  // nullptr restores the real one
 
 QString BrowseForFolder(QWidget* owner, const QString& title);
-QString GetSpecialFolderPath(int folderNumber);
+// Opens a document, folder or address with the desktop's default application; result ignored.
+void OpenDocument(const QString& target);
+// 1 for an empty path (nothing opened); above 32 when the desktop opened it; 2 for a missing
+// file, 31 when nothing could open it.
+int ShellOpenFile(const QString& path);
 // Moves or copies `sources` into the folder `destination`; "" on success, "Move canceled." when
 // the user cancelled, else an error text.
 QString ShellFileOperation(const QStringList& sources, const QString& destination, int operation,

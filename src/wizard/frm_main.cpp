@@ -1,9 +1,10 @@
 // The main window: its controls, start-up, shut-down and the start of a new recording.
 #include "wizard/frm_main.h"
 
-#include "common/files.h"
+#include "core/files.h"
+#include "core/paths.h"
 #include "common/message_box.h"
-#include "common/numbers.h"
+#include "core/numbers.h"
 #include "settings/settings_store.h"
 #include "wizard/profile_page.h"
 #include "wizard/record_page.h"
@@ -33,7 +34,7 @@ constexpr int kPageWidth = 640;
 constexpr int kPageHeight = 440;
 
 int16_t ToInt16(const QString& text) {
-    const auto v = common::CInt(common::Val(text));
+    const auto v = core::CInt(core::Val(text));
     if (v > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
     if (v < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
     return int16_t(v);
@@ -385,10 +386,10 @@ bool frmMain::Form_Load() {
     common::SetMainWindow(this);
     session_.ConversionBusy = false;
     // The process-wide lock of the running program is held by main() (single instance).
-    SettingsFilePath = common::UserDataFolder() + "settings.xml";
+    SettingsFilePath = core::UserDataFolder() + "settings.xml";
     settings::SetFlavour(settings::Flavour::Main);
     settings::SetSettingsFilePath(SettingsFilePath);
-    HelpFilePath = common::AddBackslash(common::ProgramFolder()) + "platterwise.qch";
+    HelpFilePath = core::AddBackslash(core::ProgramFolder()) + "platterwise.qch";
 
     session_.DrawScale = ToInt16(ReadSetting("DrawScale", "Advanced\\Waveform", "", "20"));
     session_.MinRecordingLength =
@@ -398,7 +399,7 @@ bool frmMain::Form_Load() {
         ToInt16(ReadSetting("MinTrackSpacing", "Advanced\\Waveform", "", "25"));
 
     lblVer->setText(VersionCaption());
-    chkAutoSplit->setChecked(common::Val(ReadSetting("AutoSplit", "WaveformOptions", "", "1")) != 0);
+    chkAutoSplit->setChecked(core::Val(ReadSetting("AutoSplit", "WaveformOptions", "", "1")) != 0);
     DetectTracksLoad();
 
     const QString finish = ReadSetting("FinishAction", "", "", "0");
@@ -409,12 +410,12 @@ bool frmMain::Form_Load() {
     else optFinishExit->setChecked(true);
 
     // The recording folder is known before the input monitor names its file in it.
-    session_.RecordDirectory = common::AddBackslash(
-        ReadSetting("RecordDirectory", "", "", common::AddBackslash(common::TemporaryFolder())));
+    session_.RecordDirectory = core::AddBackslash(
+        ReadSetting("RecordDirectory", "", "", core::AddBackslash(core::TemporaryFolder())));
 
     if (!LoadMixer()) return false;
     PageLoad();
-    common::DeleteFileQuietly(common::UserDataFolder() + "cd_fail.txt");
+    core::DeleteFileQuietly(core::UserDataFolder() + "cd_fail.txt");
     profilePage_->LoadProfiles();
     session_.HasRecording = false;
     WMABitratesLoad();
@@ -500,7 +501,7 @@ void frmMain::StopMonitorAtExit() {
     }
     timDoVolume.stop();
     if (Recorder().IsCapturing()) Recorder().StopCapture();
-    common::DeleteFileQuietly(VolsetPath());
+    core::DeleteFileQuietly(VolsetPath());
 }
 
 bool frmMain::Form_Unload() {
@@ -532,12 +533,12 @@ bool frmMain::Form_Unload() {
 }
 
 void frmMain::ClearRecorded() {
-    common::DeleteFileQuietly(session_.RecordingFile);
+    core::DeleteFileQuietly(session_.RecordingFile);
     if (session_.RecordingXmlPath.isEmpty()) return;
     for (int n = 1; n <= session_.TrackCount; ++n) {
         const QString file = settings::ReadSetting("Filename", "Track" + QString::number(n),
                                                    session_.RecordingXmlPath, "");
-        if (!file.isEmpty()) common::DeleteFileQuietly(file);
+        if (!file.isEmpty()) core::DeleteFileQuietly(file);
     }
 }
 

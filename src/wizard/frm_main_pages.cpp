@@ -1,7 +1,7 @@
 // The page machine: Next and Back test the visible panels in a fixed order and act on the first.
 #include "wizard/frm_main.h"
 
-#include "common/files.h"
+#include "core/files.h"
 #include "common/message_box.h"
 #include "settings/settings_store.h"
 #include "wizard/profile_page.h"
@@ -73,8 +73,8 @@ void frmMain::cmdNext_Click() {
                              common::vbOKOnly, QStringLiteral("**"));
             return;
         }
-        const bool writable = common::IsFolderWritable(session_.RecordDirectory);
-        const bool exists = common::FolderExists(session_.RecordDirectory);
+        const bool writable = core::IsFolderWritable(session_.RecordDirectory);
+        const bool exists = core::FolderExists(session_.RecordDirectory);
         if (!writable || !exists) {
             const int answer = MsgBoxPositioned(
                 QStringLiteral("Please select a recording location. The current one is invalid, "

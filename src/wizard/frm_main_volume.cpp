@@ -2,9 +2,9 @@
 // One 200 ms timer drives the level bar, the scan and the optimisation as a state machine.
 #include "wizard/frm_main.h"
 
-#include "common/files.h"
+#include "core/files.h"
 #include "common/message_box.h"
-#include "common/numbers.h"
+#include "core/numbers.h"
 #include "common/shell.h"
 #include "settings/settings_store.h"
 
@@ -25,14 +25,14 @@ constexpr int kHighestVolume = 32768;
 
 // A numeric setting of the volume page, read at every use and rounded down.
 double NumberSetting(const char* key, const char* section, const char* defaultValue) {
-    return common::Int(common::Val(settings::ReadSetting(QString::fromLatin1(key),
+    return core::Int(core::Val(settings::ReadSetting(QString::fromLatin1(key),
                                                          QString::fromLatin1(section), QString(),
                                                          QString::fromLatin1(defaultValue))));
 }
 
 }  // namespace
 
-bool frmMain::OlderWindows() const { return common::GetWindowsMajorVersion() < 6; }
+bool frmMain::OlderWindows() const { return core::GetWindowsMajorVersion() < 6; }
 
 QString frmMain::VolsetPath() const { return session_.RecordDirectory + "volset.wav"; }
 
@@ -138,7 +138,7 @@ void frmMain::cboLine_Click() {
     const int pos = cboLine->currentIndex();
     if (pos >= 0) {
         if (rec.IsCapturing()) rec.StopCapture();
-        common::DeleteFileQuietly(VolsetPath());
+        core::DeleteFileQuietly(VolsetPath());
         rec.SelectLine(pos);
         rec.CaptureFile(VolsetPath());
         VolPreviewStart();
@@ -163,7 +163,7 @@ bool frmMain::VolPreviewStart() {
 
 void frmMain::VolPreviewStop() {
     Recorder().StopCapture();
-    common::DeleteFileQuietly(VolsetPath());
+    core::DeleteFileQuietly(VolsetPath());
 }
 
 void frmMain::sliVolume_ValueChanged() {
@@ -173,8 +173,8 @@ void frmMain::sliVolume_ValueChanged() {
 void frmMain::sliVolume_Moved() { sliVolume_ValueChanged(); }
 
 int frmMain::NextLevelBarValue(int previous, double level) {
-    int64_t value = common::CInt((double(previous) + 6.0 * level) / 2.0);
-    if (8.0 * level > double(value)) value = common::CInt(8.0 * level);
+    int64_t value = core::CInt((double(previous) + 6.0 * level) / 2.0);
+    if (8.0 * level > double(value)) value = core::CInt(8.0 * level);
     if (value > 30000) value = 30000;
     return int(value);
 }
@@ -327,7 +327,7 @@ void frmMain::ScanFailed() {
 void frmMain::OptimisationStep(double level) {
     audio::AudioRecord& rec = Recorder();
     lblAdjustInfo->setText(QStringLiteral("Optimizing volume...") +
-                           QString::number(common::CInt(AdjustProgress / 10.0 * 100.0)) + "%");
+                           QString::number(core::CInt(AdjustProgress / 10.0 * 100.0)) + "%");
     if (AdjustProgress >= 10) {
         Adjusting = false;
         if (AdjustLevelSeen) {
@@ -384,7 +384,7 @@ void frmMain::timDoVolume_Timer() {
     if (Scanning && level > NumberSetting("Minimum", "Advanced\\Scanning", "600")) {
         cmdScan->setEnabled(true);
         cmdAdjust->setEnabled(true);
-        rec.SetInputVolume(int(common::CInt(sliVolume->maximum() / 2.0)));
+        rec.SetInputVolume(int(core::CInt(sliVolume->maximum() / 2.0)));
         ScanEnded();
         cboMixer->setEnabled(true);
         cboLine->setEnabled(true);

@@ -1,8 +1,8 @@
 #include "wizard/record_page.h"
 
-#include "common/files.h"
+#include "core/files.h"
 #include "common/message_box.h"
-#include "common/numbers.h"
+#include "core/numbers.h"
 #include "platform/audio/audio.h"
 #include "wizard/session.h"
 #include "wizard/wizard_host.h"
@@ -36,9 +36,9 @@ QLabel* MakeLabel(const QString& text, QWidget* parent) {
 
 GraphShape ComputeRecordGraph(const LevelHistoryArray& history, double width, double height) {
     GraphShape shape;
-    shape.baseline = int(3 * common::CInt(height / 4));
-    const int w = int(common::CInt(width));
-    const int step = std::max<int>(1, int(common::CInt(width / 10)));
+    shape.baseline = int(3 * core::CInt(height / 4));
+    const int w = int(core::CInt(width));
+    const int step = std::max<int>(1, int(core::CInt(width / 10)));
     const int last = int(history.size()) - 1;
     shape.points.reserve(std::max(0, w));
     for (int x = 1; x <= w; ++x) {
@@ -51,7 +51,7 @@ GraphShape ComputeRecordGraph(const LevelHistoryArray& history, double width, do
             value = history[k] + (history[k + 1] - history[k]) * t;
         }
         const double y = std::fabs(2 * value * height / 32768 - shape.baseline);
-        shape.points.emplace_back(x, int(common::CInt(y)));
+        shape.points.emplace_back(x, int(core::CInt(y)));
     }
     return shape;
 }
@@ -153,7 +153,7 @@ void RecordPage::RemoveStandbyGuard() {
 namespace {
 // The recorder's seconds as the clock shows them: rounded to the nearest whole second.
 int32_t ClockSeconds(double captured) {
-    const double rounded = common::CInt(std::isfinite(captured) ? captured : 0.0);
+    const double rounded = core::CInt(std::isfinite(captured) ? captured : 0.0);
     return int32_t(std::clamp<double>(rounded, 0, std::numeric_limits<int32_t>::max()));
 }
 }  // namespace
@@ -161,8 +161,8 @@ int32_t ClockSeconds(double captured) {
 void RecordPage::cmdRec_Click() {
     Session& s = host_.State();
     InstallStandbyGuard();
-    s.RecordingFile = common::AddBackslash(s.RecordDirectory) + "recording.wav";
-    common::DeleteFileQuietly(s.RecordingFile);
+    s.RecordingFile = core::AddBackslash(s.RecordDirectory) + "recording.wav";
+    core::DeleteFileQuietly(s.RecordingFile);
 
     audio::AudioRecord& recorder = host_.Recorder();
     recorder.StopCapture();
@@ -184,7 +184,7 @@ void RecordPage::cmdRec_Click() {
     cmdPause->setText("&Pause");
 
     recordLimitNow_ = s.RecordLimit;
-    mblRemain->setText(common::FormatDuration(recordLimitNow_));
+    mblRemain->setText(core::FormatDuration(recordLimitNow_));
     mblRecorded->setText("00:00");
     lblRecStatus->setText("Recording...");
 
@@ -219,8 +219,8 @@ void RecordPage::timRecord_Timer() {
         CaptureEndedByItself();
         return;
     }
-    mblRecorded->setText(common::FormatDuration(recordedSeconds_));
-    mblRemain->setText(common::FormatDuration(recordLimitNow_ - recordedSeconds_));
+    mblRecorded->setText(core::FormatDuration(recordedSeconds_));
+    mblRemain->setText(core::FormatDuration(recordLimitNow_ - recordedSeconds_));
 
     // The flip point, once per recording, also when a late tick has passed it.
     const int flip = host_.State().FlipSecond;
@@ -321,7 +321,7 @@ void RecordPage::timRecordGraph_Timer() {
     auto& recorder = host_.Recorder();
     const double level = (double(recorder.ChannelLevel1()) + double(recorder.ChannelLevel2())) / 2;
     for (int i = int(levelHistory_.size()) - 1; i >= 1; --i) levelHistory_[i] = levelHistory_[i - 1];
-    levelHistory_[0] = int16_t(std::clamp<int64_t>(common::CInt(level), 0, 32767));
+    levelHistory_[0] = int16_t(std::clamp<int64_t>(core::CInt(level), 0, 32767));
     picRecordGraph->update();
 }
 

@@ -1,6 +1,6 @@
-// Shell operations: special folders, shell-execute with its error table, the critical-error box,
+// Shell operations: opening documents, shell-execute with its error table, the critical-error box,
 // and moving/copying files without ever losing one.
-#include "common/files.h"
+#include "core/files.h"
 #include "common/message_box.h"
 #include "common/shell.h"
 #include "support/fake_messages.h"
@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 using namespace common;
+using core::IsFolderWritable;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -30,17 +31,17 @@ QStringList Entries(const QString& folder) {
 
 }  // namespace
 
-TEST(Shell, SpecialFoldersWithoutTrailingSeparator) {
-    testsupport::TempHome home;
-    EXPECT_EQ(GetSpecialFolderPath(CSIDL_APPDATA), home.File("data"));
-    for (int n : {CSIDL_DESKTOP, CSIDL_PERSONAL, CSIDL_MYMUSIC, CSIDL_APPDATA}) {
-        const QString path = GetSpecialFolderPath(n);
-        EXPECT_FALSE(path.isEmpty()) << n;
-        EXPECT_FALSE(path.endsWith('/')) << n;
-    }
-    EXPECT_EQ(GetSpecialFolderPath(CSIDL_MYMUSIC),
-              QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
-    EXPECT_EQ(GetSpecialFolderPath(999), "");
+TEST(Shell, OpeningGoesThroughTheShell) {
+    testsupport::FakeShell shell;
+    EXPECT_EQ(ShellOpenFile(""), 1);
+    EXPECT_TRUE(shell.opened.isEmpty());
+
+    EXPECT_GT(ShellOpenFile("/music/a.mp3"), 32);
+    OpenDocument("https://example.org/help");
+    EXPECT_EQ(shell.opened, QStringList({"/music/a.mp3", "https://example.org/help"}));
+
+    shell.openResult = false;
+    EXPECT_LE(ShellOpenFile("/no/such/file.mp3"), 32);
 }
 
 TEST(Shell, BrowseForFolderAsksTheShell) {

@@ -16,7 +16,7 @@ using wizardtest::MainWindowFixture;
 
 namespace {
 
-QString SettingsPath() { return common::UserDataFolder() + "settings.xml"; }
+QString SettingsPath() { return core::UserDataFolder() + "settings.xml"; }
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);

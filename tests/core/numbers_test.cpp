@@ -1,11 +1,11 @@
 // Number and text helpers: the parsing and rounding rules other code relies on.
-#include "common/numbers.h"
+#include "core/numbers.h"
 
 #include <gtest/gtest.h>
 #include <QLocale>
 #include <cmath>
 
-using namespace common;
+using namespace core;
 
 TEST(Numbers, ValReadsTheLeadingNumberOnly) {
     struct Case { const char* text; double value; };

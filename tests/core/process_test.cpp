@@ -1,7 +1,5 @@
 // Running programs: the display form of a command line, run-and-wait, and the console runner.
-#include "common/message_box.h"
-#include "common/process.h"
-#include "support/fake_messages.h"
+#include "core/process.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +10,7 @@
 
 #include <sys/resource.h>
 
-using namespace common;
+using namespace core;
 
 TEST(CommandLine, QuoteAndSplitAreInverse) {
     const QList<QStringList> vectors = {
@@ -102,10 +100,11 @@ TEST(WaitForProcess, ReturnsWhenTheProcessIsGone) {
 
 class ConsoleRunner : public ::testing::Test {
 protected:
-    testsupport::FakeMessages messages;
+    RecordedReports reports;
     DOSOutputs runner;
     QStringList chunks;
     void SetUp() override {
+        runner.SetReport(&reports);
         QObject::connect(&runner, &DOSOutputs::ReceiveOutputs, [this](QString& chunk) { chunks << chunk; });
     }
 };
@@ -130,7 +129,7 @@ TEST_F(ConsoleRunner, ChunksArriveInOrderAndAddUpToTheOutput) {
     EXPECT_TRUE(result.endsWith(QString::fromUtf8("€298-€299-\nend\n")));
     EXPECT_FALSE(result.contains(QChar::ReplacementCharacter));
     EXPECT_EQ(runner.CommandLine(), QuoteCommandLine("sh", {"-c", script}));
-    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(reports.texts.isEmpty());
 }
 
 TEST_F(ConsoleRunner, SilentProgramGivesOneEmptyChunk) {
@@ -184,18 +183,29 @@ TEST_F(ConsoleRunner, CommandLineIsAnArgumentVectorNeverAShell) {
     EXPECT_EQ(runner.CommandLine(), QString("echo \"a b\" \";\" touch %1").arg(marker).replace("\";\"", ";"));
 }
 
-TEST_F(ConsoleRunner, EmptyAndMissingCommandsShowTheirBoxes) {
-    SetApplicationTitle("Quorvane Media Platterwise");
+TEST_F(ConsoleRunner, EmptyAndMissingCommandsAreReported) {
     EXPECT_EQ(runner.ExecuteCommand(), "");
     EXPECT_EQ(runner.ExecuteCommand("/no/such/encoder-pw -h"), "");
     EXPECT_EQ(runner.ExecuteCommand("prog \"unterminated"), "");
     EXPECT_EQ(runner.ExecuteCommand("   "), "");  // not empty: a command that names no program
-    EXPECT_EQ(messages.Prompts(), QStringList({"Command Line empty", "File or command not found",
-                                               "File or command not found", "File or command not found"}));
-    for (const auto& r : messages.shown) {
-        EXPECT_EQ(r.style, int(vbCritical));
-        EXPECT_EQ(r.title, "Quorvane Media Platterwise");
-        EXPECT_FALSE(r.positioned);
-    }
+    EXPECT_EQ(reports.texts, QStringList({"Command Line empty", "File or command not found",
+                                          "File or command not found", "File or command not found"}));
     EXPECT_TRUE(chunks.isEmpty());
+}
+
+TEST(RunnerReports, WithoutAHandlerTheTextsAreRecorded) {
+    // A program without windows: nothing is shown, the program-wide default keeps the text.
+    auto& recorded = dynamic_cast<RecordedReports&>(RunnerReports());
+    const qsizetype before = recorded.texts.size();
+    DOSOutputs runner;
+    EXPECT_EQ(runner.ExecuteCommand(), "");
+    ASSERT_EQ(recorded.texts.size(), before + 1);
+    EXPECT_EQ(recorded.texts.last(), "Command Line empty");
+
+    RecordedReports mine;
+    SetRunnerReports(&mine);
+    runner.ExecuteCommand("/no/such/encoder-pw");
+    SetRunnerReports(nullptr);
+    EXPECT_EQ(mine.texts, QStringList{"File or command not found"});
+    EXPECT_EQ(recorded.texts.size(), before + 1);
 }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace common {
+namespace core {
 
 // The number at the start of the text (after leading blanks): digits with an optional sign,
 // fraction and exponent; 0 when there is none. "12a" -> 12, " 3" -> 3, "abc" -> 0, "" -> 0.
@@ -24,4 +24,4 @@ QString UCase(const QString& text);
 // Shortest decimal text of a number, as the old programs printed it: "92", "1.5", "-3".
 QString NumberText(double value);
 
-}  // namespace common
+}  // namespace core

@@ -1,6 +1,4 @@
-#include "common/process.h"
-
-#include "common/message_box.h"
+#include "core/process.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,7 +10,7 @@
 #include <csignal>
 #include <sys/types.h>
 
-namespace common {
+namespace core {
 
 namespace {
 
@@ -68,7 +66,13 @@ qsizetype CompleteUtf8Length(const QByteArray& bytes) {
     return n;
 }
 
+RecordedReports g_recordedReports;
+RunnerReport* g_runnerReports = nullptr;
+
 }  // namespace
+
+RunnerReport& RunnerReports() { return g_runnerReports ? *g_runnerReports : g_recordedReports; }
+void SetRunnerReports(RunnerReport* handler) { g_runnerReports = handler; }
 
 QString QuoteCommandLine(const QString& program, const QStringList& args) {
     QStringList parts{QuoteArgument(program)};
@@ -175,7 +179,7 @@ QString DOSOutputs::ExecuteCommand(const QString& program, const QStringList& ar
 QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
     if (!commandLine.isEmpty()) SetCommandLine(commandLine);
     if (program_.isEmpty()) {
-        MsgBox(QStringLiteral("Command Line empty"), vbCritical, ApplicationTitle());
+        (report_ ? *report_ : RunnerReports()).Report(QStringLiteral("Command Line empty"));
         return QString();
     }
 
@@ -187,7 +191,7 @@ QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
     process.setProcessEnvironment(ChildEnvironment());
     process.start();
     if (!process.waitForStarted(-1)) {
-        MsgBox(QStringLiteral("File or command not found"), vbCritical, ApplicationTitle());
+        (report_ ? *report_ : RunnerReports()).Report(QStringLiteral("File or command not found"));
         return QString();
     }
 
@@ -220,4 +224,4 @@ QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
     return outputs_;
 }
 
-}  // namespace common
+}  // namespace core

@@ -1,11 +1,11 @@
-#include "common/numbers.h"
+#include "core/numbers.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 
-namespace common {
+namespace core {
 
 namespace {
 
@@ -115,4 +115,4 @@ QString NumberText(double value) {
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
-}  // namespace common
+}  // namespace core

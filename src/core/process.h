@@ -6,7 +6,27 @@
 #include <QStringList>
 #include <functional>
 
-namespace common {
+namespace core {
+
+// What the console runner has to tell the user ("Command Line empty", "File or command not
+// found"). The runner never opens a window: a program with windows installs a handler that shows
+// the box (common::InstallRunnerReports); without one the texts are only recorded.
+class RunnerReport {
+public:
+    virtual ~RunnerReport() = default;
+    virtual void Report(const QString& text) = 0;
+};
+
+// Keeps every text in order: the default of a program without windows.
+class RecordedReports : public RunnerReport {
+public:
+    void Report(const QString& text) override { texts << text; }
+    QStringList texts;
+};
+
+// The program-wide handler: the installed one, else a recording default.
+RunnerReport& RunnerReports();
+void SetRunnerReports(RunnerReport* handler);  // nullptr restores the recording default
 
 // Display form of a command line (quotes where needed) and its inverse, for showing a command
 // to the user and for reading a configured one; never handed to a shell.
@@ -33,6 +53,8 @@ public:
     // Runs the given command line (when not empty it replaces the stored one) or the stored one.
     QString ExecuteCommand(const QString& commandLine = QString());
     QString ExecuteCommand(const QString& program, const QStringList& args);
+    // Where this runner's reports go; nullptr (the default) means RunnerReports().
+    void SetReport(RunnerReport* handler) { report_ = handler; }
 
 Q_SIGNALS:
     void ReceiveOutputs(QString& CommandOutputs);
@@ -41,6 +63,7 @@ private:
     QString program_;
     QStringList args_;
     QString outputs_;
+    RunnerReport* report_ = nullptr;
 };
 
-}  // namespace common
+}  // namespace core
