@@ -124,6 +124,19 @@ TEST_F(SettingsStore, ReadsFindSectionsForwardAtAnyDepthWithoutRegardToCase) {
     EXPECT_EQ(Get(), kExample) << "a read never writes";
 }
 
+TEST_F(SettingsStore, NamesOutsideTheBasicPlaneMatchWhateverTheirCase) {
+    // Deseret capital and small long i: one character each, two UTF-16 units.
+    const QString capital = QString::fromUtf8("\xF0\x90\x90\x80");
+    const QString small = QString::fromUtf8("\xF0\x90\x90\xA8");
+    ASSERT_TRUE(WriteSetting("1", "Key" + capital, "Sec" + capital, file_));
+    EXPECT_EQ(Read("KEY" + small, "sec" + small), "1");
+    ASSERT_TRUE(WriteSetting("2", "key" + small, "SEC" + small, file_));
+    EXPECT_EQ(Read("Key" + capital, "Sec" + capital), "2");
+    QStringList sections;
+    ListSections(sections, file_);
+    EXPECT_EQ(sections, QStringList{"Sec" + capital});  // rewritten in place, no second section
+}
+
 TEST_F(SettingsStore, ReadDistinguishesEmptyValueDefaultAndFailure) {
     Put(Lines({
         "<XML Version=\"Cobaltmere\">",
