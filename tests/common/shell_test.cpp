@@ -177,6 +177,38 @@ TEST_F(FileMoveCopy, ExistingDestinationIsReplacedOnlyAfterYes) {
     }
 }
 
+TEST_F(FileMoveCopy, TheCallersHandlerAnswersTheReplaceQuestionWithoutABox) {
+    struct Answers : FileOperationHandler {
+        QList<bool> replies;
+        QStringList asked;
+        bool ConfirmReplace(const QString& fileName) override {
+            asked << fileName;
+            return replies.takeFirst();
+        }
+    } handler;
+    WriteFile(src + "/a.wav", "new");
+    WriteFile(src + "/b.wav", "bee");
+    WriteFile(dst + "/a.wav", "old");
+    WriteFile(dst + "/b.wav", "old bee");
+    handler.replies = {false, true};
+    EXPECT_EQ(ShellFileOperation({src + "/a.wav", src + "/b.wav"}, dst, FO_COPY, 0, "Please Wait...", &handler),
+              "Move canceled.");
+    EXPECT_EQ(handler.asked, QStringList({"a.wav", "b.wav"}));
+    EXPECT_EQ(ReadFile(dst + "/a.wav"), "old");
+    EXPECT_EQ(ReadFile(dst + "/b.wav"), "bee");
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    // Without a handler the box asks, with its title and the file's name.
+    messages.answers = {vbYes};
+    EXPECT_EQ(ShellFileOperation({src + "/a.wav"}, dst, FO_COPY, 0, "Please Wait..."), "");
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, "Confirm File Replace");
+    EXPECT_EQ(messages.shown[0].prompt, "The folder already contains a file named \"a.wav\".\n\n"
+                                        "Would you like to replace the existing file?");
+    EXPECT_EQ(messages.shown[0].style, int(vbYesNo | vbExclamation));
+    EXPECT_EQ(ReadFile(dst + "/a.wav"), "new");
+}
+
 TEST_F(FileMoveCopy, FailuresReportTheErrorNumberAndKeepTheSource) {
     EXPECT_EQ(ShellFileOperation({src + "/missing.wav"}, dst, FO_MOVE, 0, "Please Wait..."), "2");
     WriteFile(src + "/a.wav", "keep");
