@@ -2,9 +2,12 @@
 // Running other programs: run-and-wait, and the console runner with captured output.
 // Programs always run from a program and an argument vector, never through a shell.
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "core/process_launcher.h"
 
 namespace core {
 
@@ -34,14 +37,18 @@ QString QuoteCommandLine(const QString& program, const QStringList& args);
 // False when the text has an unterminated quote or no program.
 bool SplitCommandLine(const QString& commandLine, QString& program, QStringList& args);
 
-// Starts the program and waits until it has ended, letting window events through every 150 ms.
-// Returns false when the program could not be started (then nothing was waited for).
-bool ShellModal(const QString& program, const QStringList& args, int windowStyle = 0);
+// Starts the program through the launcher and waits until it has ended while the program's
+// events run. How it ended comes back; `started` is false when it could not be started (then
+// nothing was waited for). An empty environment leaves the program's own to the child (a program
+// with a window keeps the user's locale); console tools get ConsoleEnvironment() from the caller.
+ProcessOutcome ShellModal(const QString& program, const QStringList& args,
+                          const QProcessEnvironment& environment = {}, int windowStyle = 0);
 // Returns when no process with this id exists any more, letting events through meanwhile.
 void WaitForProcess(qint64 processId);
 
-// Runs a console program hidden with stdout and stderr merged on one pipe, hands every chunk
-// (at most 256 bytes) to ReceiveOutputs while it runs, and a last empty chunk at the end.
+// Runs a console program through the launcher, hidden, with stdout and stderr merged on one
+// pipe; hands every chunk (at most 256 bytes, whole UTF-8 characters) to ReceiveOutputs while it
+// runs, and a last empty chunk at the end. The program's events run while the child is quiet.
 class DOSOutputs : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +62,11 @@ public:
     QString ExecuteCommand(const QString& program, const QStringList& args);
     // Where this runner's reports go; nullptr (the default) means RunnerReports().
     void SetReport(RunnerReport* handler) { report_ = handler; }
+    // The child's environment for the next runs; empty (the default) leaves the program's own.
+    // A tool whose output is parsed gets ConsoleEnvironment().
+    void SetEnvironment(const QProcessEnvironment& environment) { environment_ = environment; }
+    // How the child of the last run ended (started false: it could not be started).
+    ProcessOutcome LastOutcome() const { return outcome_; }
 
 Q_SIGNALS:
     void ReceiveOutputs(QString& CommandOutputs);
@@ -64,6 +76,8 @@ private:
     QStringList args_;
     QString outputs_;
     RunnerReport* report_ = nullptr;
+    QProcessEnvironment environment_;
+    ProcessOutcome outcome_;
 };
 
 }  // namespace core
