@@ -17,9 +17,10 @@ TEST(Numbers, ValReadsTheLeadingNumberOnly) {
         {"1,5", 1},  // a comma ends the number whatever the locale says
         {"44100", 44100}, {"- 3", 0}, {"3 4", 3},
     };
+    const QLocale before;  // whatever the program had, not "C"
     QLocale::setDefault(QLocale(QLocale::German));
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.text)), c.value) << c.text;
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(before);
     EXPECT_TRUE(std::isinf(Val("1e999")));
     EXPECT_EQ(Val("1e-999"), 0.0);
 }
