@@ -6,8 +6,7 @@
 #include "settings/settings_store.h"
 #include "wizard/frm_new_profile.h"
 #include "wizard/frm_rec_location.h"
-#include "wizard/session.h"
-#include "wizard/wizard_host.h"
+#include "common/message_box.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -245,9 +244,9 @@ void ProfilePage::lstProfiles_Click() {
     lblProfileName->setText(read("ProfileName", ""));
     lblProfileDescription->setText(ProfileTextFromStored(read("Description", "(no description available)")));
     const QString length = read("RecordLength", "");
-    s.RecordLimit = WholeValue<int32_t>(length, 60);
+    s.Recording.RecordLimit = WholeValue<int32_t>(length, 60);
     const QString pause = read("Pause", "");
-    s.FlipSecond = WholeValue<int16_t>(pause, 60);
+    s.Recording.FlipSecond = WholeValue<int16_t>(pause, 60);
     const double lengthValue = core::Val(length);
     const double pauseValue = core::Val(pause);
     if (pauseValue <= 0)
@@ -259,7 +258,7 @@ void ProfilePage::lstProfiles_Click() {
 }
 
 void ProfilePage::AddProfile_Click() {
-    frmNewProfile dialog(host_.HostWindow());
+    frmNewProfile dialog(host_.OwnerWindow());
     RunDialog(dialog);
     const QString name = ProfileTextToStored(dialog.txtName->text());
     if (name.isEmpty()) return;
@@ -274,7 +273,7 @@ void ProfilePage::AddProfile_Click() {
     WriteSetting(pause, "Pause", section, file);
     LoadProfiles();
     Select(ProfileCount() - 1);
-    host_.cmdNext()->setEnabled(true);
+    host_.EnableNext(true);
 }
 
 void ProfilePage::cmdEditProfile_Click() {
@@ -282,7 +281,7 @@ void ProfilePage::cmdEditProfile_Click() {
     if (index < 0) return;
     const QString file = Profiles();
     const QString section = SectionOf(index);
-    frmNewProfile dialog(host_.HostWindow());
+    frmNewProfile dialog(host_.OwnerWindow());
     dialog.txtName->setText(ReadSetting("ProfileName", section, file, ""));
     dialog.SetDescriptionText(ProfileTextFromStored(ReadSetting("Description", section, file, "")));
     const QString pause = ReadSetting("Pause", section, file, "");
@@ -334,15 +333,54 @@ void ProfilePage::cmdDeleteProfile_Click() {
     }
     if (ProfileCount() == 0) {
         picNoProfiles->show();
-        host_.cmdNext()->setEnabled(false);
+        host_.EnableNext(false);
     } else {
         picNoProfiles->hide();
     }
 }
 
+bool ProfilePage::Enter() {
+    host_.ShowPage(Page::RecordFrom);
+    if (ProfileCount() == 0) {
+        host_.EnableNext(false);
+        common::MsgBoxPositioned(QStringLiteral("There are no recording profiles installed. Before "
+                                                "you can record, please click Add New to create a "
+                                                "new profile."),
+                                 common::vbInformation, QStringLiteral("Recording Profiles"));
+    } else {
+        lstProfiles_Click();
+    }
+    host_.ShowTutorialPage();
+    return true;
+}
+
+void ProfilePage::Next() {
+    if (SelectedIndex() == -1) {
+        common::MsgBoxPositioned(QStringLiteral("Please select a recording profile before continuing."),
+                                 common::vbOKOnly, QStringLiteral("**"));
+        return;
+    }
+    const QString folder = host_.State().Recording.RecordDirectory;
+    const bool writable = core::IsFolderWritable(folder);
+    const bool exists = core::FolderExists(folder);
+    if (!writable || !exists) {
+        const int answer = common::MsgBoxPositioned(
+            QStringLiteral("Please select a recording location. The current one is invalid, "
+                           "blank, or read-only."),
+            common::vbOKCancel + common::vbExclamation, QStringLiteral("Recording Location"));
+        if (answer == common::vbOK) {
+            lblRecLocation_Click();
+            host_.RunNext();
+        }
+        return;
+    }
+    host_.HidePage(Page::RecordFrom);
+    host_.EnterPage(Page::Record);
+}
+
 int64_t ProfilePage::RequiredBytes(int minutes) { return int64_t(minutes) * kBytesPerMinute; }
 
-int64_t ProfilePage::GetFreeSpace() const { return freeSpace_(host_.State().RecordDirectory); }
+int64_t ProfilePage::GetFreeSpace() const { return freeSpace_(host_.State().Recording.RecordDirectory); }
 
 void ProfilePage::CalcRecSpace(int minutes) {
     const int64_t required = RequiredBytes(minutes);
@@ -354,12 +392,12 @@ void ProfilePage::CalcRecSpace(int minutes) {
         palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
         lblHardDisk->setText("Not enough. (" + core::FormatFileSize(double(GetFreeSpace())) + " free, " +
                              requiredText + " required.");
-        if (pageShown) host_.cmdNext()->setEnabled(false);
+        if (pageShown) host_.EnableNext(false);
     } else {
         lblHardDisk->setText("OK. (" + core::FormatFileSize(double(GetFreeSpace())) + " free, " +
                              requiredText + " required.");
         palette.setColor(QPalette::WindowText, QColor(0, 128, 0));
-        if (pageShown) host_.cmdNext()->setEnabled(true);
+        if (pageShown) host_.EnableNext(true);
     }
     lblHardDisk->setPalette(palette);
 }
@@ -367,17 +405,17 @@ void ProfilePage::CalcRecSpace(int minutes) {
 void ProfilePage::lblRecLocation_Click() {
     Session& s = host_.State();
     // An empty folder means the default one.
-    if (s.RecordDirectory.isEmpty()) s.RecordDirectory = core::TemporaryFolder();
+    if (s.Recording.RecordDirectory.isEmpty()) s.Recording.RecordDirectory = core::TemporaryFolder();
     {
-        frmRecLocation dialog(host_.HostWindow());
-        dialog.SetDrive(s.RecordDirectory);
-        dialog.SetFolderPath(s.RecordDirectory);
-        dialog.txtDirectory->setText(s.RecordDirectory);
+        frmRecLocation dialog(host_.OwnerWindow());
+        dialog.SetDrive(s.Recording.RecordDirectory);
+        dialog.SetFolderPath(s.Recording.RecordDirectory);
+        dialog.txtDirectory->setText(s.Recording.RecordDirectory);
         RunDialog(dialog);
-        if (dialog.chkSave->isChecked()) s.RecordDirectory = core::AddBackslash(dialog.txtDirectory->text());
+        if (dialog.chkSave->isChecked()) s.Recording.RecordDirectory = core::AddBackslash(dialog.txtDirectory->text());
     }
     lstProfiles_Click();
-    WriteSetting(s.RecordDirectory, "RecordDirectory", "", "");
+    WriteSetting(s.Recording.RecordDirectory, "RecordDirectory", "", "");
 }
 
 void ProfilePage::SaveLastUsed() {

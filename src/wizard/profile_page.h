@@ -1,6 +1,8 @@
 #pragma once
 // The profile page (picRecordFrom): the recording profiles of profiles.xml, the profile editor,
 // the recording folder with its dialog, and the disk-space line.
+#include "wizard/wizard_types.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,13 +18,17 @@ class QWidget;
 
 namespace wizard {
 
-class WizardHost;
-
-class ProfilePage : public QObject {
+class ProfilePage : public QObject, public WizardPage {
     Q_OBJECT
 public:
     // Builds the page's controls inside host.Panel(Page::RecordFrom).
     explicit ProfilePage(WizardHost& host, QObject* parent = nullptr);
+
+    Page Id() const override { return Page::RecordFrom; }
+    // From the volume page: shows the page and the selected profile (or says there is none).
+    bool Enter() override;
+    // Next: a profile and a usable recording folder, then on to the record page.
+    void Next() override;
 
     void LoadProfiles();
     void lstProfiles_Click();

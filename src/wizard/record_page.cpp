@@ -4,8 +4,6 @@
 #include "common/message_box.h"
 #include "core/numbers.h"
 #include "platform/audio/audio.h"
-#include "wizard/session.h"
-#include "wizard/wizard_host.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -161,19 +159,19 @@ int32_t ClockSeconds(double captured) {
 void RecordPage::cmdRec_Click() {
     Session& s = host_.State();
     InstallStandbyGuard();
-    s.RecordingFile = core::AddBackslash(s.RecordDirectory) + "recording.wav";
-    core::DeleteFileQuietly(s.RecordingFile);
+    s.Recording.RecordingFile = s.RecordFolderPath("recording.wav");
+    core::DeleteFileQuietly(s.Recording.RecordingFile);
 
     audio::AudioRecord& recorder = host_.Recorder();
     recorder.StopCapture();
-    recorder.CaptureFile(s.RecordingFile);
+    recorder.CaptureFile(s.Recording.RecordingFile);
     recorder.CaptureOptionB(false);
     recorder.CaptureOptionA(31);
     if (!recorder.StartCapture(2, 44100)) {
         // Nothing is recording and the old take is gone: the page stays ready for another try.
         RemoveStandbyGuard();
-        s.HasRecording = false;
-        host_.cmdNext()->setEnabled(false);
+        s.Recording.HasRecording = false;
+        host_.EnableNext(false);
         common::MsgBoxPositioned("The recording could not be started.\r\n" + recorder.LastError(),
                                  common::vbExclamation, "Recording");
         return;
@@ -183,7 +181,7 @@ void RecordPage::cmdRec_Click() {
     // A new capture starts unpaused.
     cmdPause->setText("&Pause");
 
-    recordLimitNow_ = s.RecordLimit;
+    recordLimitNow_ = s.Recording.RecordLimit;
     mblRemain->setText(core::FormatDuration(recordLimitNow_));
     mblRecorded->setText("00:00");
     lblRecStatus->setText("Recording...");
@@ -192,12 +190,12 @@ void RecordPage::cmdRec_Click() {
     timRecord->start();
 
     cmdRec->setEnabled(false);
-    host_.cmdBack()->setEnabled(false);
-    host_.cmdNext()->setEnabled(false);
-    host_.cmdCancel()->setEnabled(false);
+    host_.EnableBack(false);
+    host_.EnableNext(false);
+    host_.EnableExit(false);
     cmdStop->setEnabled(true);
     cmdPause->setEnabled(true);
-    s.HasRecording = true;
+    s.Recording.HasRecording = true;
 }
 
 void RecordPage::cmdPause_Click() {
@@ -223,7 +221,7 @@ void RecordPage::timRecord_Timer() {
     mblRemain->setText(core::FormatDuration(recordLimitNow_ - recordedSeconds_));
 
     // The flip point, once per recording, also when a late tick has passed it.
-    const int flip = host_.State().FlipSecond;
+    const int flip = host_.State().Recording.FlipSecond;
     if (flip > 0 && !flipDone_ && recordedSeconds_ >= flip) {
         flipDone_ = true;
         cmdPause_Click();
@@ -255,13 +253,13 @@ void RecordPage::cmdStop_Click() {
 void RecordPage::StoppedByHand() {
     Session& s = host_.State();
     lblRecStatus->setText("Click Record to start over, or click Back to change settings.");
-    s.HasRecording = false;
+    s.Recording.HasRecording = false;
     RemoveStandbyGuard();
-    if (recordedSeconds_ > s.MinRecordingLength * 60) {
+    if (recordedSeconds_ > s.Waveform.MinRecordingLength * 60) {
         lblRecStatus->setText("Click Record to start over, Back to change settings, or Next to continue with what you've recorded.");
-        host_.cmdNext()->setEnabled(true);
-        host_.cmdCancel()->setEnabled(true);
-        s.HasRecording = true;
+        host_.EnableNext(true);
+        host_.EnableExit(true);
+        s.Recording.HasRecording = true;
     }
 }
 
@@ -282,39 +280,50 @@ void RecordPage::StopRecording() {
     host_.Recorder().StopCapture();
     recording_ = false;
     lblRecStatus->setText(QString());
-    host_.cmdNext()->setEnabled(false);
+    host_.EnableNext(false);
     cmdStop->setEnabled(false);
     cmdPause->setEnabled(false);
-    host_.cmdBack()->setEnabled(true);
-    host_.cmdCancel()->setEnabled(true);
+    host_.EnableBack(true);
+    host_.EnableExit(true);
     cmdRec->setEnabled(true);
 }
 
 void RecordPage::WaveFormStep() {
-    host_.cmdCancel()->setEnabled(true);
+    host_.EnableExit(true);
     host_.HidePage(Page::Record);
-    host_.ShowPage(Page::Waveform);
-    host_.DisableWaveformButtons(false);
     timRecordGraph->stop();
-    host_.ShowTutorialPage();
-    host_.Panel(Page::Waveform)->repaint();
-
-    if (host_.LoadWaveform()) {
-        host_.ShowLoadedWaveform();
-        host_.DisableWaveformButtons(true);
-        host_.cmdBack()->setEnabled(true);
-        host_.cmdNext()->setEnabled(true);
-        return;
-    }
+    // The waveform page reads and draws the take; it refuses a recording it cannot read.
+    if (host_.EnterPage(Page::Waveform)) return;
     host_.ShowPage(Page::RecordFrom);
     host_.HidePage(Page::Waveform);
-    host_.cmdNext()->setEnabled(false);
-    host_.cmdBack()->setEnabled(true);
+    host_.EnableNext(false);
+    host_.EnableBack(true);
     cmdRec->setEnabled(true);
     lblRecStatus->setText("The recording is corrupted. Please try to record again. If you continue to get this message, please contact Quorvane.");
     common::MsgBoxPositioned("The recording is corrupted and cannot be used. Please try to record again.\r\n"
                              "If you continue to experence this problem, please contact Quorvane Technical Support",
                              common::vbExclamation, "Recording Damaged");
+}
+
+bool RecordPage::Enter() {
+    SetPauseButtonVisible(host_.State().Recording.FlipSecond < 1);
+    SetRecordedCaption(QString());
+    SetRemainCaption(QString());
+    SetStatus(QStringLiteral(
+        "You are now ready to record. If necessary, rewind your cassette tape. Click Record "
+        "above and press the Play button on your player."));
+    host_.ShowPage(Page::Record);
+    SetGraphTimerEnabled(true);
+    host_.EnableNext(false);
+    FocusRecordButton();
+    host_.ShowTutorialPage();
+    return true;
+}
+
+void RecordPage::Reset() {
+    RemoveStandbyGuard();
+    SetRecordedCaption(QStringLiteral("00:00"));
+    SetStatus(QStringLiteral("Platterwise is ready to start. Press record to begin."));
 }
 
 void RecordPage::timRecordGraph_Timer() {

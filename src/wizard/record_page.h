@@ -2,6 +2,7 @@
 // The record page (picRecord): Record, Pause/Resume, Stop, the 1 s clock, the 65 ms level graph,
 // the flip pause, the automatic stop and the standby guard.
 #include "platform/system/sleep_inhibitor.h"
+#include "wizard/wizard_types.h"
 
 #include <QObject>
 #include <QPoint>
@@ -15,8 +16,6 @@ class QPushButton;
 class QTimer;
 
 namespace wizard {
-
-class WizardHost;
 
 // The last 11 levels, position 0 the newest.
 using LevelHistoryArray = std::array<int16_t, 11>;
@@ -43,11 +42,19 @@ private:
     const LevelHistoryArray& history_;
 };
 
-class RecordPage : public QObject {
+class RecordPage : public QObject, public WizardPage {
     Q_OBJECT
 public:
     // Builds the page's controls inside host.Panel(Page::Record).
     explicit RecordPage(WizardHost& host, QObject* parent = nullptr);
+
+    Page Id() const override { return Page::Record; }
+    // From the profile page: the page shows, ready to record.
+    bool Enter() override;
+    // Next on a stopped take: WaveFormStep.
+    void Next() override { WaveFormStep(); }
+    // A new recording: the standby guard goes, the captions and status start over.
+    void Reset() override;
 
     void cmdRec_Click();
     void cmdPause_Click();

@@ -47,10 +47,10 @@ TEST_F(ProfilePageTest, DiskLineComparesRequiredWithFreeSpace) {
 
 TEST_F(ProfilePageTest, FreeSpaceComesFromTheRecordingFolderFileSystem) {
     page->SetFreeSpaceFunction(nullptr);  // the real query
-    host.session.RecordDirectory = home.Path() + "/";
+    host.session.Recording.RecordDirectory = home.Path() + "/";
     EXPECT_GT(page->GetFreeSpace(), 0);
-    host.session.RecordDirectory = home.Path() + "/not/made/yet/";  // counts on the folder above
+    host.session.Recording.RecordDirectory = home.Path() + "/not/made/yet/";  // counts on the folder above
     EXPECT_GT(page->GetFreeSpace(), 0);
-    host.session.RecordDirectory = QString();
+    host.session.Recording.RecordDirectory = QString();
     EXPECT_EQ(page->GetFreeSpace(), 0);
 }

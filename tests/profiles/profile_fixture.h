@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         QDir().mkpath(core::UserDataFolder());
         settings::SetSettingsFilePath(core::UserDataFolder() + "settings.xml");
-        host.session.RecordDirectory = home.Path() + "/";
+        host.session.Recording.RecordDirectory = home.Path() + "/";
         host.ShowOnly(wizard::Page::RecordFrom);
         page = std::make_unique<wizard::ProfilePage>(host);
         page->SetDefaultProfilesFile(home.File("program/profiles.xml"));

@@ -1,7 +1,7 @@
 #include "profile_fixture.h"
 
 #include "wizard/frm_new_profile.h"
-#include "wizard/session.h"
+#include "pagehost/session.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -46,18 +46,18 @@ TEST_F(ProfilePageTest, SelectingAProfileSetsLimitFlipAndTexts) {
                    {"Odd", "x", "abc", ""}},
                   " 0");
     page->LoadProfiles();
-    EXPECT_EQ(host.session.RecordLimit, 92 * 60);
-    EXPECT_EQ(host.session.FlipSecond, 16 * 60);
+    EXPECT_EQ(host.session.Recording.RecordLimit, 92 * 60);
+    EXPECT_EQ(host.session.Recording.FlipSecond, 16 * 60);
     EXPECT_EQ(page->lblProfileSettings->text(), "Records for 92 minutes with a pause at 16 minutes.");
     EXPECT_EQ(page->lblProfileDescription->text(), "line one\nline two");
 
     page->lstProfiles->setCurrentRow(1);  // a change in code runs the handler
-    EXPECT_EQ(host.session.RecordLimit, 45 * 60);
-    EXPECT_EQ(host.session.FlipSecond, 0);
+    EXPECT_EQ(host.session.Recording.RecordLimit, 45 * 60);
+    EXPECT_EQ(host.session.Recording.FlipSecond, 0);
     EXPECT_EQ(page->lblProfileSettings->text(), "Records for 45 minutes.");
 
     page->lstProfiles->setCurrentRow(2);  // text that is no number counts as 0
-    EXPECT_EQ(host.session.RecordLimit, 0);
+    EXPECT_EQ(host.session.Recording.RecordLimit, 0);
     EXPECT_EQ(page->lblProfileSettings->text(), "Records for 0 minutes.");
     EXPECT_TRUE(page->lblHardDisk->text().startsWith("OK. ("));
 }
@@ -185,7 +185,7 @@ TEST_F(ProfilePageTest, AnUntickedPauseIsStoredAsZero) {
     page->AddProfile_Click();
     EXPECT_EQ(Read("Pause", "Profile5"), "0");
     EXPECT_EQ(page->lblProfileSettings->text(), "Records for 20 minutes.");
-    EXPECT_EQ(host.session.FlipSecond, 0);
+    EXPECT_EQ(host.session.Recording.FlipSecond, 0);
 }
 
 TEST_F(ProfilePageTest, CancelledEditorLeavesTheFileUnchanged) {
@@ -231,7 +231,7 @@ TEST_F(ProfilePageTest, EditShowsTheStoredValuesAndWritesThemBack) {
     EXPECT_EQ(Read("RecordLength", "Profile1"), "91");
     EXPECT_EQ(Read("Pause", "Profile1"), "45");
     EXPECT_EQ(Read("Description", "Profile1"), QString("one") + QChar(1) + "two");
-    EXPECT_EQ(host.session.FlipSecond, 45 * 60);
+    EXPECT_EQ(host.session.Recording.FlipSecond, 45 * 60);
 }
 
 TEST_F(ProfilePageTest, SaveLastUsedWritesTheSelectedPosition) {

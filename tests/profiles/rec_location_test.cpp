@@ -37,11 +37,11 @@ TEST_F(ProfilePageTest, OkStoresTheTypedFolderWithATrailingSlash) {
         dialog.txtDirectory->setText(chosen);
         dialog.cmdOK_Click();
     });
-    const QString before = host.session.RecordDirectory;
+    const QString before = host.session.Recording.RecordDirectory;
     freeBytes = 0;
     page->lblRecLocation_Click();
     EXPECT_EQ(shownOnOpen, before);  // exactly as stored
-    EXPECT_EQ(host.session.RecordDirectory, chosen + "/");
+    EXPECT_EQ(host.session.Recording.RecordDirectory, chosen + "/");
     EXPECT_EQ(StoredRecordDirectory(), chosen + "/");
     EXPECT_TRUE(page->lblHardDisk->text().startsWith("Not enough. ("));  // the details were redone
     EXPECT_EQ(page->lblProfileName->text(), "C");
@@ -50,7 +50,7 @@ TEST_F(ProfilePageTest, OkStoresTheTypedFolderWithATrailingSlash) {
 
 TEST_F(ProfilePageTest, CancelAndCloseKeepTheFolderButStillStoreIt) {
     for (bool closeBox : {false, true}) {
-        host.session.RecordDirectory = home.Path() + "/";
+        host.session.Recording.RecordDirectory = home.Path() + "/";
         page->SetDialogRunner([&](QDialog& d) {
             auto& dialog = static_cast<frmRecLocation&>(d);
             dialog.txtDirectory->setText("/somewhere/else");
@@ -59,16 +59,16 @@ TEST_F(ProfilePageTest, CancelAndCloseKeepTheFolderButStillStoreIt) {
             EXPECT_FALSE(dialog.chkSave->isChecked());
         });
         page->lblRecLocation_Click();
-        EXPECT_EQ(host.session.RecordDirectory, home.Path() + "/");
+        EXPECT_EQ(host.session.Recording.RecordDirectory, home.Path() + "/");
         EXPECT_EQ(StoredRecordDirectory(), home.Path() + "/");
     }
 }
 
 TEST_F(ProfilePageTest, AnEmptyFolderBecomesTheDefaultOne) {
-    host.session.RecordDirectory.clear();
+    host.session.Recording.RecordDirectory.clear();
     page->SetDialogRunner([](QDialog& d) { static_cast<frmRecLocation&>(d).cmdCancel_Click(); });
     page->lblRecLocation_Click();
-    EXPECT_EQ(host.session.RecordDirectory, core::TemporaryFolder());
+    EXPECT_EQ(host.session.Recording.RecordDirectory, core::TemporaryFolder());
     EXPECT_EQ(StoredRecordDirectory(), core::TemporaryFolder());
 }
 

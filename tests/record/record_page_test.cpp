@@ -21,10 +21,10 @@ const char* const kFlipText = "Please flip the cassette or LP over and click OK.
 class RecordPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        host.session.RecordDirectory = home.Path() + "/";
-        host.session.RecordLimit = 92 * 60;
-        host.session.FlipSecond = 16 * 60;
-        host.session.MinRecordingLength = 1;
+        host.session.Recording.RecordDirectory = home.Path() + "/";
+        host.session.Recording.RecordLimit = 92 * 60;
+        host.session.Recording.FlipSecond = 16 * 60;
+        host.session.Waveform.MinRecordingLength = 1;
         host.ShowOnly(Page::Record);
         page = std::make_unique<wizard::RecordPage>(host);
     }
@@ -50,7 +50,7 @@ TEST_F(RecordPageTest, RecordStartsTheCaptureInOrderAndSetsThePage) {
     page->cmdRec_Click();
 
     EXPECT_FALSE(QFile::exists(home.File("recording.wav")));
-    EXPECT_EQ(host.session.RecordingFile, home.File("recording.wav"));
+    EXPECT_EQ(host.session.Recording.RecordingFile, home.File("recording.wav"));
     EXPECT_EQ(host.recorder.log, (QStringList{"StopCapture", "CaptureFile(" + home.File("recording.wav") + ")",
                                               "CaptureOptionB(false)", "CaptureOptionA(31)",
                                               "StartCapture(2,44100)"}));
@@ -66,7 +66,7 @@ TEST_F(RecordPageTest, RecordStartsTheCaptureInOrderAndSetsThePage) {
     EXPECT_TRUE(page->cmdStop->isEnabled());
     EXPECT_TRUE(page->cmdPause->isEnabled());
     EXPECT_EQ(page->cmdPause->text(), "&Pause");
-    EXPECT_TRUE(host.session.HasRecording);
+    EXPECT_TRUE(host.session.Recording.HasRecording);
     EXPECT_TRUE(page->StandbyGuardInstalled());
 
     Tick(1.2);
@@ -76,7 +76,7 @@ TEST_F(RecordPageTest, RecordStartsTheCaptureInOrderAndSetsThePage) {
 
 TEST_F(RecordPageTest, ACaptureThatCannotStartIsReportedAndThePageStaysReady) {
     host.recorder.failStart = true;
-    host.session.HasRecording = true;
+    host.session.Recording.HasRecording = true;
     page->cmdRec_Click();
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].prompt.contains("capture refused"));
@@ -86,7 +86,7 @@ TEST_F(RecordPageTest, ACaptureThatCannotStartIsReportedAndThePageStaysReady) {
     EXPECT_TRUE(page->cmdRec->isEnabled());
     EXPECT_FALSE(page->cmdStop->isEnabled());
     EXPECT_FALSE(host.cmdNext()->isEnabled());
-    EXPECT_FALSE(host.session.HasRecording);
+    EXPECT_FALSE(host.session.Recording.HasRecording);
     EXPECT_FALSE(page->StandbyGuardInstalled());
     EXPECT_NE(page->lblRecStatus->text(), "Recording...");
 }
@@ -107,8 +107,8 @@ TEST_F(RecordPageTest, FlipOnceAndStopAtTheEndWhateverTheTicksRead) {
         host.calls.clear();
         messages.shown.clear();
         host.ShowOnly(Page::Record);
-        host.session.RecordLimit = c.limit;
-        host.session.FlipSecond = int16_t(c.flip);
+        host.session.Recording.RecordLimit = c.limit;
+        host.session.Recording.FlipSecond = int16_t(c.flip);
         bool pausedDuringBox = false, clockOffDuringBox = false;
         messages.onShow = [&](const common::MessageRequest&) {
             pausedDuringBox = host.recorder.paused;
@@ -131,19 +131,16 @@ TEST_F(RecordPageTest, FlipOnceAndStopAtTheEndWhateverTheTicksRead) {
             EXPECT_EQ(page->cmdPause->text(), "&Pause");
         }
         EXPECT_TRUE(page->timRecord->isActive());
-        EXPECT_EQ(host.CountCalls("LoadWaveform"), 0);
+        EXPECT_EQ(host.CountCalls("EnterPage(picWaveform)"), 0);
 
         Tick(c.clock.back());
         EXPECT_FALSE(page->IsRecording());
         EXPECT_FALSE(page->timRecord->isActive());
         EXPECT_EQ(LogCount("StopCapture"), 2);  // the one before the start, and the stop
-        EXPECT_EQ(host.CountCalls("LoadWaveform"), 1);
-        EXPECT_EQ(host.CountCalls("ShowLoadedWaveform"), 1);
+        EXPECT_EQ(host.CountCalls("EnterPage(picWaveform)"), 1);
         EXPECT_TRUE(host.IsPageVisible(Page::Waveform));
         EXPECT_FALSE(host.IsPageVisible(Page::Record));
-        EXPECT_TRUE(host.cmdNext()->isEnabled());
-        EXPECT_TRUE(host.cmdBack()->isEnabled());
-        EXPECT_TRUE(host.session.HasRecording);
+        EXPECT_TRUE(host.session.Recording.HasRecording);
         EXPECT_FALSE(page->StandbyGuardInstalled());
         EXPECT_EQ(Boxes("Flip Cassette or LP"), c.flips);
     }
@@ -166,11 +163,11 @@ TEST_F(RecordPageTest, StopByHandKeepsOnlyATakeLongerThanTheMinimum) {
         EXPECT_TRUE(page->cmdRec->isEnabled());
         EXPECT_TRUE(host.cmdBack()->isEnabled());
         EXPECT_EQ(host.cmdNext()->isEnabled(), c.usable);
-        EXPECT_EQ(host.session.HasRecording, c.usable);
+        EXPECT_EQ(host.session.Recording.HasRecording, c.usable);
         EXPECT_EQ(page->lblRecStatus->text(),
                   c.usable ? "Click Record to start over, Back to change settings, or Next to continue with what you've recorded."
                            : "Click Record to start over, or click Back to change settings.");
-        EXPECT_EQ(host.CountCalls("LoadWaveform"), 0);
+        EXPECT_EQ(host.CountCalls("EnterPage(picWaveform)"), 0);
     }
 }
 
@@ -193,11 +190,11 @@ TEST_F(RecordPageTest, ACaptureThatEndedByItselfStopsThePageAndSaysWhy) {
         EXPECT_EQ(page->RecordedSeconds(), int(c.seconds));
         EXPECT_TRUE(page->cmdRec->isEnabled());
         EXPECT_EQ(host.cmdNext()->isEnabled(), c.usable);
-        EXPECT_EQ(host.session.HasRecording, c.usable);
+        EXPECT_EQ(host.session.Recording.HasRecording, c.usable);
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].title, "Recording");
         EXPECT_TRUE(messages.shown[0].prompt.startsWith("The recording stopped unexpectedly."));
-        EXPECT_EQ(host.CountCalls("LoadWaveform"), 0);
+        EXPECT_EQ(host.CountCalls("EnterPage(picWaveform)"), 0);
     }
 }
 
@@ -216,7 +213,7 @@ TEST_F(RecordPageTest, StopAnsweredNoLeavesTheRecordingRunning) {
 // The clock runs while the Stop question is open: when the profile ends meanwhile, the later Yes
 // must not stop a recording that has already stopped and moved on.
 TEST_F(RecordPageTest, YesAfterTheProfileEndedMeanwhileDoesNothingMore) {
-    host.session.FlipSecond = 0;
+    host.session.Recording.FlipSecond = 0;
     page->cmdRec_Click();
     Tick(5000);
     messages.answers = {common::vbYes};
@@ -225,16 +222,15 @@ TEST_F(RecordPageTest, YesAfterTheProfileEndedMeanwhileDoesNothingMore) {
     };
     page->cmdStop_Click();
     EXPECT_EQ(LogCount("StopCapture"), 2);
-    EXPECT_EQ(host.CountCalls("LoadWaveform"), 1);
+    EXPECT_EQ(host.CountCalls("EnterPage(picWaveform)"), 1);
     EXPECT_TRUE(host.IsPageVisible(Page::Waveform));
-    EXPECT_TRUE(host.session.HasRecording);
-    EXPECT_TRUE(host.cmdNext()->isEnabled());
+    EXPECT_TRUE(host.session.Recording.HasRecording);
     EXPECT_EQ(page->lblRecStatus->text(), "");
 }
 
 TEST_F(RecordPageTest, ADamagedRecordingReturnsToTheProfilePage) {
-    host.loadWaveform = [] { return false; };
-    host.session.FlipSecond = 0;
+    host.enterPage = [](Page) { return false; };
+    host.session.Recording.FlipSecond = 0;
     page->SetGraphTimerEnabled(true);
     page->cmdRec_Click();
     Tick(5520);
@@ -244,7 +240,6 @@ TEST_F(RecordPageTest, ADamagedRecordingReturnsToTheProfilePage) {
     EXPECT_FALSE(host.cmdNext()->isEnabled());
     EXPECT_TRUE(host.cmdBack()->isEnabled());
     EXPECT_TRUE(page->cmdRec->isEnabled());
-    EXPECT_EQ(host.CountCalls("ShowLoadedWaveform"), 0);
     EXPECT_EQ(page->lblRecStatus->text(), "The recording is corrupted. Please try to record again. If you continue to get this message, please contact Quorvane.");
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].title, "Recording Damaged");

@@ -27,9 +27,9 @@ TEST(RecordOnSoundServer, ATakeOfAFewSecondsStopsByItselfWithACompleteFile) {
     recorder->SelectMixer(line);
     recorder->SelectLine(0);
     host.recorderOverride = recorder.get();
-    host.session.RecordDirectory = home.Path() + "/";
-    host.session.RecordLimit = 3;
-    host.session.FlipSecond = 0;
+    host.session.Recording.RecordDirectory = home.Path() + "/";
+    host.session.Recording.RecordLimit = 3;
+    host.session.Recording.FlipSecond = 0;
     host.ShowOnly(wizard::Page::Record);
     wizard::RecordPage page(host);
 
@@ -46,11 +46,11 @@ TEST(RecordOnSoundServer, ATakeOfAFewSecondsStopsByItselfWithACompleteFile) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     feed.reset();
     ASSERT_FALSE(page.IsRecording()) << "the profile's end did not stop the recording";
-    EXPECT_EQ(host.CountCalls("LoadWaveform"), 1);
+    EXPECT_EQ(host.CountCalls("EnterPage(picWaveform)"), 1);
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.Prompts().join(" | ").toStdString();
 
-    ASSERT_TRUE(QFile::exists(host.session.RecordingFile));
-    const testsupport::WavFields w = testsupport::ReadWav(host.session.RecordingFile);
+    ASSERT_TRUE(QFile::exists(host.session.Recording.RecordingFile));
+    const testsupport::WavFields w = testsupport::ReadWav(host.session.Recording.RecordingFile);
     ASSERT_GE(w.fileSize, 44);
     EXPECT_EQ(w.riff, "RIFF");
     EXPECT_EQ(w.wave + w.fmt, "WAVEfmt ");

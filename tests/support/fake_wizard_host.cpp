@@ -4,7 +4,7 @@
 
 namespace testsupport {
 
-using wizard::Page;
+using pagehost::Page;
 
 FakeWizardHost::FakeWizardHost() : window_(std::make_unique<QWidget>()) {
     window_->setObjectName("frmMain");
@@ -12,7 +12,7 @@ FakeWizardHost::FakeWizardHost() : window_(std::make_unique<QWidget>()) {
     for (int i = int(Page::Welcome); i <= int(Page::Finish); ++i) {
         const auto page = Page(i);
         auto* panel = new QWidget(window_.get());
-        panel->setObjectName(wizard::PageObjectName(page));
+        panel->setObjectName(pagehost::PageObjectName(page));
         panel->setGeometry(0, 0, 640, 420);
         panel->hide();
         panels_[page] = panel;
@@ -27,40 +27,42 @@ FakeWizardHost::FakeWizardHost() : window_(std::make_unique<QWidget>()) {
 
 FakeWizardHost::~FakeWizardHost() = default;
 
-QWidget* FakeWizardHost::HostWindow() { return window_.get(); }
+QWidget* FakeWizardHost::OwnerWindow() { return window_.get(); }
 QWidget* FakeWizardHost::Panel(Page page) { return panels_.at(page); }
 bool FakeWizardHost::IsPageVisible(Page page) { return !panels_.at(page)->isHidden(); }
 void FakeWizardHost::ShowPage(Page page) {
-    calls << "ShowPage(" + wizard::PageObjectName(page) + ")";
+    calls << "ShowPage(" + pagehost::PageObjectName(page) + ")";
     panels_.at(page)->show();
 }
 void FakeWizardHost::HidePage(Page page) {
-    calls << "HidePage(" + wizard::PageObjectName(page) + ")";
+    calls << "HidePage(" + pagehost::PageObjectName(page) + ")";
     panels_.at(page)->hide();
 }
 void FakeWizardHost::ShowOnly(Page page) {
     for (auto& [p, panel] : panels_) panel->setHidden(p != page);
 }
-QPushButton* FakeWizardHost::cmdNext() { return next_; }
-QPushButton* FakeWizardHost::cmdBack() { return back_; }
-QPushButton* FakeWizardHost::cmdCancel() { return cancel_; }
-wizard::Session& FakeWizardHost::State() { return session; }
+bool FakeWizardHost::EnterPage(Page page) {
+    calls << "EnterPage(" + pagehost::PageObjectName(page) + ")";
+    if (enterPage) return enterPage(page);
+    panels_.at(page)->show();
+    return true;
+}
+void FakeWizardHost::EnableNext(bool enable) { next_->setEnabled(enable); }
+void FakeWizardHost::EnableBack(bool enable) { back_->setEnabled(enable); }
+void FakeWizardHost::EnableExit(bool enable) { cancel_->setEnabled(enable); }
+bool FakeWizardHost::IsNextEnabled() { return next_->isEnabled(); }
+void FakeWizardHost::SetNextCaption(const QString& caption) { next_->setText(caption); }
+void FakeWizardHost::FocusNext() { next_->setFocus(); }
+pagehost::Session& FakeWizardHost::State() { return session; }
 audio::AudioRecord& FakeWizardHost::Recorder() {
     return recorderOverride ? *recorderOverride : recorder;
 }
 audio::AudioPlay& FakeWizardHost::Player() { return player; }
 void FakeWizardHost::ShowTutorialPage() { calls << "ShowTutorialPage"; }
+void FakeWizardHost::StartHelp(const QString& topicUrl) { calls << "StartHelp(" + topicUrl + ")"; }
 void FakeWizardHost::RunNext() {
     calls << "RunNext";
     if (onRunNext) onRunNext();
 }
-void FakeWizardHost::DisableWaveformButtons(bool enable) {
-    calls << QString("DisableWaveformButtons(%1)").arg(enable ? "true" : "false");
-}
-bool FakeWizardHost::LoadWaveform() {
-    calls << "LoadWaveform";
-    return loadWaveform ? loadWaveform() : true;
-}
-void FakeWizardHost::ShowLoadedWaveform() { calls << "ShowLoadedWaveform"; }
 
 }  // namespace testsupport

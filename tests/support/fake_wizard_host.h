@@ -3,8 +3,8 @@
 // buttons, a scripted recorder and player, the shared session, and logs of the calls pages make
 // into the main window.
 #include "support/fake_recorder.h"
-#include "wizard/session.h"
-#include "wizard/wizard_host.h"
+#include "pagehost/session.h"
+#include "pagehost/wizard_host.h"
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -15,48 +15,55 @@ class QWidget;
 
 namespace testsupport {
 
-class FakeWizardHost : public wizard::WizardHost {
+class FakeWizardHost : public pagehost::WizardHost {
 public:
     FakeWizardHost();
     ~FakeWizardHost() override;
 
-    QWidget* HostWindow() override;
-    QWidget* Panel(wizard::Page page) override;
-    bool IsPageVisible(wizard::Page page) override;
-    void ShowPage(wizard::Page page) override;
-    void HidePage(wizard::Page page) override;
-    QPushButton* cmdNext() override;
-    QPushButton* cmdBack() override;
-    QPushButton* cmdCancel() override;
-    wizard::Session& State() override;
+    QWidget* OwnerWindow() override;
+    QWidget* Panel(pagehost::Page page) override;
+    bool IsPageVisible(pagehost::Page page) override;
+    void ShowPage(pagehost::Page page) override;
+    void HidePage(pagehost::Page page) override;
+    bool EnterPage(pagehost::Page page) override;
+    void EnableNext(bool enable) override;
+    void EnableBack(bool enable) override;
+    void EnableExit(bool enable) override;
+    bool IsNextEnabled() override;
+    void SetNextCaption(const QString& caption) override;
+    void FocusNext() override;
+    void RunNext() override;
+    pagehost::Session& State() override;
     audio::AudioRecord& Recorder() override;
     audio::AudioPlay& Player() override;
     void ShowTutorialPage() override;
-    void RunNext() override;
-    void DisableWaveformButtons(bool enable) override;
-    bool LoadWaveform() override;
-    void ShowLoadedWaveform() override;
+    void StartHelp(const QString& topicUrl) override;
+
+    // The bottom buttons, for tests to read.
+    QPushButton* cmdNext() { return next_; }
+    QPushButton* cmdBack() { return back_; }
+    QPushButton* cmdCancel() { return cancel_; }
 
     // Shows exactly this page (every other panel hidden).
-    void ShowOnly(wizard::Page page);
+    void ShowOnly(pagehost::Page page);
 
     FakeRecorder recorder;
     // When set, Recorder() answers this one (a real recorder for sound-server tests).
     audio::AudioRecord* recorderOverride = nullptr;
     FakePlayer player;
-    wizard::Session session;
-    // Every call into the host, in order: "ShowTutorialPage", "RunNext", "LoadWaveform",
-    // "ShowLoadedWaveform", "DisableWaveformButtons(false)", "ShowPage(picRecord)", ...
+    pagehost::Session session;
+    // Every call into the host that moves pages, in order: "ShowTutorialPage", "RunNext",
+    // "EnterPage(picWaveform)", "ShowPage(picRecord)", "StartHelp(topic)", ...
     QStringList calls;
-    // LoadWaveform's answer; by default true.
-    std::function<bool()> loadWaveform;
+    // EnterPage's answer for a page; by default the page shows and the answer is true.
+    std::function<bool(pagehost::Page)> enterPage;
     std::function<void()> onRunNext;
 
     int CountCalls(const QString& name) const { return int(calls.count(name)); }
 
 private:
     std::unique_ptr<QWidget> window_;
-    std::map<wizard::Page, QWidget*> panels_;
+    std::map<pagehost::Page, QWidget*> panels_;
     QPushButton *next_ = nullptr, *back_ = nullptr, *cancel_ = nullptr;
 };
 

@@ -8,6 +8,10 @@
 #include "support/fake_recorder.h"
 #include "support/test_paths.h"
 #include "wizard/frm_main.h"
+#include "wizard/record_page.h"
+#include "wizard/volume_page.h"
+
+#include <QAbstractButton>
 
 #include "support/fake_shell.h"
 #include <QStringList>
@@ -21,6 +25,18 @@ inline testsupport::FakeDevice Dev(const QString& name, const QStringList& lines
     d.name = name;
     d.lines = lines;
     return d;
+}
+
+// The window's volume page, found as the tests of a moved page would find it.
+inline wizard::VolumePage& Vol(wizard::frmMain* window) {
+    return *window->findChild<wizard::VolumePage*>();
+}
+inline wizard::VolumePage& Vol(const std::unique_ptr<wizard::frmMain>& window) {
+    return Vol(window.get());
+}
+
+inline wizard::RecordPage& Rec(wizard::frmMain* window) {
+    return *window->findChild<wizard::RecordPage*>();
 }
 
 struct MainWindowFixture {
@@ -48,11 +64,11 @@ struct MainWindowFixture {
         window->cmdNext_Click();
     }
     void Ticks(int n) {
-        for (int i = 0; i < n; ++i) window->timDoVolume_Timer();
+        for (int i = 0; i < n; ++i) Vol(window).timDoVolume_Timer();
     }
     QStringList VisiblePages() {
         QStringList out;
-        for (int i = 0; i <= int(wizard::Page::Finish); ++i)
+        for (int i = 0; i < wizard::kPageCount; ++i)
             if (window->IsPageVisible(wizard::Page(i))) out << wizard::PageObjectName(wizard::Page(i));
         return out;
     }

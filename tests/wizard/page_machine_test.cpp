@@ -8,6 +8,7 @@
 
 using wizard::Page;
 using wizardtest::MainWindowFixture;
+using wizardtest::Vol;
 
 namespace {
 
@@ -65,14 +66,14 @@ TEST(PageMachine, ForwardToTheVolumePageStartsTheMonitor) {
     auto* w = f.window.get();
     w->cmdNext_Click();
     EXPECT_EQ(f.VisiblePages(), QStringList{"picConnect"});
-    EXPECT_TRUE(w->cmdBack()->isEnabled());
+    EXPECT_TRUE(w->cmdBack->isEnabled());
     EXPECT_FALSE(f.rec->capturing);
     w->cmdNext_Click();
     EXPECT_EQ(f.VisiblePages(), QStringList{"picVolume"});
     EXPECT_TRUE(f.rec->capturing);
-    EXPECT_EQ(f.rec->monitorFile, w->State().RecordDirectory + "volset.wav");
-    EXPECT_TRUE(w->timDoVolume.isActive());
-    EXPECT_EQ(w->timDoVolume.interval(), 200);
+    EXPECT_EQ(f.rec->monitorFile, w->State().Recording.RecordDirectory + "volset.wav");
+    EXPECT_TRUE(Vol(w).timDoVolume.isActive());
+    EXPECT_EQ(Vol(w).timDoVolume.interval(), 200);
 }
 
 TEST(PageMachine, MonitorThatCannotStartReportsTheSoundCard) {
@@ -89,11 +90,11 @@ TEST(PageMachine, MonitorThatCannotStartReportsTheSoundCard) {
                                       "cannot continue.\r\nError Information "));
     EXPECT_TRUE(box.prompt.endsWith("capture refused"));
     EXPECT_EQ(f.VisiblePages(), QStringList{"picVolume"});
-    EXPECT_FALSE(f.window->timDoVolume.isActive());
+    EXPECT_FALSE(Vol(f.window).timDoVolume.isActive());
     // A scan from here still runs to its end, which gives Next and Back back.
-    f.window->cmdScan_Click();
-    EXPECT_FALSE(f.window->cmdNext()->isEnabled());
-    EXPECT_TRUE(f.window->timDoVolume.isActive());
+    Vol(f.window).cmdScan_Click();
+    EXPECT_FALSE(f.window->cmdNext->isEnabled());
+    EXPECT_TRUE(Vol(f.window).timDoVolume.isActive());
 }
 
 TEST(PageMachine, VolumePageWarnsAndStaysOnNo) {
@@ -120,7 +121,7 @@ TEST(PageMachine, VolumePageWithoutProfilesShowsTheProfilePageWithNextDisabled) 
     f.window->cmdNext_Click();
     EXPECT_EQ(f.VisiblePages(), QStringList{"picRecordFrom"});
     EXPECT_FALSE(f.rec->capturing);
-    EXPECT_FALSE(f.window->cmdNext()->isEnabled());
+    EXPECT_FALSE(f.window->cmdNext->isEnabled());
     ASSERT_EQ(f.messages.shown.size(), 2);
     EXPECT_EQ(f.messages.shown[1].title, "Recording Profiles");
     EXPECT_EQ(f.messages.shown[1].style, 64);
@@ -151,19 +152,19 @@ TEST(PageMachine, OutputPageNext) {
     {
         Started f;  // no option: only the tag-list state and Back
         f.Only({Page::Output});
-        f.window->cmdBack()->setEnabled(false);
-        f.window->OutputTrackIndex = 3;
-        f.window->TagListUpdating = true;
+        f.window->cmdBack->setEnabled(false);
+        f.window->State().Output.OutputTrackIndex = 3;
+        f.window->State().Output.TagListUpdating = true;
         f.window->cmdNext_Click();
-        EXPECT_EQ(f.window->OutputTrackIndex, -1);
-        EXPECT_FALSE(f.window->TagListUpdating);
-        EXPECT_TRUE(f.window->cmdBack()->isEnabled());
+        EXPECT_EQ(f.window->State().Output.OutputTrackIndex, -1);
+        EXPECT_FALSE(f.window->State().Output.TagListUpdating);
+        EXPECT_TRUE(f.window->cmdBack->isEnabled());
         EXPECT_EQ(f.VisiblePages(), QStringList{"picOutput"});
     }
     {
         Started f;  // WAV copy
         f.Only({Page::Output});
-        f.window->optDPP->setChecked(true);
+        f.window->findChild<QRadioButton*>("optDPP")->setChecked(true);
         f.window->cmdNext_Click();
         EXPECT_EQ(f.VisiblePages(), QStringList{"picWaveCopy"});
     }
@@ -195,14 +196,14 @@ TEST(PageMachine, BackMoves) {
     for (const auto& c : cases) {
         Started f;
         f.Only({c.from});
-        f.window->picWaveCopying->show();
-        f.window->OutputTrackIndex = 7;
-        f.window->State().HasRecording = true;
+        f.window->findChild<QWidget*>("picWaveCopying")->show();
+        f.window->State().Output.OutputTrackIndex = 7;
+        f.window->State().Recording.HasRecording = true;
         f.messages.answers = c.answers;
         f.window->cmdBack_Click();
         EXPECT_EQ(f.VisiblePages(), c.after) << c.name;
-        EXPECT_EQ(f.window->cmdNext()->isEnabled(), c.nextEnabled) << c.name;
-        EXPECT_EQ(f.window->OutputTrackIndex, c.outputTrackIndex) << c.name;
+        EXPECT_EQ(f.window->cmdNext->isEnabled(), c.nextEnabled) << c.name;
+        EXPECT_EQ(f.window->State().Output.OutputTrackIndex, c.outputTrackIndex) << c.name;
         EXPECT_EQ(f.messages.shown.size(), c.answers.size()) << c.name;
         if (!c.answers.isEmpty()) {
             EXPECT_EQ(f.messages.shown[0].style, 292) << c.name;
@@ -210,10 +211,10 @@ TEST(PageMachine, BackMoves) {
                       "If you go back you will lose what you've already recorded. Continue?");
         }
         if (c.from == Page::Record) {
-            EXPECT_FALSE(f.window->State().HasRecording);
+            EXPECT_FALSE(f.window->State().Recording.HasRecording);
         }
         if (c.from == Page::WaveCopy) {
-            EXPECT_TRUE(f.window->picWaveCopying->isHidden());
+            EXPECT_TRUE(f.window->findChild<QWidget*>("picWaveCopying")->isHidden());
         }
     }
 }
@@ -221,13 +222,72 @@ TEST(PageMachine, BackMoves) {
 TEST(PageMachine, BackToTheVolumePageRestartsTheMonitor) {
     Started f;
     f.Only({Page::RecordFrom});
-    f.window->cmdNext()->setEnabled(false);
+    f.window->cmdNext->setEnabled(false);
     f.window->cmdBack_Click();
     EXPECT_EQ(f.VisiblePages(), QStringList{"picVolume"});
     EXPECT_TRUE(f.rec->capturing);
-    EXPECT_TRUE(f.window->timDoVolume.isActive());
-    EXPECT_TRUE(f.window->cmdNext()->isEnabled());
+    EXPECT_TRUE(Vol(f.window).timDoVolume.isActive());
+    EXPECT_TRUE(f.window->cmdNext->isEnabled());
     f.window->cmdBack_Click();
     EXPECT_EQ(f.VisiblePages(), QStringList{"picConnect"});
     EXPECT_FALSE(f.rec->capturing);
+}
+
+TEST(PageMachine, EveryPageButWelcomeAndConnectIsAnObjectOfItsOwn) {
+    MainWindowFixture f;
+    for (int i = 0; i < wizard::kPageCount; ++i) {
+        const Page page = Page(i);
+        SCOPED_TRACE(wizard::PageObjectName(page).toStdString());
+        wizard::WizardPage* object = f.window->PageObject(page);
+        if (page == Page::Welcome || page == Page::Connect) {
+            EXPECT_EQ(object, nullptr);
+            continue;
+        }
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->Id(), page);
+        // The page's panel is the one the window shows for it.
+        EXPECT_EQ(f.window->Panel(page)->objectName(), wizard::PageObjectName(page));
+    }
+}
+
+TEST(PageMachine, WhileANestedLoopRunsCloseBackAndExitWait) {
+    Started f;
+    f.Only({Page::Output});
+    f.window->State().Recording.HasRecording = true;
+    {
+        wizard::BusyScope busy(f.window->State(), QStringLiteral("drawing"));
+        EXPECT_TRUE(f.window->State().Busy());
+        f.window->cmdBack_Click();
+        f.window->cmdCancel_Click();
+        EXPECT_FALSE(f.window->close());
+        EXPECT_TRUE(f.messages.shown.isEmpty());  // not even the questions were asked
+        EXPECT_EQ(f.VisiblePages(), QStringList{"picOutput"});
+        EXPECT_FALSE(f.window->EndRequested());
+        {
+            // Scopes nest: the outer one still holds when the inner one ends.
+            wizard::BusyScope inner(f.window->State(), QStringLiteral("splitting"));
+            EXPECT_EQ(f.window->State().BusyWhat(), "splitting");
+        }
+        EXPECT_EQ(f.window->State().BusyWhat(), "drawing");
+        EXPECT_FALSE(f.window->close());
+    }
+    EXPECT_FALSE(f.window->State().Busy());
+    // Afterwards Back asks again.
+    f.messages.answers = {common::vbNo};
+    f.window->cmdBack_Click();
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_EQ(f.messages.shown[0].title, "Confirm");
+}
+
+TEST(Session, APathInTheRecordingFolderHasOneSeparator) {
+    struct Case { const char* folder; const char* path; };
+    const Case cases[] = {
+        {"/rec/", "/rec/recording.wav"},
+        {"/rec", "/rec/recording.wav"},
+    };
+    for (const auto& c : cases) {
+        wizard::Session s;
+        s.Recording.RecordDirectory = c.folder;
+        EXPECT_EQ(s.RecordFolderPath("recording.wav"), c.path) << c.folder;
+    }
 }

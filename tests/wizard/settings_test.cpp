@@ -13,6 +13,7 @@
 using wizard::Page;
 using wizardtest::Dev;
 using wizardtest::MainWindowFixture;
+using wizardtest::Vol;
 
 namespace {
 
@@ -75,11 +76,11 @@ TEST(StartUp, StoredValuesAreApplied) {
         EXPECT_TRUE(w->findChild<QRadioButton*>(c.option)->isChecked()) << c.finish.toStdString();
         EXPECT_TRUE(w->chkTutorial->isChecked());
         EXPECT_TRUE(w->TutorialActive);
-        EXPECT_FALSE(w->chkAutoSplit->isChecked());
-        EXPECT_EQ(w->State().RecordDirectory, f.home.Path() + "/rec/");
-        EXPECT_EQ(w->State().DrawScale, 0);
-        EXPECT_EQ(w->State().MinRecordingLength, 3);
-        EXPECT_EQ(w->State().MinTrackSize, 1500);
+        EXPECT_FALSE(w->findChild<QAbstractButton*>("chkAutoSplit")->isChecked());
+        EXPECT_EQ(w->State().Recording.RecordDirectory, f.home.Path() + "/rec/");
+        EXPECT_EQ(w->State().Waveform.DrawScale, 0);
+        EXPECT_EQ(w->State().Waveform.MinRecordingLength, 3);
+        EXPECT_EQ(w->State().Waveform.MinTrackSize, 1500);
     }
 }
 
@@ -116,15 +117,15 @@ TEST(VolumePage, ChoicesAreSavedExceptDuringAScan) {
     f.rec->SetDevices({Dev("A", {"Mic", "Line"}), Dev("B", {"Aux", "CD"})});
     ASSERT_TRUE(f.Start());
     f.ToVolumePage();
-    f.window->cboMixer->setCurrentIndex(1);
+    Vol(f.window).cboMixer->setCurrentIndex(1);
     EXPECT_EQ(Read("Mixer", "Soundcard"), "1");
     // The line is written with one leading blank (the store drops it when reading).
     EXPECT_TRUE(ReadAll(SettingsPath()).contains("<Param Name=\"Line\" Value=\" 0\" />"));
-    f.window->cboLine->setCurrentIndex(1);
+    Vol(f.window).cboLine->setCurrentIndex(1);
     EXPECT_TRUE(ReadAll(SettingsPath()).contains("<Param Name=\"Line\" Value=\" 1\" />"));
-    f.window->cmdScan_Click();
-    for (int i = 0; i < 12 * 4; ++i) f.window->timDoVolume_Timer();
-    EXPECT_FALSE(f.window->Scanning);
+    Vol(f.window).cmdScan_Click();
+    for (int i = 0; i < 12 * 4; ++i) Vol(f.window).timDoVolume_Timer();
+    EXPECT_FALSE(Vol(f.window).Scanning);
     EXPECT_EQ(Read("Mixer", "Soundcard"), "1");
     EXPECT_EQ(Read("Line", "Soundcard"), "1");
 }
@@ -148,7 +149,7 @@ TEST(Adjust, CountsAsAdjustedForTheVolumeWarning) {
     MainWindowFixture f;
     ASSERT_TRUE(f.Start());
     f.ToVolumePage();
-    f.window->cmdAdjust_Click();
+    Vol(f.window).cmdAdjust_Click();
     EXPECT_EQ(Read("VolumeMessage", "Messages"), "1");
 }
 
@@ -159,12 +160,12 @@ TEST(Scan, MinimumComesFromTheSettings) {
     ASSERT_TRUE(f.Start());
     f.ToVolumePage();
     f.rec->level1 = f.rec->level2 = 900;
-    f.window->cmdScan_Click();
-    f.window->timDoVolume_Timer();
-    EXPECT_TRUE(f.window->Scanning);
+    Vol(f.window).cmdScan_Click();
+    Vol(f.window).timDoVolume_Timer();
+    EXPECT_TRUE(Vol(f.window).Scanning);
     f.rec->level1 = f.rec->level2 = 1001;
-    f.window->timDoVolume_Timer();
-    EXPECT_FALSE(f.window->Scanning);
+    Vol(f.window).timDoVolume_Timer();
+    EXPECT_FALSE(Vol(f.window).Scanning);
 }
 
 TEST(Unload, WritesTheOutputChoiceOnlyWhenOneIsSelected) {

@@ -7,6 +7,7 @@
 #include "support/sound_server.h"
 #include "support/test_paths.h"
 #include "support/wav_fixtures.h"
+#include "main_window_fixture.h"
 #include "wizard/frm_main.h"
 
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <optional>
+
+using wizardtest::Vol;
 
 namespace {
 
@@ -42,17 +45,17 @@ protected:
         window = std::make_unique<wizard::frmMain>();
         ASSERT_TRUE(window->Form_Load()) << "no recording device on the sound server";
         window->timWaitSec_Timer();
-        window->timDoVolume.stop();  // the test drives the ticks
+        Vol(window).timDoVolume.stop();  // the test drives the ticks
         window->cmdNext_Click();
         window->cmdNext_Click();
-        window->timDoVolume.stop();
+        Vol(window).timDoVolume.stop();
         ASSERT_TRUE(window->IsPageVisible(wizard::Page::Volume));
     }
     // One tick after a short wait, letting the capture deliver levels.
     void Tick(int waitMs = 40) {
         QThread::msleep(waitMs);
         QCoreApplication::processEvents();
-        window->timDoVolume_Timer();
+        Vol(window).timDoVolume_Timer();
     }
 
     testsupport::TempHome home;
@@ -67,22 +70,22 @@ protected:
 TEST_F(SoundServer, ScanFindsTheInputThatCarriesTheTone) {
     PlayTone(16000);
     StartWindow();
-    ASSERT_EQ(window->cboMixer->count(), 2);
-    EXPECT_EQ(window->cboMixer->itemText(0), "Quiet-Input");
-    EXPECT_EQ(window->cboMixer->itemText(1), "Line-Input");
-    window->cboMixer->setCurrentIndex(0);
+    ASSERT_EQ(Vol(window).cboMixer->count(), 2);
+    EXPECT_EQ(Vol(window).cboMixer->itemText(0), "Quiet-Input");
+    EXPECT_EQ(Vol(window).cboMixer->itemText(1), "Line-Input");
+    Vol(window).cboMixer->setCurrentIndex(0);
 
-    window->cmdScan_Click();
-    window->timDoVolume.stop();
-    EXPECT_EQ(window->lblScanInfo->text(), "Scanning Quiet-Input");
+    Vol(window).cmdScan_Click();
+    Vol(window).timDoVolume.stop();
+    EXPECT_EQ(Vol(window).lblScanInfo->text(), "Scanning Quiet-Input");
     // Ticks at the timer's own pace: a capture's first level can take over a second to arrive
     // on an input not captured before, and each input has 12 ticks.
     for (int i = 0; i < 11; ++i) Tick(200);
-    EXPECT_TRUE(window->Scanning) << "the quiet input must not count as found";
-    for (int i = 0; i < 12 && window->Scanning; ++i) Tick(200);
-    EXPECT_FALSE(window->Scanning);
-    EXPECT_EQ(window->cboMixer->currentIndex(), 1);
-    EXPECT_EQ(window->lblScanInfo->text(), "Line found. Click Adjust to optimize the volume.");
+    EXPECT_TRUE(Vol(window).Scanning) << "the quiet input must not count as found";
+    for (int i = 0; i < 12 && Vol(window).Scanning; ++i) Tick(200);
+    EXPECT_FALSE(Vol(window).Scanning);
+    EXPECT_EQ(Vol(window).cboMixer->currentIndex(), 1);
+    EXPECT_EQ(Vol(window).lblScanInfo->text(), "Line found. Click Adjust to optimize the volume.");
     EXPECT_EQ(window->Recorder().InputVolume(), 50);
     EXPECT_TRUE(messages->shown.isEmpty());
 }
@@ -92,20 +95,20 @@ TEST_F(SoundServer, AdjustLowersALoudToneUntilItStaysUnderTheThreshold) {
     settings::WriteSetting("12000", "Threshold", "Advanced\\Scanning", settingsFile);
     PlayTone(30000);
     StartWindow();
-    window->cboMixer->setCurrentIndex(1);
-    window->VolPreviewStart();
+    Vol(window).cboMixer->setCurrentIndex(1);
+    Vol(window).VolPreviewStart();
     ASSERT_TRUE(window->Recorder().IsCapturing()) << window->Recorder().LastError().toStdString();
 
-    window->cmdAdjust_Click();
+    Vol(window).cmdAdjust_Click();
     EXPECT_EQ(window->Recorder().InputVolume(), 100);
     QList<int> volumes{100};
-    for (int i = 0; i < 400 && window->Adjusting; ++i) {
+    for (int i = 0; i < 400 && Vol(window).Adjusting; ++i) {
         Tick();
         const int v = window->Recorder().InputVolume();
         if (v != volumes.last()) volumes << v;
     }
-    EXPECT_FALSE(window->Adjusting);
-    EXPECT_EQ(window->lblAdjustInfo->text(), "Volume Optimized. Click Next to continue.");
+    EXPECT_FALSE(Vol(window).Adjusting);
+    EXPECT_EQ(Vol(window).lblAdjustInfo->text(), "Volume Optimized. Click Next to continue.");
     ASSERT_GE(volumes.size(), 2) << "the loud tone must lower the volume";
     for (int i = 1; i < volumes.size(); ++i) EXPECT_EQ(volumes[i], volumes[i - 1] - 10);
     EXPECT_GT(volumes.last(), 20);

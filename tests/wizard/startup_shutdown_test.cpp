@@ -5,7 +5,7 @@
 #include "support/test_files.h"
 #include "support/wav_fixtures.h"
 #include "wizard/record_page.h"
-#include "wizard/session.h"
+#include "pagehost/session.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,6 +18,8 @@
 
 using wizard::Page;
 using wizardtest::MainWindowFixture;
+using wizardtest::Vol;
+using wizardtest::Rec;
 using wizardtest::Dev;
 using testsupport::WavHeader;
 using testsupport::WriteFile;
@@ -33,29 +35,29 @@ TEST(StartUp, ShowsTheWelcomePageAndEnablesNextOnlyAfterTheOneShotTask) {
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Quorvane Media Platterwise");
     EXPECT_EQ(f.VisiblePages(), QStringList{"picWelcome"});
-    EXPECT_FALSE(w->cmdBack()->isEnabled());
-    EXPECT_FALSE(w->cmdNext()->isEnabled());
+    EXPECT_FALSE(w->cmdBack->isEnabled());
+    EXPECT_FALSE(w->cmdNext->isEnabled());
     EXPECT_TRUE(w->timWaitSec.isActive());
     EXPECT_EQ(w->timWaitSec.interval(), 250);
     EXPECT_TRUE(w->timWaitSec.isSingleShot());
     EXPECT_TRUE(w->lblVer->text().startsWith(QString::fromUtf8("Quorvane\u2122 Media Platterwise\u2122 ")));
-    EXPECT_TRUE(w->optFinishExit->isChecked());
-    EXPECT_TRUE(w->chkAutoSplit->isChecked());   // default "1"
+    EXPECT_TRUE(w->findChild<QAbstractButton*>("optFinishExit")->isChecked());
+    EXPECT_TRUE(w->findChild<QAbstractButton*>("chkAutoSplit")->isChecked());   // default "1"
     EXPECT_FALSE(w->chkTutorial->isChecked());   // default "0"
 
     w->timWaitSec_Timer();
     EXPECT_FALSE(w->timWaitSec.isActive());
-    EXPECT_TRUE(w->cmdNext()->isEnabled());
+    EXPECT_TRUE(w->cmdNext->isEnabled());
     EXPECT_TRUE(f.messages.shown.isEmpty());
 }
 
 TEST(StartUp, ButtonsAndPanelsCarryTheirNames) {
     MainWindowFixture f;
     auto* w = f.window.get();
-    EXPECT_EQ(w->cmdBack()->text(), "< &Back");
-    EXPECT_EQ(w->cmdNext()->text(), "&Next >");
+    EXPECT_EQ(w->cmdBack->text(), "< &Back");
+    EXPECT_EQ(w->cmdNext->text(), "&Next >");
     EXPECT_EQ(w->cmdHelp->text(), "&Help");
-    EXPECT_EQ(w->cmdCancel()->text(), "&Exit");
+    EXPECT_EQ(w->cmdCancel->text(), "&Exit");
     for (int i = 0; i <= int(Page::Finish); ++i) {
         QWidget* panel = w->findChild<QWidget*>(wizard::PageObjectName(Page(i)));
         ASSERT_NE(panel, nullptr) << i;
@@ -105,8 +107,8 @@ TEST(StartUp, PagesShowTheirTexts) {
         for (const QString& text : c.texts) EXPECT_TRUE(shown.contains(text)) << text.toStdString();
     }
     EXPECT_EQ(f.window->chkTutorial->text(), "Show the tutorial");
-    EXPECT_EQ(f.window->cmdScan->text(), "&Scan");
-    EXPECT_EQ(f.window->cmdAdjust->text(), "&Adjust");
+    EXPECT_EQ(Vol(f.window).cmdScan->text(), "&Scan");
+    EXPECT_EQ(Vol(f.window).cmdAdjust->text(), "&Adjust");
 }
 
 // The recording folder is read before the monitor names volset.wav: with several lines per
@@ -120,7 +122,7 @@ TEST(StartUp, MonitorFileLivesInTheRecordingFolderNotTheCurrentFolder) {
     QDir::setCurrent(oldCwd);
 
     const QString folder = core::AddBackslash(core::TemporaryFolder());
-    EXPECT_EQ(f.window->State().RecordDirectory, folder);
+    EXPECT_EQ(f.window->State().Recording.RecordDirectory, folder);
     EXPECT_EQ(f.rec->captureFile, folder + "volset.wav");
     EXPECT_TRUE(f.rec->log.contains("CaptureFile(" + folder + "volset.wav)"));
     EXPECT_TRUE(QFile::exists(f.home.File("volset.wav")));
@@ -176,10 +178,10 @@ TEST(Unload, QuestionsAndRefusals) {
         auto* w = f.window.get();
         w->HidePage(Page::Welcome);
         w->ShowPage(c.page);
-        w->State().ConversionBusy = c.busy;
-        w->State().HasRecording = c.hasRecording;
+        w->State().Output.ConversionBusy = c.busy;
+        w->State().Recording.HasRecording = c.hasRecording;
         f.messages.answers = c.answers;
-        w->cmdCancel()->click();
+        w->cmdCancel->click();
         EXPECT_EQ(w->EndRequested(), c.closes) << c.name;
         EXPECT_EQ(w->isVisible(), !c.closes) << c.name;
         EXPECT_EQ(f.messages.Titles(), c.titles) << c.name;
@@ -201,16 +203,16 @@ TEST(Unload, StopsTheMonitorAndRemovesItsFileAndTheRecording) {
     f.ToVolumePage();
     auto* w = f.window.get();
     ASSERT_TRUE(f.rec->capturing);
-    const QString volset = w->State().RecordDirectory + "volset.wav";
+    const QString volset = w->State().Recording.RecordDirectory + "volset.wav";
     WriteFile(volset, "monitor");
-    w->State().RecordingFile = w->State().RecordDirectory + "recording.wav";
-    WriteFile(w->State().RecordingFile, "take");
-    w->State().HasRecording = true;
+    w->State().Recording.RecordingFile = w->State().Recording.RecordDirectory + "recording.wav";
+    WriteFile(w->State().Recording.RecordingFile, "take");
+    w->State().Recording.HasRecording = true;
     f.messages.answers = {common::vbYes};
     EXPECT_TRUE(w->close());
     EXPECT_FALSE(f.rec->capturing);
     EXPECT_FALSE(QFile::exists(volset));
-    EXPECT_FALSE(QFile::exists(w->State().RecordingFile));
+    EXPECT_FALSE(QFile::exists(w->State().Recording.RecordingFile));
     EXPECT_TRUE(w->EndRequested());
 }
 
@@ -218,17 +220,17 @@ TEST(Unload, DuringATakeTheRecordingEndsBeforeItsFileIsRemoved) {
     MainWindowFixture f;
     ASSERT_TRUE(f.Start());
     auto* w = f.window.get();
-    w->State().RecordLimit = 600;
-    w->Recording().cmdRec_Click();
-    ASSERT_TRUE(w->Recording().IsRecording());
-    ASSERT_TRUE(w->State().HasRecording);
+    w->State().Recording.RecordLimit = 600;
+    Rec(w).cmdRec_Click();
+    ASSERT_TRUE(Rec(w).IsRecording());
+    ASSERT_TRUE(w->State().Recording.HasRecording);
     f.messages.answers = {common::vbYes};
     EXPECT_TRUE(w->close());
-    EXPECT_FALSE(w->Recording().IsRecording());
-    EXPECT_FALSE(w->Recording().timRecord->isActive());
-    EXPECT_FALSE(w->Recording().StandbyGuardInstalled());
+    EXPECT_FALSE(Rec(w).IsRecording());
+    EXPECT_FALSE(Rec(w).timRecord->isActive());
+    EXPECT_FALSE(Rec(w).StandbyGuardInstalled());
     EXPECT_FALSE(f.rec->capturing);
-    EXPECT_FALSE(QFile::exists(w->State().RecordingFile));
+    EXPECT_FALSE(QFile::exists(w->State().Recording.RecordingFile));
 }
 
 TEST(Unload, DuringAScanTheInputGetsItsOwnVolumeBack) {
@@ -237,7 +239,7 @@ TEST(Unload, DuringAScanTheInputGetsItsOwnVolumeBack) {
     f.rec->devices[0].lineVolumes = {35};
     ASSERT_TRUE(f.Start());
     f.ToVolumePage();
-    f.window->cmdScan_Click();
+    Vol(f.window).cmdScan_Click();
     ASSERT_EQ(f.rec->VolumeOf(0, 0), 100);
     EXPECT_TRUE(f.window->close());
     EXPECT_EQ(f.rec->VolumeOf(0, 0), 35);
@@ -254,41 +256,24 @@ TEST(ResetPlatterwise, StartsANewRecordingOnTheVolumePageWithTheMonitorRunning) 
         w->HidePage(Page::RecordFrom);
         w->ShowPage(Page::Finish);
         ASSERT_FALSE(f.rec->capturing);
-        w->timDoVolume.stop();
-        w->State().RecordingFile = w->State().RecordDirectory + "recording.wav";
-        WriteFile(w->State().RecordingFile, "take");
-        w->State().HasRecording = true;
-        w->cmdNext()->setEnabled(false);
-        w->cmdNext()->setText("&Finish");
+        Vol(w).timDoVolume.stop();
+        w->State().Recording.RecordingFile = w->State().Recording.RecordDirectory + "recording.wav";
+        WriteFile(w->State().Recording.RecordingFile, "take");
+        w->State().Recording.HasRecording = true;
+        w->cmdNext->setEnabled(false);
+        w->cmdNext->setText("&Finish");
 
         w->ResetPlatterwise();
         EXPECT_EQ(f.VisiblePages(), QStringList{"picVolume"}) << version;
-        EXPECT_FALSE(w->State().HasRecording);
-        EXPECT_FALSE(QFile::exists(w->State().RecordingFile));
+        EXPECT_FALSE(w->State().Recording.HasRecording);
+        EXPECT_FALSE(QFile::exists(w->State().Recording.RecordingFile));
         EXPECT_TRUE(f.rec->capturing) << version;
-        EXPECT_TRUE(w->timDoVolume.isActive());
-        EXPECT_TRUE(w->cmdNext()->isEnabled());
-        EXPECT_EQ(w->cmdNext()->text(), "&Next >");
-        EXPECT_TRUE(w->cmdBack()->isEnabled());
-        EXPECT_TRUE(w->cmdCancel()->isEnabled());
+        EXPECT_TRUE(Vol(w).timDoVolume.isActive());
+        EXPECT_TRUE(w->cmdNext->isEnabled());
+        EXPECT_EQ(w->cmdNext->text(), "&Next >");
+        EXPECT_TRUE(w->cmdBack->isEnabled());
+        EXPECT_TRUE(w->cmdCancel->isEnabled());
         EXPECT_TRUE(f.play->log.contains("StopPlayback"));
     }
 }
 
-TEST(LoadWaveform, AcceptsOnlyACompletePcmHeader) {
-    MainWindowFixture f;
-    struct Case { const char* name; QByteArray data; bool ok; };
-    const Case cases[] = {
-        {"pcm header", WavHeader(0), true},
-        {"short file", WavHeader(0).left(40), false},
-        {"not pcm", WavHeader(0, 3, 32), false},
-        {"not riff", QByteArray(44, 'x'), false},
-    };
-    auto& s = f.window->State();
-    s.RecordingFile = f.home.File("recording.wav");
-    EXPECT_FALSE(f.window->LoadWaveform());  // missing
-    for (const auto& c : cases) {
-        WriteFile(s.RecordingFile, c.data);
-        EXPECT_EQ(f.window->LoadWaveform(), c.ok) << c.name;
-    }
-}

@@ -11,6 +11,7 @@
 
 using wizard::Page;
 using wizardtest::MainWindowFixture;
+using wizardtest::Vol;
 using testsupport::FakeDevice;
 using wizardtest::Dev;
 
@@ -47,28 +48,28 @@ TEST(LevelBar, Arithmetic) {
         {30000, 32767, 30000},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(wizard::frmMain::NextLevelBarValue(c.previous, c.level), c.expected)
+        EXPECT_EQ(wizard::VolumePage::NextLevelBarValue(c.previous, c.level), c.expected)
             << c.previous << " " << c.level;
 }
 
 TEST(VolumePage, DevicesListAndCaptionsPerVersion) {
     {
         OnVolumePage f({Dev("A", {"Mic", "Line"}), Dev("B", {"Line"})}, 6);
-        EXPECT_EQ(f.window->cboMixer->count(), 2);
-        EXPECT_EQ(f.window->lblVolumeCaption->text(), "Recording Device:");
-        EXPECT_TRUE(f.window->cboLine->isHidden());
-        EXPECT_TRUE(f.window->lblRecordingLineCaption->isHidden());
-        EXPECT_EQ(f.window->lblScanInfo->text(), "Click Scan to find the Recording Device.");
+        EXPECT_EQ(Vol(f.window).cboMixer->count(), 2);
+        EXPECT_EQ(Vol(f.window).lblVolumeCaption->text(), "Recording Device:");
+        EXPECT_TRUE(Vol(f.window).cboLine->isHidden());
+        EXPECT_TRUE(Vol(f.window).lblRecordingLineCaption->isHidden());
+        EXPECT_EQ(Vol(f.window).lblScanInfo->text(), "Click Scan to find the Recording Device.");
     }
     {
         OnVolumePage f({Dev("A", {"Mic", "Line"}), Dev("B", {"Line"})}, 5);
-        EXPECT_EQ(f.window->lblVolumeCaption->text(), "Sound Card:");
-        EXPECT_FALSE(f.window->cboLine->isHidden());
-        EXPECT_EQ(f.window->cboLine->count(), 2);
+        EXPECT_EQ(Vol(f.window).lblVolumeCaption->text(), "Sound Card:");
+        EXPECT_FALSE(Vol(f.window).cboLine->isHidden());
+        EXPECT_EQ(Vol(f.window).cboLine->count(), 2);
         // Another device refills the lines and selects the first.
         f.rec->log.clear();
-        f.window->cboMixer->setCurrentIndex(1);
-        EXPECT_EQ(f.window->cboLine->count(), 1);
+        Vol(f.window).cboMixer->setCurrentIndex(1);
+        EXPECT_EQ(Vol(f.window).cboLine->count(), 1);
         EXPECT_EQ(f.rec->mixer, 1);
         EXPECT_TRUE(f.rec->log.contains("SelectLine(0)"));
         EXPECT_TRUE(f.rec->capturing);
@@ -77,22 +78,22 @@ TEST(VolumePage, DevicesListAndCaptionsPerVersion) {
 
 TEST(VolumePage, SliderAndRecorderFollowEachOther) {
     OnVolumePage f({Dev("A", {"In"})});
-    f.window->sliVolume->setValue(73);
+    Vol(f.window).sliVolume->setValue(73);
     EXPECT_EQ(f.rec->VolumeOf(0, 0), 73);
     f.rec->devices[0].lineVolumes[0] = 40;  // changed outside the program
     f.Ticks(1);
-    EXPECT_EQ(f.window->sliVolume->value(), 40);
+    EXPECT_EQ(Vol(f.window).sliVolume->value(), 40);
 }
 
 TEST(VolumePage, NothingReactsWhileThePageIsHidden) {
     OnVolumePage f(ThreeDevices());
-    f.window->cmdScan_Click();
+    Vol(f.window).cmdScan_Click();
     f.window->HidePage(Page::Volume);
     f.Level(5000, 5000);
     f.Ticks(30);
-    EXPECT_TRUE(f.window->Scanning);
-    EXPECT_EQ(f.window->ScanTicks, 0);
-    EXPECT_EQ(f.window->barVolume->value(), 0);
+    EXPECT_TRUE(Vol(f.window).Scanning);
+    EXPECT_EQ(Vol(f.window).ScanTicks, 0);
+    EXPECT_EQ(Vol(f.window).barVolume->value(), 0);
 }
 
 // One input per device: the scan gives each device 12 ticks; a level strictly above 600 finds it.
@@ -104,15 +105,15 @@ TEST(Scan, OneInputPerDeviceFindsTheDeviceAboveTheMinimum) {
         f.rec->devices[1].lineVolumes = {45};
         f.rec->devices[2].lineVolumes = {60};
         auto* w = f.window.get();
-        w->sliVolume->setValue(30);
-        w->cmdScan_Click();
-        EXPECT_EQ(w->lblScanInfo->text(), "Scanning Quiet-Input");
+        Vol(w).sliVolume->setValue(30);
+        Vol(w).cmdScan_Click();
+        EXPECT_EQ(Vol(w).lblScanInfo->text(), "Scanning Quiet-Input");
         EXPECT_EQ(f.rec->VolumeOf(0, 0), 100);
-        EXPECT_FALSE(w->cmdNext()->isEnabled());
-        EXPECT_FALSE(w->cmdBack()->isEnabled());
-        EXPECT_FALSE(w->cmdScan->isEnabled());
-        EXPECT_FALSE(w->cmdAdjust->isEnabled());
-        EXPECT_FALSE(w->cboMixer->isEnabled());
+        EXPECT_FALSE(w->cmdNext->isEnabled());
+        EXPECT_FALSE(w->cmdBack->isEnabled());
+        EXPECT_FALSE(Vol(w).cmdScan->isEnabled());
+        EXPECT_FALSE(Vol(w).cmdAdjust->isEnabled());
+        EXPECT_FALSE(Vol(w).cboMixer->isEnabled());
         f.Ticks(11);
         EXPECT_EQ(f.rec->mixer, 0);
         // The second device carries the tone from now on.
@@ -122,17 +123,17 @@ TEST(Scan, OneInputPerDeviceFindsTheDeviceAboveTheMinimum) {
         EXPECT_EQ(f.rec->mixer, 1);
         EXPECT_EQ(f.rec->VolumeOf(0, 0), 30) << "first device keeps its own volume";
         if (c.found) {
-            EXPECT_FALSE(w->Scanning);
-            EXPECT_EQ(w->lblScanInfo->text(), "Line found. Click Adjust to optimize the volume.");
+            EXPECT_FALSE(Vol(w).Scanning);
+            EXPECT_EQ(Vol(w).lblScanInfo->text(), "Line found. Click Adjust to optimize the volume.");
             EXPECT_EQ(f.rec->VolumeOf(1, 0), 50);
-            EXPECT_TRUE(w->cmdNext()->isEnabled());
-            EXPECT_TRUE(w->cmdBack()->isEnabled());
-            EXPECT_TRUE(w->cmdScan->isEnabled());
-            EXPECT_TRUE(w->cboMixer->isEnabled());
+            EXPECT_TRUE(w->cmdNext->isEnabled());
+            EXPECT_TRUE(w->cmdBack->isEnabled());
+            EXPECT_TRUE(Vol(w).cmdScan->isEnabled());
+            EXPECT_TRUE(Vol(w).cboMixer->isEnabled());
             EXPECT_TRUE(f.messages.shown.isEmpty());
         } else {
-            EXPECT_TRUE(w->Scanning);
-            EXPECT_EQ(w->lblScanInfo->text(), "Scanning Line-Input");
+            EXPECT_TRUE(Vol(w).Scanning);
+            EXPECT_EQ(Vol(w).lblScanInfo->text(), "Scanning Line-Input");
             EXPECT_EQ(f.rec->VolumeOf(1, 0), 100);
             f.Ticks(12);
             EXPECT_EQ(f.rec->VolumeOf(1, 0), 45) << "second device keeps its own volume";
@@ -146,25 +147,25 @@ TEST(Scan, FailureRestoresEveryDeviceAndAsksForHelpOnTheThirdFailureOnly) {
     f.rec->devices[0].lineVolumes = {30};
     f.rec->devices[1].lineVolumes = {45};
     f.rec->devices[2].lineVolumes = {60};
-    w->cboMixer->setCurrentIndex(1);
-    w->sliVolume->setValue(45);
+    Vol(w).cboMixer->setCurrentIndex(1);
+    Vol(w).sliVolume->setValue(45);
     f.rec->log.clear();
     for (int attempt = 1; attempt <= 4; ++attempt) {
         f.messages.shown.clear();
         f.messages.answers = {common::vbOK, common::vbYes};
-        w->cmdScan_Click();
+        Vol(w).cmdScan_Click();
         f.Ticks(36);
-        EXPECT_FALSE(w->Scanning) << attempt;
-        EXPECT_EQ(w->lblScanInfo->text(), "No recording line was detected.");
-        EXPECT_EQ(w->cboMixer->currentIndex(), 1);
+        EXPECT_FALSE(Vol(w).Scanning) << attempt;
+        EXPECT_EQ(Vol(w).lblScanInfo->text(), "No recording line was detected.");
+        EXPECT_EQ(Vol(w).cboMixer->currentIndex(), 1);
         EXPECT_EQ(f.rec->mixer, 1);
         EXPECT_TRUE(f.rec->capturing) << "monitor restarted";
         EXPECT_EQ(f.rec->VolumeOf(0, 0), 30);
         EXPECT_EQ(f.rec->VolumeOf(1, 0), 45);
         EXPECT_EQ(f.rec->VolumeOf(2, 0), 60);
-        EXPECT_TRUE(w->cmdNext()->isEnabled());
-        EXPECT_TRUE(w->cmdBack()->isEnabled());
-        EXPECT_TRUE(w->cmdScan->isEnabled());
+        EXPECT_TRUE(w->cmdNext->isEnabled());
+        EXPECT_TRUE(w->cmdBack->isEnabled());
+        EXPECT_TRUE(Vol(w).cmdScan->isEnabled());
         QStringList titles{"Cannot detect any recording line"};
         if (attempt == 3) titles << "Additional help";
         EXPECT_EQ(f.messages.Titles(), titles) << attempt;
@@ -178,7 +179,7 @@ TEST(Scan, FailureRestoresEveryDeviceAndAsksForHelpOnTheThirdFailureOnly) {
             EXPECT_EQ(f.messages.shown[1].style, 36);
         }
     }
-    EXPECT_EQ(w->ScanAttempts, 4);
+    EXPECT_EQ(Vol(w).ScanAttempts, 4);
 }
 
 TEST(Scan, SeveralLinesPerDeviceWalksLinesThenDevices) {
@@ -187,23 +188,23 @@ TEST(Scan, SeveralLinesPerDeviceWalksLinesThenDevices) {
     f.rec->devices[0].lineVolumes = {11, 22};
     f.rec->devices[1].lineVolumes = {33, 44};
     f.rec->levelByInput = {{0, 0}, {0, 5000}};
-    w->cmdScan_Click();
-    EXPECT_EQ(w->lblScanInfo->text(), "Scanning Mic");
-    EXPECT_FALSE(w->cboLine->isEnabled());
+    Vol(w).cmdScan_Click();
+    EXPECT_EQ(Vol(w).lblScanInfo->text(), "Scanning Mic");
+    EXPECT_FALSE(Vol(w).cboLine->isEnabled());
     f.Ticks(12);
-    EXPECT_EQ(w->lblScanInfo->text(), "Scanning CD");
+    EXPECT_EQ(Vol(w).lblScanInfo->text(), "Scanning CD");
     EXPECT_EQ(f.rec->VolumeOf(0, 0), 11) << "first line keeps its own volume";
     f.Ticks(12);
-    EXPECT_EQ(w->lblScanInfo->text(), "Scanning Aux");
+    EXPECT_EQ(Vol(w).lblScanInfo->text(), "Scanning Aux");
     EXPECT_EQ(f.rec->VolumeOf(0, 1), 22);
     f.Ticks(12);
-    EXPECT_FALSE(w->Scanning);
+    EXPECT_FALSE(Vol(w).Scanning);
     EXPECT_EQ(f.rec->mixer, 1);
     EXPECT_EQ(f.rec->line, 1);
     EXPECT_EQ(f.rec->VolumeOf(1, 0), 33);
     EXPECT_EQ(f.rec->VolumeOf(1, 1), 50);
-    EXPECT_TRUE(w->cboLine->isEnabled());
-    EXPECT_TRUE(w->cmdNext()->isEnabled());
+    EXPECT_TRUE(Vol(w).cboLine->isEnabled());
+    EXPECT_TRUE(w->cmdNext->isEnabled());
 }
 
 // Back to the line chosen before the scan: the device's first line, passed on the way, is not
@@ -213,14 +214,14 @@ TEST(Scan, SeveralLinesPerDeviceFailureRestoresEveryLine) {
     auto* w = f.window.get();
     f.rec->devices[0].lineVolumes = {11, 22};
     f.rec->devices[1].lineVolumes = {33, 44};
-    w->cboMixer->setCurrentIndex(1);
-    w->cboLine->setCurrentIndex(1);
+    Vol(w).cboMixer->setCurrentIndex(1);
+    Vol(w).cboLine->setCurrentIndex(1);
     f.Ticks(1);
-    ASSERT_EQ(w->sliVolume->value(), 44);
-    w->cmdScan_Click();
+    ASSERT_EQ(Vol(w).sliVolume->value(), 44);
+    Vol(w).cmdScan_Click();
     f.Ticks(48);
-    EXPECT_FALSE(w->Scanning);
-    EXPECT_EQ(w->lblScanInfo->text(), "No recording line was detected.");
+    EXPECT_FALSE(Vol(w).Scanning);
+    EXPECT_EQ(Vol(w).lblScanInfo->text(), "No recording line was detected.");
     EXPECT_EQ(f.rec->mixer, 1);
     EXPECT_EQ(f.rec->line, 1);
     EXPECT_TRUE(f.rec->capturing);
@@ -254,47 +255,47 @@ TEST(VolumeTimer, TicksDueWhileATickShowsABoxAreSkipped) {
         auto* w = f.window.get();
         int nestedChanges = 0;
         f.messages.onShow = [&](const common::MessageRequest&) {
-            const auto before = std::make_tuple(w->MonitorTicks, w->ScanTicks, f.rec->log.size(),
-                                                w->Scanning, w->lblScanInfo->text());
+            const auto before = std::make_tuple(Vol(w).MonitorTicks, Vol(w).ScanTicks, f.rec->log.size(),
+                                                Vol(w).Scanning, Vol(w).lblScanInfo->text());
             f.Ticks(13);
-            if (std::make_tuple(w->MonitorTicks, w->ScanTicks, f.rec->log.size(), w->Scanning,
-                                w->lblScanInfo->text()) != before)
+            if (std::make_tuple(Vol(w).MonitorTicks, Vol(w).ScanTicks, f.rec->log.size(), Vol(w).Scanning,
+                                Vol(w).lblScanInfo->text()) != before)
                 ++nestedChanges;
         };
-        if (c.adjust) w->cmdAdjust_Click();
-        else w->cmdScan_Click();
+        if (c.adjust) Vol(w).cmdAdjust_Click();
+        else Vol(w).cmdScan_Click();
         f.Ticks(c.ticks);
         EXPECT_EQ(f.messages.Titles(), QStringList{c.title}) << c.name;
         EXPECT_EQ(nestedChanges, 0) << c.name;
         // The timer runs on after the box.
-        const int ticks = w->ScanTicks;
+        const int ticks = Vol(w).ScanTicks;
         f.Ticks(1);
-        EXPECT_EQ(w->ScanTicks, (ticks + 1) % 12) << c.name;
+        EXPECT_EQ(Vol(w).ScanTicks, (ticks + 1) % 12) << c.name;
     }
 }
 
 TEST(Adjust, SilentPlayerEndsTooLowAfterTenSteps) {
     OnVolumePage f({Dev("A", {"In"})});
     auto* w = f.window.get();
-    w->cmdAdjust_Click();
+    Vol(w).cmdAdjust_Click();
     EXPECT_EQ(f.rec->VolumeOf(0, 0), 100);
-    EXPECT_EQ(w->sliVolume->value(), 100);
-    EXPECT_EQ(w->lblAdjustInfo->text(), "Optimizing Volume...");
+    EXPECT_EQ(Vol(w).sliVolume->value(), 100);
+    EXPECT_EQ(Vol(w).lblAdjustInfo->text(), "Optimizing Volume...");
     QStringList labels;
     for (int tick = 1; tick <= 119; ++tick) {
         f.Ticks(1);
-        if (tick % 12 == 0) labels << w->lblAdjustInfo->text();
+        if (tick % 12 == 0) labels << Vol(w).lblAdjustInfo->text();
     }
     EXPECT_EQ(labels, (QStringList{"Optimizing volume...10%", "Optimizing volume...20%",
                                    "Optimizing volume...30%", "Optimizing volume...40%",
                                    "Optimizing volume...50%", "Optimizing volume...60%",
                                    "Optimizing volume...70%", "Optimizing volume...80%",
                                    "Optimizing volume...90%"}));
-    EXPECT_TRUE(w->Adjusting);
+    EXPECT_TRUE(Vol(w).Adjusting);
     EXPECT_TRUE(f.messages.shown.isEmpty());
     f.Ticks(1);
-    EXPECT_FALSE(w->Adjusting);
-    EXPECT_EQ(w->lblAdjustInfo->text(), "Volume too low. Increase volume from player and try again.");
+    EXPECT_FALSE(Vol(w).Adjusting);
+    EXPECT_EQ(Vol(w).lblAdjustInfo->text(), "Volume too low. Increase volume from player and try again.");
     ASSERT_EQ(f.messages.shown.size(), 1);
     EXPECT_FALSE(f.messages.shown[0].positioned);
     EXPECT_EQ(f.messages.shown[0].prompt,
@@ -306,12 +307,12 @@ TEST(Adjust, FirstTickShowsZeroAndAQuietLevelAboveTheMinimumSucceeds) {
     OnVolumePage f({Dev("A", {"In"})});
     auto* w = f.window.get();
     f.Level(1500, 1500);
-    w->cmdAdjust_Click();
+    Vol(w).cmdAdjust_Click();
     f.Ticks(1);
-    EXPECT_EQ(w->lblAdjustInfo->text(), "Optimizing volume...0%");
+    EXPECT_EQ(Vol(w).lblAdjustInfo->text(), "Optimizing volume...0%");
     f.Ticks(119);
-    EXPECT_FALSE(w->Adjusting);
-    EXPECT_EQ(w->lblAdjustInfo->text(), "Volume Optimized. Click Next to continue.");
+    EXPECT_FALSE(Vol(w).Adjusting);
+    EXPECT_EQ(Vol(w).lblAdjustInfo->text(), "Volume Optimized. Click Next to continue.");
     EXPECT_EQ(f.rec->VolumeOf(0, 0), 100);
     EXPECT_TRUE(f.messages.shown.isEmpty());
 }
@@ -320,19 +321,19 @@ TEST(Adjust, ConstantlyLoudStepsDownToTwentyThenTooHigh) {
     OnVolumePage f({Dev("A", {"In"})});
     auto* w = f.window.get();
     f.Level(30000, 30000);
-    w->cmdAdjust_Click();
+    Vol(w).cmdAdjust_Click();
     QList<int> volumes;
     for (int i = 0; i < 8; ++i) {
         f.Ticks(1);
         volumes << f.rec->VolumeOf(0, 0);
-        EXPECT_EQ(w->sliVolume->value(), f.rec->VolumeOf(0, 0));
+        EXPECT_EQ(Vol(w).sliVolume->value(), f.rec->VolumeOf(0, 0));
     }
     EXPECT_EQ(volumes, (QList<int>{90, 80, 70, 60, 50, 40, 30, 20}));
-    EXPECT_TRUE(w->Adjusting);
+    EXPECT_TRUE(Vol(w).Adjusting);
     f.Ticks(1);
-    EXPECT_FALSE(w->Adjusting);
+    EXPECT_FALSE(Vol(w).Adjusting);
     EXPECT_EQ(f.rec->VolumeOf(0, 0), 20);
-    EXPECT_EQ(w->lblAdjustInfo->text(), "Volume too high. Reduce volume on player and try again.");
+    EXPECT_EQ(Vol(w).lblAdjustInfo->text(), "Volume too high. Reduce volume on player and try again.");
     ASSERT_EQ(f.messages.shown.size(), 1);
     EXPECT_FALSE(f.messages.shown[0].positioned);
     EXPECT_EQ(f.messages.shown[0].prompt,
@@ -344,8 +345,8 @@ TEST(Monitor, RestartsAfter121Ticks) {
     f.Ticks(120);
     f.rec->log.clear();
     f.Ticks(1);
-    EXPECT_EQ(f.rec->log, (QStringList{"StopCapture", "MonitorFile(" + f.window->State().RecordDirectory +
+    EXPECT_EQ(f.rec->log, (QStringList{"StopCapture", "MonitorFile(" + f.window->State().Recording.RecordDirectory +
                                                           "volset.wav)",
                                        "StartCapture(2,44100)"}));
-    EXPECT_EQ(f.window->MonitorTicks, 0);
+    EXPECT_EQ(Vol(f.window).MonitorTicks, 0);
 }

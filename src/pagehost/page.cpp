@@ -1,6 +1,6 @@
-#include "wizard/wizard_host.h"
+#include "pagehost/page.h"
 
-namespace wizard {
+namespace pagehost {
 
 QString PageObjectName(Page page) {
     switch (page) {
@@ -22,4 +22,4 @@ QString PageObjectName(Page page) {
     return {};
 }
 
-}  // namespace wizard
+}  // namespace pagehost

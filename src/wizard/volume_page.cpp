@@ -1,14 +1,19 @@
 // The volume page: recording device and input line, the level monitor, Scan and Adjust.
 // One 200 ms timer drives the level bar, the scan and the optimisation as a state machine.
-#include "wizard/frm_main.h"
+#include "wizard/volume_page.h"
 
 #include "core/files.h"
+#include "platform/audio/audio.h"
 #include "common/message_box.h"
 #include "core/numbers.h"
 #include "common/shell.h"
 #include "settings/settings_store.h"
+#include "wizard/page_text.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QWidget>
+#include <exception>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,29 +37,213 @@ double NumberSetting(const char* key, const char* section, const char* defaultVa
 
 }  // namespace
 
-bool frmMain::OlderWindows() const { return core::GetWindowsMajorVersion() < 6; }
-
-QString frmMain::VolsetPath() const { return session_.RecordDirectory + "volset.wav"; }
-
-double frmMain::Level() {
-    return (double(Recorder().ChannelLevel1()) + double(Recorder().ChannelLevel2())) / 2.0;
+VolumePage::VolumePage(WizardHost& host, QObject* parent) : QObject(parent), host_(host) {
+    BuildVolumePage(host_.Panel(Page::Volume));
+    timDoVolume.setObjectName("timDoVolume");
+    timDoVolume.setInterval(200);
+    connect(&timDoVolume, &QTimer::timeout, this, &VolumePage::timDoVolume_Timer);
 }
 
-void frmMain::SelectMixerPosition(int index) {
+void VolumePage::BuildVolumePage(QWidget* panel) {
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(24, 56, 24, 12);
+    v->setSpacing(6);
+    AddText(v, QStringLiteral("For the best recording quality, you need to adjust the volume properly."));
+    // The steps, each with its number in a column of its own.
+    auto* steps = new QGridLayout;
+    steps->setHorizontalSpacing(6);
+    steps->setVerticalSpacing(2);
+    const QStringList stepTexts{
+        QStringLiteral("Using your analog music player, play a loud section of the music."),
+        QStringLiteral("Click Scan or manually select the recording line."),
+        QStringLiteral("Click Adjust or manually adjust the volume slider. The level should "
+                       "generally stay between the two triangles"),
+    };
+    for (int i = 0; i < stepTexts.size(); ++i) {
+        auto* number = new QLabel(QString::number(i + 1) + '.', panel);
+        number->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        auto* text = new QLabel(stepTexts[i], panel);
+        text->setWordWrap(true);
+        steps->addWidget(number, i, 0);
+        steps->addWidget(text, i, 1);
+    }
+    steps->setColumnStretch(1, 1);
+    v->addLayout(steps);
+    v->addSpacing(8);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    lblVolumeCaption = new QLabel(QStringLiteral("Sound Card:"), panel);
+    lblVolumeCaption->setObjectName("lblVolumeCaption");
+    cboMixer = new QComboBox(panel);
+    cboMixer->setObjectName("cboMixer");
+    lblRecordingLineCaption = new QLabel(QStringLiteral("Recording Line:"), panel);
+    lblRecordingLineCaption->setObjectName("lblRecordingLineCaption");
+    cboLine = new QComboBox(panel);
+    cboLine->setObjectName("cboLine");
+    grid->addWidget(lblVolumeCaption, 0, 0);
+    grid->addWidget(cboMixer, 0, 1);
+    grid->addWidget(lblRecordingLineCaption, 1, 0);
+    grid->addWidget(cboLine, 1, 1);
+
+    cmdScan = new QPushButton(QStringLiteral("&Scan"), panel);
+    cmdScan->setObjectName("cmdScan");
+    lblScanInfo = new QLabel(QStringLiteral("To automatically set the above values, click Scan."), panel);
+    lblScanInfo->setObjectName("lblScanInfo");
+    // "Scanning " + a device name can be longer than the page is wide.
+    lblScanInfo->setWordWrap(true);
+    grid->addWidget(cmdScan, 2, 0);
+    grid->addWidget(lblScanInfo, 2, 1);
+
+    auto* sliderCaption = new QLabel(QStringLiteral("Volume Slider"), panel);
+    sliVolume = new QSlider(Qt::Horizontal, panel);
+    sliVolume->setObjectName("sliVolume");
+    sliVolume->setRange(0, 100);
+    sliVolume->setSingleStep(1);
+    sliVolume->setPageStep(5);
+    sliVolume->setTickPosition(QSlider::TicksBelow);
+    sliVolume->setTickInterval(10);
+    grid->addWidget(sliderCaption, 3, 0);
+    grid->addWidget(sliVolume, 3, 1);
+
+    auto* levelCaption = new QLabel(QStringLiteral("Volume Level"), panel);
+    barVolume = new QProgressBar(panel);
+    barVolume->setObjectName("barVolume");
+    barVolume->setRange(0, 32768);
+    barVolume->setValue(0);
+    barVolume->setTextVisible(false);
+    grid->addWidget(levelCaption, 4, 0);
+    grid->addWidget(barVolume, 4, 1);
+    // The two triangles the level should stay between.
+    auto* marks = new QLabel(panel);
+    marks->setObjectName("lblLevelMarks");
+    marks->setText(QStringLiteral("<table width='100%'><tr><td width='45%'></td><td>\u25B2</td>"
+                                  "<td width='22%'></td><td>\u25B2</td><td></td></tr></table>"));
+    grid->addWidget(marks, 5, 1);
+
+    cmdAdjust = new QPushButton(QStringLiteral("&Adjust"), panel);
+    cmdAdjust->setObjectName("cmdAdjust");
+    lblAdjustInfo = new QLabel(QStringLiteral("Click Adjust to automatically set the volume."), panel);
+    lblAdjustInfo->setObjectName("lblAdjustInfo");
+    grid->addWidget(cmdAdjust, 6, 0);
+    grid->addWidget(lblAdjustInfo, 6, 1);
+    grid->setColumnStretch(1, 1);
+    v->addLayout(grid);
+    v->addStretch(1);
+
+    connect(cboMixer, &QComboBox::currentIndexChanged, this, [this] { cboMixer_Click(); });
+    connect(cboLine, &QComboBox::currentIndexChanged, this, [this] { cboLine_Click(); });
+    connect(sliVolume, &QSlider::valueChanged, this, [this] { sliVolume_ValueChanged(); });
+    connect(sliVolume, &QSlider::sliderMoved, this, [this] { sliVolume_Moved(); });
+    connect(cmdScan, &QPushButton::clicked, this, &VolumePage::cmdScan_Click);
+    connect(cmdAdjust, &QPushButton::clicked, this, &VolumePage::cmdAdjust_Click);
+}
+
+bool VolumePage::OlderWindows() const { return core::GetWindowsMajorVersion() < 6; }
+
+bool VolumePage::IsWindowVisibleNow() const { return host_.OwnerWindow()->isVisible(); }
+
+QString VolumePage::VolsetPath() const { return host_.State().RecordFolderPath(QStringLiteral("volset.wav")); }
+
+double VolumePage::Level() {
+    return (double(host_.Recorder().ChannelLevel1()) + double(host_.Recorder().ChannelLevel2())) / 2.0;
+}
+
+void VolumePage::SelectMixerPosition(int index) {
     if (cboMixer->currentIndex() == index) cboMixer_Click();
     else cboMixer->setCurrentIndex(index);
 }
 
-void frmMain::SelectLinePosition(int index) {
+void VolumePage::SelectLinePosition(int index) {
     if (cboLine->currentIndex() == index) cboLine_Click();
     else cboLine->setCurrentIndex(index);
 }
 
+// ---------------------------------------------------------------- page moves
+
+bool VolumePage::Enter() {
+    QString failure;
+    bool failed = false;
+    try {
+        host_.ShowPage(Page::Volume);
+        cboLine_Click();
+        if (VolPreviewStart()) {
+            timDoVolume.start();
+        } else {
+            failed = true;
+            failure = host_.Recorder().LastError();
+        }
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    if (!failed) return true;
+    // The recorder reports no error numbers; the number shown is 0.
+    common::MsgBox(QStringLiteral("Media Platterwise cannot connect to the sound card, and cannot "
+                                  "continue.") +
+                       "\r\n" + QStringLiteral("Error Information ") + "0" + "  " + failure,
+                   common::vbCritical, QStringLiteral("Cannot connect to sound card"));
+    return false;
+}
+
+void VolumePage::Next() {
+    if (settings::ReadSetting("VolumeMessage", "Messages", "", "0") == "0") {
+        // Written before the question: the warning comes once, whatever the answer.
+        settings::WriteSetting("1", "VolumeMessage", "Messages", "");
+        const int answer = common::MsgBoxPositioned(
+            QStringLiteral("You didn't adjust the volume settings.") + "\r\n" +
+                QStringLiteral("Adjusting the volume correctly is essential for a high-quality "
+                               "recording. Are you sure you want to continue?") +
+                "\r\n\r\n" + QStringLiteral("This message will appear only once."),
+            common::vbYesNo + common::vbExclamation + common::vbDefaultButton2,
+            QStringLiteral("Confirm"));
+        if (answer == common::vbNo) return;
+    }
+    VolPreviewStop();
+    host_.HidePage(Page::Volume);
+    host_.EnterPage(Page::RecordFrom);
+}
+
+void VolumePage::Back() {
+    host_.ShowPage(Page::Connect);
+    host_.HidePage(Page::Volume);
+    VolPreviewStop();
+    host_.FocusNext();
+    host_.ShowTutorialPage();
+}
+
+void VolumePage::Resume() {
+    host_.ShowPage(Page::Volume);
+    VolPreviewStart();
+    timDoVolume.start();
+    host_.EnableNext(true);
+}
+
+void VolumePage::ShowAfterReset() {
+    host_.ShowPage(Page::Volume);
+    cboLine_Click();
+    // With one input per device the line list is empty and the line handler starts nothing:
+    // the monitor starts here, and the level timer runs.
+    if (!host_.Recorder().IsCapturing()) VolPreviewStart();
+    timDoVolume.start();
+}
+
+void VolumePage::StopMonitorAtExit() {
+    // A scan leaves the input it is on at the top volume: give it its own volume back.
+    if (Scanning) {
+        host_.Recorder().SetInputVolume(ScanSavedVolume);
+        Scanning = false;
+    }
+    timDoVolume.stop();
+    if (host_.Recorder().IsCapturing()) host_.Recorder().StopCapture();
+    core::DeleteFileQuietly(VolsetPath());
+}
+
 // ---------------------------------------------------------------- device and line
 
-bool frmMain::LoadMixer() {
-    audio::AudioRecord& rec = Recorder();
-    Player();
+bool VolumePage::LoadMixer() {
+    audio::AudioRecord& rec = host_.Recorder();
+    host_.Player();
     const int count = rec.MixerCount();
     if (count == 0) {
         if (!OlderWindows()) {
@@ -95,7 +284,7 @@ bool frmMain::LoadMixer() {
     return true;
 }
 
-void frmMain::LoadLines() {
+void VolumePage::LoadLines() {
     if (!OlderWindows()) {
         lblScanInfo->setText(QStringLiteral("Click Scan to find the Recording Device."));
         lblVolumeCaption->setText(QStringLiteral("Recording Device:"));
@@ -106,11 +295,11 @@ void frmMain::LoadLines() {
     lblVolumeCaption->setText(QStringLiteral("Sound Card:"));
     lblRecordingLineCaption->show();
     cboLine->show();
-    const int count = Recorder().LineCount();
+    const int count = host_.Recorder().LineCount();
     {
         const QSignalBlocker block(cboLine);
         cboLine->clear();
-        for (int i = 0; i < count; ++i) cboLine->addItem(Recorder().LineName(i));
+        for (int i = 0; i < count; ++i) cboLine->addItem(host_.Recorder().LineName(i));
     }
     cboLine->setEnabled(true);
     if (count == 0 || cboLine->count() == 0) {
@@ -124,8 +313,8 @@ void frmMain::LoadLines() {
     SelectLinePosition(0);
 }
 
-void frmMain::cboMixer_Click() {
-    audio::AudioRecord& rec = Recorder();
+void VolumePage::cboMixer_Click() {
+    audio::AudioRecord& rec = host_.Recorder();
     if (rec.IsCapturing()) rec.StopCapture();
     const int pos = cboMixer->currentIndex();
     rec.SelectMixer(pos);
@@ -133,8 +322,8 @@ void frmMain::cboMixer_Click() {
     if (!Scanning) settings::WriteSetting(QString::number(pos), "Mixer", "Soundcard", "");
 }
 
-void frmMain::cboLine_Click() {
-    audio::AudioRecord& rec = Recorder();
+void VolumePage::cboLine_Click() {
+    audio::AudioRecord& rec = host_.Recorder();
     const int pos = cboLine->currentIndex();
     if (pos >= 0) {
         if (rec.IsCapturing()) rec.StopCapture();
@@ -155,24 +344,24 @@ void frmMain::cboLine_Click() {
 
 // ---------------------------------------------------------------- monitor and slider
 
-bool frmMain::VolPreviewStart() {
-    if (!IsPageVisible(Page::Volume)) return true;
-    Recorder().MonitorFile(VolsetPath());
-    return Recorder().StartCapture(2, 44100);
+bool VolumePage::VolPreviewStart() {
+    if (!host_.IsPageVisible(Page::Volume)) return true;
+    host_.Recorder().MonitorFile(VolsetPath());
+    return host_.Recorder().StartCapture(2, 44100);
 }
 
-void frmMain::VolPreviewStop() {
-    Recorder().StopCapture();
+void VolumePage::VolPreviewStop() {
+    host_.Recorder().StopCapture();
     core::DeleteFileQuietly(VolsetPath());
 }
 
-void frmMain::sliVolume_ValueChanged() {
-    if (sliVolume->value() != Recorder().InputVolume()) Recorder().SetInputVolume(sliVolume->value());
+void VolumePage::sliVolume_ValueChanged() {
+    if (sliVolume->value() != host_.Recorder().InputVolume()) host_.Recorder().SetInputVolume(sliVolume->value());
 }
 
-void frmMain::sliVolume_Moved() { sliVolume_ValueChanged(); }
+void VolumePage::sliVolume_Moved() { sliVolume_ValueChanged(); }
 
-int frmMain::NextLevelBarValue(int previous, double level) {
+int VolumePage::NextLevelBarValue(int previous, double level) {
     int64_t value = core::CInt((double(previous) + 6.0 * level) / 2.0);
     if (8.0 * level > double(value)) value = core::CInt(8.0 * level);
     if (value > 30000) value = 30000;
@@ -181,31 +370,31 @@ int frmMain::NextLevelBarValue(int previous, double level) {
 
 // ---------------------------------------------------------------- Scan and Adjust
 
-void frmMain::cmdAdjust_Click() {
+void VolumePage::cmdAdjust_Click() {
     Adjusting = true;
     AdjustProgress = 0;
     AdjustLevelSeen = false;
-    Recorder().SetInputVolume(kHighestVolume);
+    host_.Recorder().SetInputVolume(kHighestVolume);
     sliVolume->setValue(kHighestVolume);
     lblAdjustInfo->setText(QStringLiteral("Optimizing Volume..."));
     settings::WriteSetting("1", "VolumeMessage", "Messages", "");
 }
 
-void frmMain::KeepScanVolume() {
+void VolumePage::KeepScanVolume() {
     // Each input's own volume is kept once, when the scan arrives on it, so that leaving it puts
     // back its own volume and not that of an input scanned before.
     const int m = cboMixer->currentIndex();
     const int l = OlderWindows() ? cboLine->currentIndex() : 0;
     if (m != scanKeptMixer_ || l != scanKeptLine_) {
-        ScanSavedVolume = int16_t(Recorder().InputVolume());
+        ScanSavedVolume = int16_t(host_.Recorder().InputVolume());
         scanKeptMixer_ = m;
         scanKeptLine_ = l;
     }
-    Recorder().SetInputVolume(kHighestVolume);
+    host_.Recorder().SetInputVolume(kHighestVolume);
 }
 
-void frmMain::cmdScan_Click() {
-    audio::AudioRecord& rec = Recorder();
+void VolumePage::cmdScan_Click() {
+    audio::AudioRecord& rec = host_.Recorder();
     scanKeptMixer_ = scanKeptLine_ = -1;
     if (OlderWindows()) {
         ScanSavedMixer = int16_t(cboMixer->currentIndex());
@@ -237,21 +426,21 @@ void frmMain::cmdScan_Click() {
     cmdScan->setEnabled(false);
     cmdAdjust->setEnabled(false);
     // No page move while the inputs are half scanned at full volume.
-    cmdNext_->setEnabled(false);
-    cmdBack_->setEnabled(false);
+    host_.EnableNext(false);
+    host_.EnableBack(false);
     // The scan ends only through the level timer; it is off when the page was entered with a
     // monitor that could not start, and the page would stay locked.
     if (!timDoVolume.isActive()) timDoVolume.start();
 }
 
-void frmMain::ScanEnded() {
+void VolumePage::ScanEnded() {
     Scanning = false;
-    cmdNext_->setEnabled(true);
-    cmdBack_->setEnabled(true);
+    host_.EnableNext(true);
+    host_.EnableBack(true);
 }
 
-void frmMain::ScanStep() {
-    audio::AudioRecord& rec = Recorder();
+void VolumePage::ScanStep() {
+    audio::AudioRecord& rec = host_.Recorder();
     if (OlderWindows()) {
         if (cboLine->currentIndex() < cboLine->count() - 1) {
             rec.StopCapture();
@@ -279,8 +468,8 @@ void frmMain::ScanStep() {
     ScanFailed();
 }
 
-void frmMain::ScanFailed() {
-    audio::AudioRecord& rec = Recorder();
+void VolumePage::ScanFailed() {
+    audio::AudioRecord& rec = host_.Recorder();
     if (OlderWindows()) {
         rec.SetInputVolume(ScanSavedVolume);
         // The device's first line is selected on the way to the saved line; neither is raised.
@@ -320,12 +509,12 @@ void frmMain::ScanFailed() {
                            "line. Would you like addition help on this?"),
             common::vbYesNo + common::vbQuestion, QStringLiteral("Additional help"));
         if (answer == common::vbYes)
-            StartHelp(QStringLiteral("connection troubleshooting.htm#noDetect"));
+            host_.StartHelp(QStringLiteral("connection troubleshooting.htm#noDetect"));
     }
 }
 
-void frmMain::OptimisationStep(double level) {
-    audio::AudioRecord& rec = Recorder();
+void VolumePage::OptimisationStep(double level) {
+    audio::AudioRecord& rec = host_.Recorder();
     lblAdjustInfo->setText(QStringLiteral("Optimizing volume...") +
                            QString::number(core::CInt(AdjustProgress / 10.0 * 100.0)) + "%");
     if (AdjustProgress >= 10) {
@@ -359,13 +548,13 @@ void frmMain::OptimisationStep(double level) {
     }
 }
 
-void frmMain::timDoVolume_Timer() {
+void VolumePage::timDoVolume_Timer() {
     // A tick may show a box; the ticks that fall due while it is open are skipped, so that no
     // tick runs inside another (a second scan step, a second box).
     if (inVolumeTick_) return;
-    if (!IsPageVisible(Page::Volume)) return;
+    if (!host_.IsPageVisible(Page::Volume)) return;
     const QScopedValueRollback<bool> inTick(inVolumeTick_, true);
-    audio::AudioRecord& rec = Recorder();
+    audio::AudioRecord& rec = host_.Recorder();
     ++MonitorTicks;
     ++ScanTicks;
     if (ScanTicks >= 12) {

@@ -1,0 +1,44 @@
+#pragma once
+// The finish page (picFinish): what to do with the new files, and the audio-CD hand-off.
+#include "pagehost/page.h"
+#include "pagehost/wizard_page.h"
+
+#include <QObject>
+
+class QRadioButton;
+class QWidget;
+
+namespace pagehost { class WizardHost; }
+
+namespace output {
+
+class FinishPage : public QObject, public pagehost::WizardPage {
+    Q_OBJECT
+public:
+    explicit FinishPage(pagehost::WizardHost& host, QObject* parent = nullptr);
+
+    pagehost::Page Id() const override { return pagehost::Page::Finish; }
+    void Next() override { FinishPageNext(); }
+    void Reset() override { ResetFinishPage(); }
+
+    // Selects the stored finish choice (FinishAction) at start-up.
+    void LoadFinishAction();
+    // Carries out the chosen finish option.
+    void FinishPageNext();
+    // Puts the finish page back to its first state.
+    void ResetFinishPage();
+    // Hands the tracks to the CD program.
+    void MakeAudioCD();
+
+    QRadioButton* optFinishExit = nullptr;
+    QRadioButton* optFinishMore = nullptr;
+    QRadioButton* optFinishPlay = nullptr;
+    QRadioButton* optFinishOpen = nullptr;
+    QRadioButton* optFinishNew = nullptr;
+    QWidget* picFinishError = nullptr;
+
+private:
+    pagehost::WizardHost& host_;
+};
+
+}  // namespace output

@@ -1,0 +1,41 @@
+#pragma once
+// The output choice page (picOutput): MP3, WMA, Audio CD or WAV copies.
+#include "pagehost/page.h"
+#include "pagehost/wizard_page.h"
+
+#include <QObject>
+
+class QRadioButton;
+
+namespace pagehost { class WizardHost; }
+
+namespace output {
+
+class FinishPage;
+
+class OutputPage : public QObject, public pagehost::WizardPage {
+    Q_OBJECT
+public:
+    OutputPage(pagehost::WizardHost& host, FinishPage& finish, QObject* parent = nullptr);
+
+    pagehost::Page Id() const override { return pagehost::Page::Output; }
+    // Next: on to the chosen output.
+    void Next() override;
+    // Whether an output is chosen; without one Next leaves the decision to the finish page.
+    bool HasChoice() const;
+    // Output choice written at exit and at a reset (OutputOptions\LastUsed).
+    void SaveLastUsed();
+    // Gives the save-in boxes path completion.
+    void MakeAutocomplete();
+
+    QRadioButton* optMP3 = nullptr;
+    QRadioButton* optWMA = nullptr;
+    QRadioButton* optACD = nullptr;
+    QRadioButton* optDPP = nullptr;
+
+private:
+    pagehost::WizardHost& host_;
+    FinishPage& finish_;
+};
+
+}  // namespace output

@@ -1,0 +1,80 @@
+#pragma once
+// The state the wizard's pages share, owned by the main window and grouped by subject.
+#include <QString>
+#include <cstdint>
+
+namespace pagehost {
+
+struct RecordingState {
+    // Recording folder, always ending in "/" once set.
+    QString RecordDirectory;
+    // The take: the recording folder + "recording.wav".
+    QString RecordingFile;
+    // A usable take exists: leaving asks first and the temporary files are deleted at exit.
+    bool HasRecording = false;
+    // Profile length in seconds and the flip pause in seconds (below 1: no pause).
+    int32_t RecordLimit = 0;
+    int16_t FlipSecond = 0;
+};
+
+// Advanced\Waveform values read at start-up.
+struct WaveformOptions {
+    int16_t DrawScale = 20;
+    int16_t MinRecordingLength = 1;
+    int16_t MinTrackSize = 1500;
+    int16_t MinTrackSpacing = 25;
+};
+
+// The split recording's track list.
+struct TrackState {
+    int TrackCount = 0;
+    QString RecordingXmlPath;
+};
+
+struct OutputState {
+    // An encoding runs.
+    bool ConversionBusy = false;
+    // The track whose tags the MP3 or WMA page shows (-1 before the first).
+    int OutputTrackIndex = 0;
+    // The tag list is being refilled: its click handler saves nothing.
+    bool TagListUpdating = false;
+};
+
+class BusyScope;
+
+struct Session {
+    RecordingState Recording;
+    WaveformOptions Waveform;
+    TrackState Tracks;
+    OutputState Output;
+    QString ProfilesFilePath;
+
+    // A file in the recording folder; the folder's trailing "/" is added when missing.
+    QString RecordFolderPath(const QString& fileName) const;
+
+    // A nested event loop runs (drawing, splitting, encoding, waiting for the CD program):
+    // closing the window, Back and Exit must not free or hide what it works on.
+    bool Busy() const { return busyDepth_ > 0; }
+    // What the innermost busy scope does ("drawing", "splitting", ...); empty when not busy.
+    QString BusyWhat() const { return busyWhat_; }
+
+private:
+    friend class BusyScope;
+    int busyDepth_ = 0;
+    QString busyWhat_;
+};
+
+// Marks the session busy for its lifetime; scopes nest.
+class BusyScope {
+public:
+    BusyScope(Session& session, const QString& what);
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    Session& session_;
+    QString previous_;
+};
+
+}  // namespace pagehost
