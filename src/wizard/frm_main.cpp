@@ -279,8 +279,12 @@ bool frmMain::Form_Load() {
     finishPage_->LoadFinishAction();
 
     // The recording folder is known before the input monitor names its file in it.
-    session_.Recording.RecordDirectory = core::AddBackslash(
-        ReadSetting("RecordDirectory", "", "", core::AddBackslash(core::TemporaryFolder())));
+    // A read that failed (a damaged settings file) answers "": that too means the default folder,
+    // never the program's current folder.
+    const QString folder =
+        ReadSetting("RecordDirectory", "", "", core::AddBackslash(core::TemporaryFolder()));
+    session_.Recording.RecordDirectory =
+        core::AddBackslash(folder.isEmpty() ? core::TemporaryFolder() : folder);
 
     if (!volumePage_->LoadMixer()) return false;
     PageLoad();
@@ -322,7 +326,6 @@ void frmMain::timWaitSec_Timer() {
             UnloadMainWindow();
             return;
         }
-        settings::WriteSetting("1", "IsFirstRun", "Messages\\Startup", "");
     }
     ShowTutorialPage();
     cmdNext->setEnabled(true);
@@ -365,7 +368,8 @@ bool frmMain::Form_Unload() {
         const int answer = common::MsgBoxPositioned(
             QStringLiteral("Are you sure you want to exit? Anything you recorded will be lost."),
             common::vbYesNo + common::vbQuestion + common::vbDefaultButton2, QStringLiteral("Exit"));
-        if (answer == common::vbNo) return false;
+        // Only a Yes deletes the take: an answer the service could not give keeps it.
+        if (answer != common::vbYes) return false;
     }
     profilePage_->SaveLastUsed();
     waveformPage_->cmdWaveStop_Click();
