@@ -2,6 +2,7 @@
 #include "wizard/frm_main.h"
 
 #include "core/files.h"
+#include "help/html_help.h"
 #include "core/paths.h"
 #include "common/message_box.h"
 #include "core/numbers.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -65,6 +67,9 @@ frmMain::frmMain(std::unique_ptr<audio::AudioRecord> recorder,
     timWaitSec.setInterval(250);
     timWaitSec.setSingleShot(true);
     connect(&timWaitSec, &QTimer::timeout, this, &frmMain::timWaitSec_Timer);
+    timHelp.setObjectName("timHelp");
+    timHelp.setInterval(1000);
+    connect(&timHelp, &QTimer::timeout, this, &frmMain::timHelp_Timer);
     BuildPageObjects();
     for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
 }
@@ -434,24 +439,108 @@ void frmMain::chkTutorial_Click() {
     // Switches the tutorial pane on or off; the pane itself opens with the next page move.
     TutorialActive = chkTutorial->isChecked();
     settings::WriteSetting(TutorialActive ? "1" : "0", "TutorialActive", "Messages\\Tutorial", "");
+    if (TutorialActive || !helpObject_) return;
+    if (helpObject_->HHWndOpen() || helpObject_->IsHelpWindow(tutorialWindow_)) {
+        helpObject_->HHClose();
+        // Finds the pane closed: puts the window back and, the tutorial being off, asks nothing.
+        timHelp_Timer();
+    }
 }
 
 void frmMain::lblConnectStatic_Click(int) { StartHelp(QStringLiteral("Connecting your player.htm")); }
 
-void frmMain::cmdHelp_Click() {
-    // Opens the whole help file in the help viewer.
+help::HTMLHelp& frmMain::HelpObject() {
+    if (!helpObject_) helpObject_ = std::make_unique<help::HTMLHelp>();
+    return *helpObject_;
 }
 
-void frmMain::StartHelp(const QString&) {
-    // Shows one help topic in the help viewer's main window.
+void frmMain::cmdHelp_Click() {
+    // The whole help file at its start page, in a window of its own: not the help object's,
+    // so no watch and no docking.
+    helpview::HtmlHelp(nullptr, HelpFilePath + ">Main", helpview::HH_DISPLAY_TOPIC, QString());
+}
+
+void frmMain::StartHelp(const QString& topicUrl) {
+    help::HTMLHelp& h = HelpObject();
+    h.HHShowOnTop(false);
+    h.CHMFile(HelpFilePath);
+    h.HHTopicURL(topicUrl);
+    h.HHWindow(QStringLiteral("Main"));
+    h.HHDisplayTopicURL(this);
 }
 
 void frmMain::ShowTutorialPage() {
-    // With the tutorial on, shows the current page's topic in the tutorial pane beside the window.
+    if (!TutorialActive) return;
+    // The last visible panel of the table wins; none visible shows the blank topic.
+    static const std::pair<Page, const char*> kTopics[] = {
+        {Page::Welcome, "Page1.htm"},      {Page::Connect, "Page2.htm"},
+        {Page::Volume, "Page3.htm"},       {Page::RecordFrom, "Page4.htm"},
+        {Page::Record, "Page5.htm"},       {Page::Waveform, "Page6.htm"},
+        {Page::Output, "Page8.htm"},       {Page::MP3, "Page9.htm"},
+        {Page::WMA, "Page10.htm"},         {Page::Finish, "Page13.htm"},
+        {Page::Split, "Page7.htm"},        {Page::WMACompress, "Page12.htm"},
+        {Page::MP3Compress, "Page12.htm"}, {Page::WaveCopy, "Page11.htm"},
+    };
+    QString topic = QStringLiteral("Blank.htm");
+    for (const auto& [page, name] : kTopics)
+        if (IsPageVisible(page)) topic = QString::fromLatin1(name);
+
+    help::HTMLHelp& h = HelpObject();
+    const bool paneOpen = h.IsHelpWindow(tutorialWindow_);
+    h.HHShowOnTop(false);
+    h.CHMFile(HelpFilePath);
+    h.HHTopicURL(topic);
+    h.HHWindow(QStringLiteral("Tutorial"));
+    h.HHDisplayTopicURL(this);
+    timHelp.start();
+    if (paneOpen) return;  // an open pane only changes its topic and stays where it is
+
+    // Dock the new pane: the window to the screen's left edge, the pane from its right edge to
+    // the screen's right edge, at the same top and height.
+    const QRect before = frameGeometry();
+    MainWindowLeft = before.x();
+    MainWindowTop = before.y();
+    const QRect screenRect = screen() ? screen()->geometry() : QRect(0, 0, 0, 0);
+    move(screenRect.x(), before.y());
+    movedForTutorial_ = true;
+    const QRect mainFrame = frameGeometry();
+    tutorialWindow_ = h.HHWndHandle();
+    QWidget* pane = h.HelpWindow(tutorialWindow_);
+    if (!pane) return;
+    help::SetFrameGeometry(pane, help::DockedPaneRect(mainFrame, screenRect, pane->frameGeometry().width()));
+    pane->raise();
+    pane->show();
+}
+
+void frmMain::CloseHelpFile() {
+    if (helpObject_ && (helpObject_->HHWndOpen() || helpObject_->IsHelpWindow(tutorialWindow_)))
+        helpObject_->HHClose();
+    timHelp.stop();
+    // Only a window that was moved aside goes back: unticking with no pane docked leaves it be.
+    if (movedForTutorial_) move(MainWindowLeft, MainWindowTop);
+    movedForTutorial_ = false;
+    tutorialWindow_ = 0;
+}
+
+void frmMain::timHelp_Timer() {
+    // The watch follows the pane itself: a help topic opened and closed meanwhile is no reason.
+    if (helpObject_ && helpObject_->IsHelpWindow(tutorialWindow_)) return;
+    CloseHelpFile();
+    if (!TutorialActive || CdProgramRunning) return;
+    const int answer = common::MsgBoxPositioned(QStringLiteral("Would you like to turn off the tutorial?"),
+                                                common::vbYesNo + common::vbQuestion + common::vbDefaultButton2,
+                                                QStringLiteral("Tutorial"));
+    if (answer != common::vbYes) return;
+    if (chkTutorial->isChecked()) chkTutorial->setChecked(false);  // runs chkTutorial_Click
+    else chkTutorial_Click();
 }
 
 void frmMain::CloseHelpAtExit() {
-    // Closes an open help window and releases the help object.
+    // Closes every help window (also the Help button's) and releases the help object.
+    timHelp.stop();
+    if (helpObject_) helpObject_->HHClose();
+    else helpview::HtmlHelp(nullptr, QString(), helpview::HH_CLOSE_ALL, std::monostate{});
+    helpObject_.reset();
 }
 
 }  // namespace wizard

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,9 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
+namespace help {
+class HTMLHelp;
+}
 namespace output {
 class CompressPage;
 class FinishPage;
@@ -75,6 +79,10 @@ public:
     void chkTutorial_Click();
     void lblConnectStatic_Click(int index);
     void cmdHelp_Click();
+    void CloseHelpFile();
+    void timHelp_Timer();
+    // The help object, created on first use.
+    help::HTMLHelp& HelpObject();
 
     // WizardHost
     QWidget* OwnerWindow() override { return this; }
@@ -105,6 +113,12 @@ public:
     bool TutorialActive = false;
 
     QTimer timWaitSec;
+    QTimer timHelp;
+    // Where the window stood before it was moved aside for the tutorial pane.
+    int32_t MainWindowLeft = 0;
+    int32_t MainWindowTop = 0;
+    // True while the program waits for the CD program (the tutorial question is not asked then).
+    bool CdProgramRunning = false;
 
     // The window's own controls.
     QPushButton* cmdBack = nullptr;
@@ -147,6 +161,11 @@ private:
     output::CompressPage* wmaCompressPage_ = nullptr;
     output::WaveCopyPage* waveCopyPage_ = nullptr;
     output::FinishPage* finishPage_ = nullptr;
+    std::unique_ptr<help::HTMLHelp> helpObject_;
+    // The tutorial pane's own window (HHWndHandle follows whichever help window was displayed
+    // last), and whether the window was moved aside for it.
+    uint32_t tutorialWindow_ = 0;
+    bool movedForTutorial_ = false;
     bool endRequested_ = false;
     int exitCode_ = 0;
     bool unloaded_ = false;

@@ -1,10 +1,66 @@
 #pragma once
-class QWidget;
+// The first-run welcome dialog: five pages (welcome, copyright agreement, web site, tutorial
+// choice, finished) behind one button. Shown window-modal over the main window.
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
 
 namespace wizard {
 
-// The first-run welcome dialog, window-modal over the main window; false when the user did not
-// agree.
+// The maker's web site, offered on the third page.
+inline constexpr const char* kWebSiteAddress = "https://www.quorvane.example/platterwise/";
+
+class frmWelcome : public QDialog {
+    Q_OBJECT
+public:
+    // `mainWindow` is the wizard's main window (its tutorial check box follows the choice made
+    // here); may be another widget or null in tests.
+    explicit frmWelcome(QWidget* mainWindow);
+
+    void Form_Initialize();
+    void optAgree_Click();
+    void optNoAgree_Click();
+    void cmdNext_Click();
+
+    // True once the user agreed to the copyright notice; false after declining.
+    bool Agreed() const { return agreed_; }
+    bool Declined() const { return declined_; }
+
+    QPushButton* cmdNext = nullptr;
+    QWidget* picWelcome = nullptr;
+    QWidget* picCopyright = nullptr;
+    QWidget* picRegister = nullptr;
+    QWidget* picTutorial = nullptr;
+    QWidget* picFinished = nullptr;
+    QPlainTextEdit* txtCopyright = nullptr;
+    QRadioButton* optAgree = nullptr;
+    QRadioButton* optNoAgree = nullptr;
+    QCheckBox* chkRegister = nullptr;
+    QCheckBox* chkTutorial = nullptr;
+
+protected:
+    // The close box and Esc: before the agreement they decline; afterwards they close like the
+    // last page's Close.
+    void reject() override;
+
+private:
+    void Decline();
+    QWidget* mainWindow_;
+    bool agreed_ = false;
+    bool declined_ = false;
+};
+
+// Shows the dialog window-modal over `owner` and returns when it is hidden: false when the user
+// did not agree (IsFirstRun stays unwritten, so the dialog comes again at the next start).
 bool ShowWelcomeDialog(QWidget* owner);
+
+// Whole-window tests answer for the dialog instead of showing it; nullptr restores the dialog.
+using WelcomeDialogStandIn = std::function<bool(QWidget* owner)>;
+void SetWelcomeDialogStandIn(WelcomeDialogStandIn standIn);
 
 }  // namespace wizard

@@ -8,6 +8,7 @@
 #include "support/fake_recorder.h"
 #include "support/test_paths.h"
 #include "wizard/frm_main.h"
+#include "wizard/frm_welcome.h"
 #include "wizard/record_page.h"
 #include "wizard/volume_page.h"
 
@@ -47,8 +48,15 @@ struct MainWindowFixture {
         rec = recorder.get();
         play = player.get();
         window = std::make_unique<wizard::frmMain>(std::move(recorder), std::move(player));
+        // The first-run dialog answers without showing: agreed, nothing written. Its own tests
+        // put the real dialog back.
+        wizard::SetWelcomeDialogStandIn([this](QWidget*) {
+            ++welcomeShown;
+            return true;
+        });
     }
     ~MainWindowFixture() {
+        wizard::SetWelcomeDialogStandIn(nullptr);
         window.reset();
         core::SetWindowsMajorVersionForTesting(0);
     }
@@ -79,6 +87,7 @@ struct MainWindowFixture {
     testsupport::FakeRecorder* rec = nullptr;
     testsupport::FakePlayer* play = nullptr;
     std::unique_ptr<wizard::frmMain> window;
+    int welcomeShown = 0;
 };
 
 }  // namespace wizardtest

@@ -1,0 +1,253 @@
+// The built help file through the real viewer: every topic the programs name resolves and
+// renders, every link and anchor inside it resolves, the window types, the lookups and search.
+#include "platform/helpview/helpview.h"
+#include "support/test_paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHelpEngine>
+#include <QHelpLink>
+#include <QHelpSearchEngine>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kHelpFile = QStringLiteral(PW_HELP_FILE);
+
+// Every topic named by the programs: the tutorial pages of both, the blank page, the help
+// topics the wizard opens, the MP3 options dialog's topic and the start page.
+QStringList NamedTopics() {
+    QStringList topics;
+    for (int n = 1; n <= 16; ++n) topics << QString("Page%1.htm").arg(n);
+    topics << "Blank.htm" << "Connecting your player.htm"
+           << "connection troubleshooting.htm#noDetect" << "mp3 encoding options.htm"
+           << "index.htm";
+    return topics;
+}
+
+class HelpFile : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(QFile::exists(kHelpFile)) << kHelpFile.toStdString(); }
+    void TearDown() override {
+        helpview::HtmlHelp(nullptr, QString(), helpview::HH_CLOSE_ALL, std::monostate{});
+        QApplication::processEvents();
+    }
+    testsupport::TempHome home;
+};
+
+TEST_F(HelpFile, EveryNamedTopicResolvesAndRendersText) {
+    for (const QString& window : {QString("Main"), QString("Tutorial"), QString("Dialog")}) {
+        for (const QString& topic : NamedTopics()) {
+            SCOPED_TRACE((window + " " + topic).toStdString());
+            const auto id = helpview::HtmlHelp(nullptr, kHelpFile + ">" + window,
+                                               helpview::HH_DISPLAY_TOPIC, topic);
+            ASSERT_NE(id, 0u);
+            EXPECT_FALSE(helpview::WindowText(id).trimmed().isEmpty());
+            const QString file = topic.section('#', 0, 0);
+            EXPECT_TRUE(helpview::WindowUrl(id).path().endsWith("/" + file));
+        }
+    }
+    // The blank page holds the product name only.
+    const auto id = helpview::HtmlHelp(nullptr, kHelpFile + ">Tutorial", helpview::HH_DISPLAY_TOPIC,
+                                       QString("Blank.htm"));
+    EXPECT_EQ(helpview::WindowText(id).trimmed(), "Media Platterwise");
+}
+
+TEST_F(HelpFile, EveryLinkAndAnchorInsideResolves) {
+    QHelpEngine* engine = helpview::Engine(kHelpFile);
+    ASSERT_NE(engine, nullptr);
+    const QStringList pages =
+        QDir(QStringLiteral(PW_SOURCE_DIR "/assets/help")).entryList({"*.htm"}, QDir::Files);
+    ASSERT_GE(pages.size(), 20);
+    const QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""));
+    const QRegularExpression script(QStringLiteral("<script|https?:|javascript:"),
+                                    QRegularExpression::CaseInsensitiveOption);
+    int links = 0;
+    for (const QString& page : pages) {
+        SCOPED_TRACE(page.toStdString());
+        const QUrl pageUrl = helpview::ResolveTopic(kHelpFile, page);
+        ASSERT_TRUE(pageUrl.isValid());
+        const QString text = QString::fromUtf8(engine->fileData(pageUrl));
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_FALSE(script.match(text).hasMatch()) << "no scripts and no remote links";
+        for (auto it = href.globalMatch(text); it.hasNext();) {
+            const QString link = it.next().captured(1);
+            SCOPED_TRACE(link.toStdString());
+            ++links;
+            const QUrl target = pageUrl.resolved(QUrl(link));
+            const QUrl found = engine->findFile(target.adjusted(QUrl::RemoveFragment));
+            ASSERT_TRUE(found.isValid());
+            if (!target.fragment().isEmpty()) {
+                const QString targetText = QString::fromUtf8(engine->fileData(found));
+                EXPECT_TRUE(targetText.contains("name=\"" + target.fragment() + "\"") ||
+                            targetText.contains("id=\"" + target.fragment() + "\""));
+            }
+        }
+    }
+    EXPECT_GT(links, 30);
+}
+
+TEST_F(HelpFile, WindowTypesComeFromTheFile) {
+    const auto types = helpview::WindowTypes(kHelpFile);
+    QStringList names;
+    for (const auto& t : types) names << t.name + (t.navigation ? "+nav" : "");
+    EXPECT_EQ(names, QStringList({"Main+nav", "Tutorial", "Dialog"}));
+
+    // Main shows contents, index and search; the others the topic only.
+    for (const auto& [command, tab] : {std::pair{helpview::HH_DISPLAY_TOC, "contents"},
+                                       std::pair{helpview::HH_DISPLAY_INDEX, "index"},
+                                       std::pair{helpview::HH_DISPLAY_SEARCH, "search"}}) {
+        SCOPED_TRACE(tab);
+        const auto id = helpview::HtmlHelp(nullptr, kHelpFile + ">Main", command,
+                                           helpview::SearchQuery{});
+        EXPECT_EQ(helpview::WindowTab(id), QString(tab));
+        // Without a topic of its own the window shows the start page.
+        EXPECT_TRUE(helpview::WindowUrl(id).path().endsWith("/index.htm"));
+    }
+    const auto tutorial = helpview::HtmlHelp(nullptr, kHelpFile + ">Tutorial",
+                                             helpview::HH_DISPLAY_TOPIC, QString("Page1.htm"));
+    EXPECT_EQ(helpview::WindowTab(tutorial), "");
+    EXPECT_EQ(helpview::Window(tutorial)->windowTitle(), "Media Platterwise Tutorial");
+}
+
+TEST_F(HelpFile, OneWindowPerTypeKeptUntilClosedAndIdsNeverReused) {
+    const QString tutorial = kHelpFile + ">Tutorial";
+    const auto first = helpview::HtmlHelp(nullptr, tutorial, helpview::HH_DISPLAY_TOPIC, QString("Page1.htm"));
+    helpview::Window(first)->move(40, 50);
+    const QPoint placed = helpview::Window(first)->pos();
+    const auto again = helpview::HtmlHelp(nullptr, tutorial, helpview::HH_DISPLAY_TOPIC, QString("Page2.htm"));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(helpview::Window(first)->pos(), placed) << "a topic change keeps the place";
+    EXPECT_TRUE(helpview::WindowUrl(first).path().endsWith("/Page2.htm"));
+    const auto main = helpview::HtmlHelp(nullptr, kHelpFile + ">Main", helpview::HH_DISPLAY_TOPIC, QString("Page3.htm"));
+    EXPECT_NE(main, first);
+
+    // The user closes the pane: its id is gone at once, the other window stays.
+    helpview::Window(first)->close();
+    EXPECT_FALSE(helpview::IsWindow(first));
+    EXPECT_TRUE(helpview::IsWindow(main));
+    const auto reopened = helpview::HtmlHelp(nullptr, tutorial, helpview::HH_DISPLAY_TOPIC, QString("Page1.htm"));
+    EXPECT_NE(reopened, first);
+    EXPECT_NE(reopened, main);
+
+    // Close all is synchronous.
+    helpview::HtmlHelp(nullptr, QString(), helpview::HH_CLOSE_ALL, std::monostate{});
+    EXPECT_FALSE(helpview::IsWindow(main));
+    EXPECT_FALSE(helpview::IsWindow(reopened));
+}
+
+TEST_F(HelpFile, FailuresGiveZero) {
+    struct Case { const char* name; QString file; QString topic; };
+    const Case cases[] = {
+        {"missing file", QDir::temp().filePath("no-such-help.qch"), "Page1.htm"},
+        {"missing topic", kHelpFile, "Page99.htm"},
+        {"type the file does not define", kHelpFile + ">Sidebar", "Page1.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(helpview::HtmlHelp(nullptr, c.file, helpview::HH_DISPLAY_TOPIC, c.topic), 0u);
+    }
+    EXPECT_FALSE(helpview::IsWindow(0));
+}
+
+TEST_F(HelpFile, ContextNumbersKeywordsAndLinks) {
+    struct Case { const char* name; int command; helpview::Data data; const char* page; };
+    const Case cases[] = {
+        {"context number", helpview::HH_HELP_CONTEXT, uint32_t(105), "Page5.htm"},
+        {"context number of a topic with blanks", helpview::HH_HELP_CONTEXT, uint32_t(201), "Connecting your player.htm"},
+        {"keyword", helpview::HH_KEYWORD_LOOKUP, helpview::Lookup{"flip", {}, {}, {}, "Main"}, "Page5.htm"},
+        {"second keyword found", helpview::HH_KEYWORD_LOOKUP, helpview::Lookup{"nothing such; ID3 tag", {}, {}, {}, "Main"}, "mp3 encoding options.htm"},
+        {"associative link", helpview::HH_ALINK_LOOKUP, helpview::Lookup{"troubleshooting", {}, {}, {}, "Main"}, "connection troubleshooting.htm"},
+        {"no match shows the default", helpview::HH_KEYWORD_LOOKUP, helpview::Lookup{"zzz", "Page8.htm", "not shown", "t", "Main"}, "Page8.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto id = helpview::HtmlHelp(nullptr, kHelpFile + ">Main", c.command, c.data);
+        ASSERT_NE(id, 0u);
+        EXPECT_TRUE(helpview::WindowUrl(id).path().endsWith("/" + QString(c.page)));
+    }
+
+    QStringList boxes;
+    helpview::SetMessageHandler([&](const QString& text, const QString& title) { boxes << title + ": " + text; });
+    EXPECT_EQ(helpview::HtmlHelp(nullptr, kHelpFile, helpview::HH_ALINK_LOOKUP,
+                                 helpview::Lookup{"zzz", {}, "Nothing found.", "Lookup", {}}), 0u);
+    EXPECT_EQ(helpview::HtmlHelp(nullptr, kHelpFile, helpview::HH_KEYWORD_LOOKUP,
+                                 helpview::Lookup{"zzz", {}, {}, {}, {}}), 0u);
+    helpview::SetMessageHandler(nullptr);
+    EXPECT_EQ(boxes, QStringList{"Lookup: Nothing found."});
+}
+
+TEST_F(HelpFile, SearchFindsFlip) {
+    QHelpEngine* engine = helpview::Engine(kHelpFile);
+    ASSERT_NE(engine, nullptr);
+    QHelpSearchEngine* search = engine->searchEngine();
+    QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
+    search->reindexDocumentation();
+    ASSERT_TRUE(indexed.wait(20000));
+    QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
+    search->search("flip");
+    ASSERT_TRUE(searched.wait(20000));
+    QStringList found;
+    for (const auto& r : search->searchResults(0, search->searchResultCount())) found << r.url().fileName();
+    EXPECT_TRUE(found.contains("Page5.htm")) << found.join(", ").toStdString();
+    EXPECT_TRUE(found.contains("Recording your music.htm")) << found.join(", ").toStdString();
+}
+
+TEST_F(HelpFile, TextPopupFromTheFileAndLiteral) {
+    helpview::Popup p;
+    p.topic = 2;
+    p.position = QPoint(100, 120);
+    p.font = "Arial, 10, ascii, Bold Italic ";
+    const auto id = helpview::HtmlHelp(nullptr, kHelpFile + "::/popups.txt",
+                                       helpview::HH_DISPLAY_TEXT_POPUP, p);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(helpview::PopupText(), "Click Help on any page to read about that page.");
+    QWidget* popup = helpview::PopupWindow();
+    EXPECT_TRUE(popup->font().bold());
+    EXPECT_TRUE(popup->font().italic());
+    EXPECT_FALSE(popup->font().underline());
+    EXPECT_EQ(popup->pos(), QPoint(100, 120));
+    // A key closes it.
+    QTest::keyClick(popup, Qt::Key_A);
+    QApplication::processEvents();
+    EXPECT_EQ(helpview::PopupText(), "");
+    EXPECT_FALSE(helpview::IsWindow(id));
+
+    // Colours 0x00BBGGRR; equal colours mean the tooltip palette.
+    p = {};
+    p.text = "literal";
+    p.textColor = 0x000000FF;  // red
+    p.backColor = 0x00FF0000;  // blue
+    helpview::HtmlHelp(nullptr, QString(), helpview::HH_DISPLAY_TEXT_POPUP, p);
+    EXPECT_EQ(helpview::PopupWindow()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(helpview::PopupWindow()->palette().color(QPalette::Window), QColor(0, 0, 255));
+    p.textColor = p.backColor = 0;
+    helpview::HtmlHelp(nullptr, QString(), helpview::HH_DISPLAY_TEXT_POPUP, p);
+    EXPECT_NE(helpview::PopupWindow()->palette().color(QPalette::Window), QColor(0, 0, 0));
+    // A missing topic shows nothing.
+    p = {};
+    p.topic = 9;
+    EXPECT_EQ(helpview::HtmlHelp(nullptr, kHelpFile + "::/popups.txt",
+                                 helpview::HH_DISPLAY_TEXT_POPUP, p), 0u);
+}
+
+TEST(PopupText, TopicBlocksAndFontText) {
+    const QString file = ".topic 1\r\nfirst line\r\nsecond line\r\n.topic 20\r\ntwenty\r\n";
+    EXPECT_EQ(helpview::PopupTopicText(file, 1), "first line\nsecond line");
+    EXPECT_EQ(helpview::PopupTopicText(file, 20), "twenty");
+    EXPECT_EQ(helpview::PopupTopicText(file, 2), "");
+
+    const auto f = helpview::ParsePopupFont("Verdana, 12, ascii, Bold Underline");
+    EXPECT_EQ(f.face, "Verdana");
+    EXPECT_EQ(f.pointSize, 12);
+    EXPECT_TRUE(f.bold);
+    EXPECT_FALSE(f.italic);
+    EXPECT_TRUE(f.underline);
+}
+
+}  // namespace
