@@ -213,11 +213,15 @@ WelcomeDialogStandIn& StandIn() {
 
 void SetWelcomeDialogStandIn(WelcomeDialogStandIn standIn) { StandIn() = std::move(standIn); }
 
+bool RunWelcomeDialog(QWidget* owner, const std::function<void(frmWelcome&)>& run) {
+    frmWelcome dialog(owner);
+    run(dialog);
+    return dialog.Agreed() && !dialog.Declined();
+}
+
 bool ShowWelcomeDialog(QWidget* owner) {
     if (StandIn()) return StandIn()(owner);
-    frmWelcome dialog(owner);
-    dialog.exec();
-    return dialog.Agreed() && !dialog.Declined();
+    return RunWelcomeDialog(owner, [](frmWelcome& dialog) { dialog.exec(); });
 }
 
 }  // namespace wizard

@@ -59,6 +59,10 @@ private:
 // did not agree (IsFirstRun stays unwritten, so the dialog comes again at the next start).
 bool ShowWelcomeDialog(QWidget* owner);
 
+// Builds the dialog over `owner`, lets `run` display it (the modal display; tests drive the
+// dialog instead) and returns whether the user agreed.
+bool RunWelcomeDialog(QWidget* owner, const std::function<void(frmWelcome&)>& run);
+
 // Whole-window tests answer for the dialog instead of showing it; nullptr restores the dialog.
 using WelcomeDialogStandIn = std::function<bool(QWidget* owner)>;
 void SetWelcomeDialogStandIn(WelcomeDialogStandIn standIn);
