@@ -1,10 +1,13 @@
 #include "platform/audio/decoder.h"
 
-#include "platform/audio/wav_header.h"
+#include "platform/audio/wav_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -82,61 +85,66 @@ private:
     PcmFormat in_, out_;
 };
 
-// PCM WAV, played as stored.
+// PCM WAV, read as stored.
 class WavSource : public PcmSource {
 public:
     ~WavSource() override {
-        if (f_)
-            std::fclose(f_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
 
-    // False when the file is not PCM WAV that the sound server plays as it is.
+    // False when the file is not PCM WAV that can be handed out as it is.
     bool Open(const std::string& path) {
-        f_ = std::fopen(path.c_str(), "rb");
-        if (!f_)
+        const std::optional<WavLayout> layout = ReadWavLayout(path);
+        // Other codings in a WAV file (a-law, u-law, ADPCM) are left to the decoder.
+        if (!layout || (layout->formatTag != kPcm && layout->formatTag != kExtensible))
             return false;
-        if (fseeko(f_, 0, SEEK_END) != 0)
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
             return false;
-        const off_t size = ftello(f_);
-        if (size < 0 || !ParseWav(f_, static_cast<uint64_t>(size), info_))
-            return false;
-        if (info_.formatTag != 1 || info_.channels < 1 || info_.channels > 2 ||
-            (info_.bits != 8 && info_.bits != 16) || info_.sampleRate == 0 ||
-            info_.blockAlign != info_.bits / 8 * info_.channels)
-            return false;
-        format_.type = info_.bits == 8 ? SampleType::U8 : SampleType::S16LE;
-        format_.channels = static_cast<int>(info_.channels);
-        format_.rate = info_.sampleRate;
-        Seek(0);
+        layout_ = *layout;
+        format_.type = layout_.bits == 8 ? SampleType::U8 : SampleType::S16LE;
+        format_.channels = layout_.channels;
+        format_.rate = layout_.sampleRate;
         return true;
     }
 
     PcmFormat Format() const override { return format_; }
     double LengthSeconds() const override {
-        return static_cast<double>(info_.dataBytes) / (double(info_.sampleRate) * info_.blockAlign);
+        return double(layout_.frames) / double(layout_.sampleRate);
     }
 
     size_t Read(uint8_t* out, size_t bytes) override {
-        const uint64_t left = info_.dataBytes - pos_;
-        size_t want = static_cast<size_t>(std::min<uint64_t>(bytes, left));
-        want -= want % info_.blockAlign;
-        size_t got = want ? std::fread(out, 1, want, f_) : 0;
-        got -= got % info_.blockAlign;
-        pos_ += got;
+        const auto align = size_t(layout_.blockAlign);
+        size_t want = size_t(std::min<int64_t>(int64_t(bytes), layout_.dataBytes - pos_));
+        want -= want % align;
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t r = ::pread(fd_, out + got, want - got,
+                                      static_cast<off_t>(layout_.dataOffset + pos_ + int64_t(got)));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += size_t(r);
+        }
+        got -= got % align;
+        pos_ += int64_t(got);
         return got;
     }
 
     void Seek(double seconds) override {
-        const uint64_t frame = static_cast<uint64_t>(std::max(0.0, seconds) * info_.sampleRate);
-        pos_ = std::min<uint64_t>(frame * info_.blockAlign, info_.dataBytes);
-        fseeko(f_, static_cast<off_t>(info_.dataOffset + pos_), SEEK_SET);
+        const auto frame = static_cast<int64_t>(std::max(0.0, seconds) * layout_.sampleRate);
+        pos_ = std::min<int64_t>(frame * layout_.blockAlign, layout_.dataBytes);
     }
 
 private:
-    std::FILE* f_ = nullptr;
-    WavInfo info_;
+    static constexpr uint16_t kPcm = 1;
+    static constexpr uint16_t kExtensible = 0xFFFE;
+    int fd_ = -1;
+    WavLayout layout_;
     PcmFormat format_;
-    uint64_t pos_ = 0;
+    int64_t pos_ = 0;  // in the data, bytes
 };
 
 // Another source's sound converted to a given format, one block at a time.
