@@ -1,14 +1,22 @@
 // The recorder against the private sound server: devices, input volume, levels and the WAV
 // files it writes.
+#include "platform/audio/pulse_recorder.h"
 #include "sound_fixtures.h"
 #include "support/test_paths.h"
+#include "wav_bytes.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <numbers>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace soundtest;
 using namespace testsupport;
@@ -302,6 +310,85 @@ TEST_F(RecorderTest, CaptureThatCannotStartSaysWhy) {
     EXPECT_TRUE(rec->LastError().isEmpty());
     rec->StopCapture();
     ExpectCompleteWav(home.File("good.wav"), 0, 1);
+}
+
+// A tone whose loudness steps every 25 ms through a cycle of half a second, so the level read
+// every 200 ms is a different one each time.
+QByteArray SteppedTone(double seconds) {
+    const auto frames = qint64(seconds * 44100);
+    QByteArray out(int(frames * 4), '\0');
+    auto* p = reinterpret_cast<qint16*>(out.data());
+    for (qint64 i = 0; i < frames; ++i) {
+        const int peak = 3000 + 1000 * int((i / 1102) % 20);
+        const auto v = qint16(std::lround(peak * std::sin(2 * std::numbers::pi * 440 * i / 44100.0)));
+        p[2 * i] = p[2 * i + 1] = qToLittleEndian(v);
+    }
+    return out;
+}
+
+// Every write to the file takes 300 ms (a slow network disk): the levels still change on every
+// 200 ms tick, the window's own timer keeps firing and the volume can be read at once, and
+// after StopCapture the file holds everything captured.
+TEST_F(RecorderTest, ASlowDiskHoldsUpNeitherTheLevelsNorTheWindow) {
+    const QString tonePath = home.File("stepped.wav");
+    const QByteArray samples = SteppedTone(8);
+    ASSERT_TRUE(WavBytes().Fmt(2, 44100, 16).DataHeader(quint32(samples.size())).Samples(samples)
+                    .Write(tonePath));
+    ToneFeed feed(tonePath);
+    ASSERT_TRUE(feed.Started());
+    std::atomic<int> writes{0};
+    auto slow = audio::CreateRecorder([&writes](int fd, const void* data, size_t n) {
+        ++writes;
+        ::usleep(300'000);
+        return ::write(fd, data, n);
+    });
+    slow->SelectMixer(FindMixer(*slow, kLineInput));
+    const QString file = home.File("recording.wav");
+    slow->CaptureFile(file);
+    ASSERT_TRUE(slow->StartCapture(2, 44100)) << slow->LastError().toStdString();
+    ASSERT_TRUE(WaitForLevel(*slow, 2000, 3000));
+    QElapsedTimer clock;  // sound has been coming in since at least now
+    clock.start();
+
+    QEventLoop loop;
+    qint64 lastFire = 0, longestGap = 0, slowestTick = 0;
+    QTimer fast;
+    QObject::connect(&fast, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - lastFire);
+        lastFire = now;
+    });
+    int ticks = 0, unchanged = 0, previous = -1;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        QElapsedTimer t;
+        t.start();
+        const int level = slow->ChannelLevel1();
+        EXPECT_EQ(slow->InputVolume(), 100);
+        slowestTick = std::max(slowestTick, t.elapsed());
+        if (level == previous)
+            ++unchanged;
+        previous = level;
+        if (++ticks == 12)
+            loop.quit();
+    });
+    fast.start(20);
+    tick.start(200);
+    loop.exec();
+
+    EXPECT_GE(writes.load(), 3) << "the disk was as slow as meant";
+    EXPECT_LE(unchanged, 1) << "the level changes on every tick";
+    EXPECT_LT(longestGap, 150) << "the 20 ms timer keeps firing";
+    EXPECT_LT(slowestTick, 100) << "reading the level and the volume never waits for the disk";
+
+    const double before = slow->CapturedSeconds();
+    const double heard = clock.elapsed() / 1000.0;
+    slow->StopCapture();
+    const WavFields w = ReadWav(file);
+    EXPECT_EQ(qint64(w.dataSize), w.fileSize - 44) << "the header tells the true size";
+    EXPECT_DOUBLE_EQ(slow->CapturedSeconds(), w.dataSize / 176400.0);
+    EXPECT_GT(w.dataSize / 176400.0, heard - 0.2) << "everything captured is in the file";
+    EXPECT_GE(slow->CapturedSeconds(), before);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The recorder: the sound server's sources as recording devices, their volume as the input
-// volume, and a record stream that appends straight to a WAV file from the stream's read
-// callback. The callback also keeps each channel's peak of the latest fragment for the level
-// meters. When the stream dies (the server went away, the device was removed) or the disk
-// refuses more data, the file is finished at once with what it holds, so a recording is
-// complete whether or not the caller ever calls StopCapture.
+// volume, and a record stream whose read callback measures each channel's peak for the level
+// meters and hands the sound to a CaptureWriter, which writes the WAV file on its own thread.
+// When the stream dies (the server went away, the device was removed) or the disk refuses more
+// data, the file is finished at once with what it holds, so a recording is complete whether or
+// not the caller ever calls StopCapture.
 #include "platform/audio/audio.h"
+#include "platform/audio/capture_writer.h"
 #include "platform/audio/pulse_loop.h"
+#include "platform/audio/pulse_recorder.h"
 #include "platform/audio/wav_header.h"
 
 #include <QFile>
@@ -51,26 +53,6 @@ size_t WriteAll(int fd, const void* data, size_t n) {
     return done;
 }
 
-// Makes the header tell the true sizes of dataBytes of samples and closes the file. Anything
-// after the last whole frame (a write cut short) is cut off, so the file is exactly what its
-// header says. The fields are written in place, which needs no new room on the disk.
-// Writes the header's two size fields in place for dataBytes of samples.
-bool WriteSizeFields(int fd, uint64_t dataBytes) {
-    uint8_t field[4];
-    PutLe32(field, RiffSizeField(dataBytes));
-    bool ok = ::pwrite(fd, field, 4, 4) == 4;
-    PutLe32(field, DataSizeField(dataBytes));
-    ok = ::pwrite(fd, field, 4, 40) == 4 && ok;
-    return ok;
-}
-
-bool FinishWav(int fd, uint64_t dataBytes) {
-    bool ok = ::ftruncate(fd, static_cast<off_t>(kWavHeaderSize + dataBytes)) == 0;
-    ok = WriteSizeFields(fd, dataBytes) && ok;
-    ok = ::close(fd) == 0 && ok;
-    return ok;
-}
-
 struct Port {
     std::string name;
     std::string description;
@@ -85,7 +67,8 @@ struct Device {
 
 class PulseRecorder : public AudioRecord {
 public:
-    PulseRecorder() : loop_("Media Platterwise recorder") {
+    explicit PulseRecorder(WriteFunction write)
+        : loop_("Media Platterwise recorder"), write_(std::move(write)) {
         if (loop_.Ready())
             LoadDevices();
     }
@@ -174,8 +157,8 @@ public:
             [](pa_context*, int, void* ud) { static_cast<PulseLoop*>(ud)->Signal(); }, &loop_));
     }
 
-    int ChannelLevel1() override { return level1_.load(); }
-    int ChannelLevel2() override { return level2_.load(); }
+    int ChannelLevel1() override { return CaptureRunning() ? level1_.load() : 0; }
+    int ChannelLevel2() override { return CaptureRunning() ? level2_.load() : 0; }
 
     void CaptureFile(const QString& path) override { captureFile_ = path; }
     void MonitorFile(const QString& path) override { captureFile_ = path; }
@@ -186,6 +169,10 @@ public:
     bool StartCapture(int, int) override {
         // The format is fixed: 16-bit stereo at 44100 Hz, whatever the caller asks for.
         StopCapture();
+        {
+            PulseLock lock(loop_);
+            writer_.reset();
+        }
         lastError_.clear();
         if (!loop_.Ready())
             return Fail(QStringLiteral("No sound server is available."));
@@ -212,12 +199,10 @@ public:
         }
 
         PulseLock lock(loop_);
-        file_ = fd;
-        dataBytes_ = 0;
-        headerBytes_ = 0;
+        writer_ = std::make_unique<CaptureWriter>(fd, false, kFrameBytes, size_t(kBytesPerSecond),
+                                                  write_);
+        endReported_ = false;
         paused_ = false;
-        failure_ = Failure::None;
-        failureErrno_ = 0;
         peak1_ = peak2_ = 0;
         peakFrames_ = 0;
         const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
@@ -251,8 +236,8 @@ public:
         }
         if (!error.empty()) {
             DropStreamLocked();
-            ::close(file_);
-            file_ = -1;
+            writer_->Finish();
+            writer_.reset();
             std::remove(path.constData());
             return Fail(QStringLiteral("The recording could not be started: %1")
                             .arg(QString::fromStdString(error)));
@@ -263,36 +248,34 @@ public:
     }
 
     void StopCapture() override {
-        int fd = -1;
-        uint64_t bytes = 0;
         {
             PulseLock lock(loop_);
             DropStreamLocked();
-            fd = file_;
-            file_ = -1;
-            bytes = dataBytes_.load();
-            capturing_ = false;
             level1_ = 0;
             level2_ = 0;
         }
         TakeFailure();
-        if (fd < 0)
+        if (!capturing_)
             return;
-        // From here on the file is complete.
-        if (!FinishWav(fd, bytes))
+        capturing_ = false;
+        // Everything buffered is written and the header patched before this returns: from
+        // here on the file is complete.
+        if (!writer_->Finish())
             lastError_ = QStringLiteral("The recording file %1 could not be written completely.")
                              .arg(capturingFile_);
     }
 
     bool IsCapturing() override {
         TakeFailure();
-        return capturing_;
+        return CaptureRunning();
     }
 
     void PauseCapture() override { SetPaused(true); }
     void ResumeCapture() override { SetPaused(false); }
 
-    double CapturedSeconds() override { return double(dataBytes_.load()) / kBytesPerSecond; }
+    double CapturedSeconds() override {
+        return writer_ ? double(writer_->DataBytes()) / kBytesPerSecond : 0.0;
+    }
 
     QString LastError() override {
         TakeFailure();
@@ -300,18 +283,22 @@ public:
     }
 
 private:
-    enum class Failure { None, WriteFailed, StreamLost, Reported };
+    // A capture started and not stopped by the caller, whose writer still takes sound.
+    bool CaptureRunning() const { return capturing_ && writer_ && writer_->Running(); }
 
-    // Turns a capture that ended on the server's thread into the caller's error text.
+    // Turns a capture that ended by itself (on the sound or the writer thread) into the
+    // caller's error text, once.
     void TakeFailure() {
-        Failure f = failure_.load();
-        if (f == Failure::None || f == Failure::Reported ||
-            !failure_.compare_exchange_strong(f, Failure::Reported))
+        if (!writer_ || endReported_)
             return;
-        if (f == Failure::WriteFailed)
+        const CaptureWriter::End how = writer_->HowEnded();
+        if (how == CaptureWriter::End::None)
+            return;
+        endReported_ = true;
+        if (how == CaptureWriter::End::WriteFailed)
             lastError_ =
                 QStringLiteral("The recording file %1 could not be written completely: %2")
-                    .arg(capturingFile_, QString::fromLocal8Bit(std::strerror(failureErrno_)));
+                    .arg(capturingFile_, QString::fromLocal8Bit(std::strerror(writer_->Errno())));
         else
             lastError_ = QStringLiteral("The recording stopped because the sound server or the "
                                         "device went away; %1 holds what was recorded until then.")
@@ -375,26 +362,11 @@ private:
             pa_operation_unref(op);
     }
 
-    // Runs with the loop locked (on the server's thread when called from a callback): finishes
-    // the file with what it holds and ends the capture.
-    void EndCaptureLocked(Failure why, int err) {
-        if (file_ >= 0) {
-            FinishWav(file_, dataBytes_.load());
-            file_ = -1;
-        }
-        failureErrno_ = err;
-        failure_ = why;
-        capturing_ = false;
-        level1_ = 0;
-        level2_ = 0;
-        peak1_ = peak2_ = 0;
-        peakFrames_ = 0;
-    }
-
     static void StateCallback(pa_stream* s, void* userdata) {
         auto* self = static_cast<PulseRecorder*>(userdata);
-        if (s == self->stream_ && self->capturing_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(s)))
-            self->EndCaptureLocked(Failure::StreamLost, 0);
+        // The writer writes what it holds, finishes the file and ends the capture.
+        if (s == self->stream_ && self->writer_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(s)))
+            self->writer_->StreamLost();
         self->loop_.Signal();
     }
 
@@ -416,10 +388,13 @@ private:
             size_t n = 0;
             if (pa_stream_peek(s, &data, &n) < 0 || n == 0)
                 break;
-            // A hole (no data) and sound that arrives while paused are dropped.
-            if (data && !self->paused_ && s == self->stream_ && self->file_ >= 0) {
-                self->Measure(static_cast<const int16_t*>(data), n / (kChannels * sizeof(int16_t)));
-                self->Append(data, n);
+            // A hole (no data) and sound that arrives while paused are dropped. The levels are
+            // measured here, so they move whatever the disk does.
+            if (data && !self->paused_ && s == self->stream_ && self->writer_ &&
+                self->writer_->Running()) {
+                self->Measure(static_cast<const int16_t*>(data), n / kFrameBytes);
+                n -= n % kFrameBytes;
+                self->writer_->Push(data, n);
             }
             pa_stream_drop(s);
         }
@@ -443,45 +418,24 @@ private:
         }
     }
 
-    void Append(const void* data, size_t n) {
-        if (file_ < 0)
-            return;
-        const size_t written = WriteAll(file_, data, n);
-        const int err = errno;
-        // Count whole frames only, so the header never promises more than the file holds.
-        dataBytes_ += written - written % kFrameBytes;
-        if (written != n) {
-            EndCaptureLocked(Failure::WriteFailed, err);  // disk full: keep what was written
-            return;
-        }
-        // The header follows the sound about once a second, so that a recording stays readable
-        // up to its last second even when the program never gets to StopCapture (a crash, a
-        // power cut).
-        const uint64_t bytes = dataBytes_.load();
-        if (bytes - headerBytes_ >= uint64_t(kBytesPerSecond)) {
-            WriteSizeFields(file_, bytes);
-            headerBytes_ = bytes;
-        }
-    }
-
     PulseLoop loop_;
+    WriteFunction write_;
     std::vector<Device> devices_;  // fixed after construction
     int current_ = -1;
     QString captureFile_;
     QString capturingFile_;  // the file of the capture started last
     QString lastError_;
 
-    // Shared with the stream's callbacks: guarded by the loop's lock, or atomic.
+    bool capturing_ = false;     // started and not yet stopped by the caller
+    bool endReported_ = false;  // the reason of a capture that ended by itself was taken
+
+    // Shared with the stream's callbacks: guarded by the loop's lock, or atomic. The writer is
+    // made and replaced only by the caller's thread, with the lock held.
     pa_stream* stream_ = nullptr;
-    int file_ = -1;
+    std::unique_ptr<CaptureWriter> writer_;
     bool paused_ = false;
-    int failureErrno_ = 0;
-    std::atomic<Failure> failure_{Failure::None};
-    std::atomic<bool> capturing_{false};
     int peak1_ = 0, peak2_ = 0;  // of the 50 ms being measured
     size_t peakFrames_ = 0;
-    std::atomic<uint64_t> dataBytes_{0};
-    uint64_t headerBytes_ = 0;  // the data size the header tells now
     std::atomic<int> level1_{0};
     std::atomic<int> level2_{0};
 };
@@ -489,7 +443,11 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioRecord> CreateRecorder() {
-    return std::make_unique<PulseRecorder>();
+    return std::make_unique<PulseRecorder>(nullptr);
+}
+
+std::unique_ptr<AudioRecord> CreateRecorder(WriteFunction write) {
+    return std::make_unique<PulseRecorder>(std::move(write));
 }
 
 }  // namespace audio
