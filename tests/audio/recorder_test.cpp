@@ -175,8 +175,7 @@ TEST_F(RecorderTest, StopCaptureLeavesACompleteFileAtOnce) {
     ASSERT_TRUE(feed.Started());
     ASSERT_TRUE(Capture("recording.wav")) << rec->LastError().toStdString();
     EXPECT_TRUE(rec->IsCapturing());
-    ASSERT_TRUE(WaitForData(*rec, 0));
-    SleepMs(1500);
+    ASSERT_TRUE(WaitForData(*rec, 1.3, 5000));
     const double seconds = rec->CapturedSeconds();
     rec->StopCapture();
     EXPECT_FALSE(rec->IsCapturing());
@@ -195,8 +194,7 @@ TEST_F(RecorderTest, PausedTimeIsNeitherCountedNorWritten) {
     ToneFeed feed(Tone("tone.wav", 4, 10000));
     ASSERT_TRUE(feed.Started());
     ASSERT_TRUE(Capture("recording.wav")) << rec->LastError().toStdString();
-    ASSERT_TRUE(WaitForData(*rec, 0));
-    SleepMs(1000);
+    ASSERT_TRUE(WaitForData(*rec, 1.0, 5000));
     rec->PauseCapture();
     SleepMs(200);
     const double atPause = rec->CapturedSeconds();
@@ -207,7 +205,7 @@ TEST_F(RecorderTest, PausedTimeIsNeitherCountedNorWritten) {
     rec->ResumeCapture();
     ASSERT_TRUE(WaitForData(*rec, atPause)) << "the count goes on after resuming";
     EXPECT_TRUE(WaitForLevel(*rec, 5000, 1000)) << "levels come back after resuming";
-    SleepMs(800);
+    ASSERT_TRUE(WaitForData(*rec, atPause + 0.8, 5000));
     rec->StopCapture();
     // About 1.0 s before and 0.8 s after the pause; none of the paused second.
     const double total = rec->CapturedSeconds();
@@ -237,13 +235,11 @@ TEST_F(RecorderTest, StartingAgainFinishesTheFirstFile) {
     ToneFeed feed(Tone("tone.wav", 3, 10000));
     ASSERT_TRUE(feed.Started());
     ASSERT_TRUE(Capture("first.wav")) << rec->LastError().toStdString();
-    ASSERT_TRUE(WaitForData(*rec, 0));
-    SleepMs(700);
+    ASSERT_TRUE(WaitForData(*rec, 0.7, 5000));
     ASSERT_TRUE(Capture("second.wav")) << rec->LastError().toStdString();
     ExpectCompleteWav(home.File("first.wav"), 0.6, 1.2);
     EXPECT_LT(rec->CapturedSeconds(), 0.3) << "the count starts again";
-    ASSERT_TRUE(WaitForData(*rec, 0));
-    SleepMs(500);
+    ASSERT_TRUE(WaitForData(*rec, 0.5, 5000));
     rec->StopCapture();
     ExpectCompleteWav(home.File("second.wav"), 0.3, 1.0);
 }
