@@ -215,6 +215,57 @@ TEST_F(RecorderTest, PausedTimeIsNeitherCountedNorWritten) {
     ExpectCompleteWav(home.File("recording.wav"), total, total);
 }
 
+// The feed is a ramp, so every sample tells when it was played. Whatever the sound server
+// still held when the capture was paused belongs before the pause: after each resume point the
+// file must go on with sound from after the pause, never with an old fragment.
+TEST_F(RecorderTest, ResumingNeverWritesSoundFromBeforeThePause) {
+    constexpr double kSeconds = 8;
+    constexpr double kPerSecond = 30000 / kSeconds;  // ramp steepness, in sample values
+    const auto frames = qint64(kSeconds * 44100);
+    QByteArray ramp(int(frames * 4), '\0');
+    auto* p = reinterpret_cast<qint16*>(ramp.data());
+    for (qint64 i = 0; i < frames; ++i)
+        p[2 * i] = p[2 * i + 1] = qToLittleEndian(qint16(1000 + i * kPerSecond / 44100));
+    const QString rampPath = home.File("ramp.wav");
+    ASSERT_TRUE(WavBytes().Fmt(2, 44100, 16).DataHeader(quint32(ramp.size())).Samples(ramp)
+                    .Write(rampPath));
+    ToneFeed feed(rampPath);
+    ASSERT_TRUE(feed.Started());
+    ASSERT_TRUE(Capture("recording.wav")) << rec->LastError().toStdString();
+    ASSERT_TRUE(WaitForLevel(*rec, 1000, 3000)) << "the ramp is heard";
+
+    std::vector<qint64> resumeFrames;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        ASSERT_TRUE(WaitForData(*rec, rec->CapturedSeconds() + 0.4, 5000));
+        rec->PauseCapture();
+        SleepMs(150);  // what was captured before the pause is written by now
+        resumeFrames.push_back(qint64(rec->CapturedSeconds() * 44100 + 0.5));
+        SleepMs(350);
+        rec->ResumeCapture();
+    }
+    ASSERT_TRUE(WaitForData(*rec, rec->CapturedSeconds() + 0.4, 5000));
+    rec->StopCapture();
+
+    QFile f(home.File("recording.wav"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll().mid(44);
+    const auto* s = reinterpret_cast<const qint16*>(data.constData());
+    const qint64 count = data.size() / 4;
+    for (const qint64 at : resumeFrames) {
+        SCOPED_TRACE(testing::Message() << "resumed at frame " << at);
+        ASSERT_GT(at, 0);
+        ASSERT_LT(at, count);
+        const int before = qFromLittleEndian(s[2 * (at - 1)]);
+        ASSERT_GT(before, 1000) << "the ramp was heard before the pause";
+        // Half a second paused moved the ramp on by kPerSecond / 2; allow for half of that.
+        qint64 older = 0;
+        for (qint64 i = at; i < std::min(count, at + 44100 / 4); ++i)
+            if (qFromLittleEndian(s[2 * i]) < before + kPerSecond / 4)
+                ++older;
+        EXPECT_EQ(older, 0) << "frames after the resume point from before the pause";
+    }
+}
+
 TEST_F(RecorderTest, HeaderFollowsTheSoundWhileTheCaptureRuns) {
     // A program that dies mid-take leaves a file whose header already tells (almost) all of it.
     ToneFeed feed(Tone("tone.wav", 4, 10000));

@@ -203,6 +203,7 @@ public:
                                                   write_);
         endReported_ = false;
         paused_ = false;
+        flushesSent_ = flushesDone_ = 0;
         peak1_ = peak2_ = 0;
         peakFrames_ = 0;
         const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
@@ -346,6 +347,11 @@ private:
         current_ = devices_.empty() ? -1 : 0;
     }
 
+    // The stream keeps running while paused and what arrives is dropped: corking it would
+    // leave sound captured before the pause held along the server's chain of sources, to come
+    // out after the resume. On resuming, the stream is flushed, and everything that arrives
+    // before the flush is answered (the answer comes after any sound the server sent before
+    // it) is dropped too, so the file goes on with sound from after the resume only.
     void SetPaused(bool pause) {
         PulseLock lock(loop_);
         if (!stream_ || paused_ == pause)
@@ -356,10 +362,20 @@ private:
             level2_ = 0;
             peak1_ = peak2_ = 0;
             peakFrames_ = 0;
+            return;
         }
-        pa_operation* op = pa_stream_cork(stream_, pause ? 1 : 0, nullptr, nullptr);
+        ++flushesSent_;
+        pa_operation* op = pa_stream_flush(stream_, FlushDone, this);
         if (op)
             pa_operation_unref(op);
+        else
+            ++flushesDone_;
+    }
+
+    static void FlushDone(pa_stream* s, int, void* userdata) {
+        auto* self = static_cast<PulseRecorder*>(userdata);
+        if (s == self->stream_)
+            ++self->flushesDone_;
     }
 
     static void StateCallback(pa_stream* s, void* userdata) {
@@ -388,10 +404,11 @@ private:
             size_t n = 0;
             if (pa_stream_peek(s, &data, &n) < 0 || n == 0)
                 break;
-            // A hole (no data) and sound that arrives while paused are dropped. The levels are
-            // measured here, so they move whatever the disk does.
-            if (data && !self->paused_ && s == self->stream_ && self->writer_ &&
-                self->writer_->Running()) {
+            // A hole (no data), sound that arrives while paused and sound from before the last
+            // pause are dropped. The levels are measured here, so they move whatever the disk
+            // does.
+            if (data && !self->paused_ && self->flushesDone_ == self->flushesSent_ &&
+                s == self->stream_ && self->writer_ && self->writer_->Running()) {
                 self->Measure(static_cast<const int16_t*>(data), n / kFrameBytes);
                 n -= n % kFrameBytes;
                 self->writer_->Push(data, n);
@@ -434,6 +451,8 @@ private:
     pa_stream* stream_ = nullptr;
     std::unique_ptr<CaptureWriter> writer_;
     bool paused_ = false;
+    // Flushes asked for at a pause, and answered: sound is taken only when they are equal.
+    unsigned flushesSent_ = 0, flushesDone_ = 0;
     int peak1_ = 0, peak2_ = 0;  // of the 50 ms being measured
     size_t peakFrames_ = 0;
     std::atomic<int> level1_{0};
