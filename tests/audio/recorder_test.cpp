@@ -5,6 +5,7 @@
 #include "support/test_paths.h"
 #include "wav_bytes.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -341,6 +342,65 @@ TEST_F(RecorderTest, FullDiskEndsTheCaptureWithACompleteFile) {
     rec->StopCapture();
     EXPECT_EQ(ReadWav(file).fileSize, 44 + 88200);
     EXPECT_FALSE(rec->LastError().isEmpty()) << "the reason stays after the caller's stop";
+}
+
+// The level monitor measures whether or not its file can be written: a full or read-only
+// recording folder leaves the level bar alive. A real take there still fails.
+TEST_F(RecorderTest, AMonitorRunsWithoutItsFile) {
+    ToneFeed feed(Tone("tone.wav", 8, 10000));
+    ASSERT_TRUE(feed.Started());
+    QDir(home.Path()).mkdir("read-only");
+    const QString readOnly = home.File("read-only");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    QString lockedFile = readOnly + "/volset.wav";
+    // Root writes into any folder whatever its mode; sysfs takes no new files even from root.
+    if (geteuid() == 0)
+        lockedFile = "/sys/volset.wav";
+    const struct {
+        const char* name;
+        QString file;
+        rlim_t sizeLimit;  // RLIM_INFINITY: none
+    } cases[] = {
+        {"read-only folder", lockedFile, RLIM_INFINITY},
+        {"no room for the header", home.File("volset.wav"), 20},
+        {"room for 50 ms", home.File("volset.wav"), 44 + 8820},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = old;
+        lowered.rlim_cur = c.sizeLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+
+        rec->CaptureFile(c.file);
+        rec->MonitorFile(c.file);
+        const bool started = rec->StartCapture(2, 44100);
+        const bool heard = started && WaitForLevel(*rec, 5000, 3000);
+        SleepMs(600);  // well past the point where the disk refused more
+        const bool stillCapturing = rec->IsCapturing();
+        const double later = MedianLevel(*rec, 300);
+        rec->StopCapture();
+
+        // A real take under the same conditions cannot start, and says why.
+        rec->CaptureFile(c.file);
+        const bool takeStarted = rec->StartCapture(2, 44100);
+        if (takeStarted)
+            SleepMs(300);
+        const bool takeCapturing = rec->IsCapturing();
+        rec->StopCapture();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_TRUE(started) << rec->LastError().toStdString();
+        EXPECT_TRUE(heard) << "levels move";
+        EXPECT_TRUE(stillCapturing);
+        EXPECT_GT(later, 5000) << "and keep moving";
+        EXPECT_FALSE(takeStarted && takeCapturing) << "a take needs its file";
+        EXPECT_TRUE(rec->LastError().contains(c.file)) << rec->LastError().toStdString();
+    }
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(RecorderTest, CaptureThatCannotStartSaysWhy) {

@@ -160,8 +160,16 @@ public:
     int ChannelLevel1() override { return CaptureRunning() ? level1_.load() : 0; }
     int ChannelLevel2() override { return CaptureRunning() ? level2_.load() : 0; }
 
-    void CaptureFile(const QString& path) override { captureFile_ = path; }
-    void MonitorFile(const QString& path) override { captureFile_ = path; }
+    void CaptureFile(const QString& path) override {
+        captureFile_ = path;
+        monitor_ = false;
+    }
+    // A capture only for the level meters: it writes the file when it can, and runs without
+    // it when the folder is full or read-only.
+    void MonitorFile(const QString& path) override {
+        captureFile_ = path;
+        monitor_ = true;
+    }
     // Options of the old capture engine; this one has nothing they would change.
     void CaptureOptionA(int) override {}
     void CaptureOptionB(bool) override {}
@@ -184,23 +192,25 @@ public:
         const QByteArray path = QFile::encodeName(captureFile_);
         // Written with plain system calls: every byte counted is one the system took, so the
         // header written at the end never promises more than the file holds.
-        const int fd =
-            ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0)
+        int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0 && !monitor_)
             return Fail(QStringLiteral("The file %1 cannot be created: %2")
                             .arg(captureFile_, QString::fromLocal8Bit(std::strerror(errno))));
+        const bool created = fd >= 0;
         const auto header = MakeWavHeader(kChannels, kRate, 16, 0);
-        if (WriteAll(fd, header.data(), header.size()) != header.size()) {
+        if (fd >= 0 && WriteAll(fd, header.data(), header.size()) != header.size()) {
             const int err = errno;
             ::close(fd);
+            fd = -1;
             std::remove(path.constData());
-            return Fail(QStringLiteral("The file %1 cannot be written: %2")
-                            .arg(captureFile_, QString::fromLocal8Bit(std::strerror(err))));
+            if (!monitor_)
+                return Fail(QStringLiteral("The file %1 cannot be written: %2")
+                                .arg(captureFile_, QString::fromLocal8Bit(std::strerror(err))));
         }
 
         PulseLock lock(loop_);
-        writer_ = std::make_unique<CaptureWriter>(fd, false, kFrameBytes, size_t(kBytesPerSecond),
-                                                  write_);
+        writer_ = std::make_unique<CaptureWriter>(fd, monitor_, kFrameBytes,
+                                                  size_t(kBytesPerSecond), write_);
         endReported_ = false;
         paused_ = false;
         flushesSent_ = flushesDone_ = 0;
@@ -239,7 +249,8 @@ public:
             DropStreamLocked();
             writer_->Finish();
             writer_.reset();
-            std::remove(path.constData());
+            if (created)
+                std::remove(path.constData());
             return Fail(QStringLiteral("The recording could not be started: %1")
                             .arg(QString::fromStdString(error)));
         }
@@ -440,6 +451,7 @@ private:
     std::vector<Device> devices_;  // fixed after construction
     int current_ = -1;
     QString captureFile_;
+    bool monitor_ = false;  // the file was named by MonitorFile
     QString capturingFile_;  // the file of the capture started last
     QString lastError_;
 
