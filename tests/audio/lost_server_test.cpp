@@ -62,6 +62,7 @@ TEST_F(LostServer, RecordingKeepsWhatWasCapturedInACompleteFile) {
     EXPECT_GT(seconds, 0.8);
     EXPECT_EQ(Level(*rec), 0) << "no level once the capture ended";
     EXPECT_TRUE(rec->LastError().contains(file)) << rec->LastError().toStdString();
+    EXPECT_EQ(rec->CaptureEndReason(), audio::CaptureEnd::ServerLost);
 
     const WavFields w = ReadWav(file);
     EXPECT_EQ(w.riff, "RIFF");

@@ -333,6 +333,7 @@ TEST_F(RecorderTest, FullDiskEndsTheCaptureWithACompleteFile) {
 
     ASSERT_TRUE(started) << rec->LastError().toStdString();
     EXPECT_FALSE(stillCapturing) << "the capture ends when the disk refuses more";
+    EXPECT_EQ(rec->CaptureEndReason(), audio::CaptureEnd::DiskFull);
     const QString file = home.File("recording.wav");
     EXPECT_TRUE(rec->LastError().contains(file)) << rec->LastError().toStdString();
     ExpectCompleteWav(file, 0.5, 0.5);
@@ -401,6 +402,36 @@ TEST_F(RecorderTest, AMonitorRunsWithoutItsFile) {
         EXPECT_TRUE(rec->LastError().contains(c.file)) << rec->LastError().toStdString();
     }
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The recording folder is removed while a take runs: the recorder notices within about a
+// second, ends the capture by itself and tells the page why in a way it can tell apart.
+TEST_F(RecorderTest, RemovingTheFolderEndsTheTake) {
+    ToneFeed feed(Tone("tone.wav", 6, 10000));
+    ASSERT_TRUE(feed.Started());
+    ASSERT_TRUE(QDir(home.Path()).mkdir("takes"));
+    const QString folder = home.File("takes");
+    rec->CaptureFile(folder + "/recording.wav");
+    ASSERT_TRUE(rec->StartCapture(2, 44100)) << rec->LastError().toStdString();
+    ASSERT_TRUE(WaitForData(*rec, 0.5, 5000));
+    EXPECT_EQ(rec->CaptureEndReason(), audio::CaptureEnd::None) << "while it runs";
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QElapsedTimer t;
+    t.start();
+    while (rec->IsCapturing() && t.elapsed() < 4000) SleepMs(20);
+    EXPECT_FALSE(rec->IsCapturing());
+    EXPECT_LT(t.elapsed(), 2000) << "noticed within about a second";
+    EXPECT_EQ(rec->CaptureEndReason(), audio::CaptureEnd::FileRemoved);
+    EXPECT_EQ(rec->LastError(), "The recording folder was removed during the recording.");
+    EXPECT_EQ(Level(*rec), 0);
+
+    rec->StopCapture();  // the caller's own stop later keeps the reason
+    EXPECT_EQ(rec->CaptureEndReason(), audio::CaptureEnd::FileRemoved);
+    EXPECT_EQ(rec->LastError(), "The recording folder was removed during the recording.");
+    ASSERT_TRUE(Capture("next.wav"));
+    EXPECT_EQ(rec->CaptureEndReason(), audio::CaptureEnd::None) << "a new capture starts afresh";
+    EXPECT_TRUE(rec->LastError().isEmpty());
 }
 
 TEST_F(RecorderTest, CaptureThatCannotStartSaysWhy) {

@@ -65,6 +65,7 @@ bool FakeRecorder::StartCapture(int channels, int rate) {
     capturing = true;
     paused = false;
     capturedSeconds = 0;
+    captureEnd = audio::CaptureEnd::None;
     return true;
 }
 void FakeRecorder::StopCapture() {
@@ -79,6 +80,7 @@ void FakeRecorder::PauseCapture() { log << "PauseCapture"; paused = true; }
 void FakeRecorder::ResumeCapture() { log << "ResumeCapture"; paused = false; }
 double FakeRecorder::CapturedSeconds() { return capturedSeconds; }
 QString FakeRecorder::LastError() { return failStart ? QStringLiteral("capture refused") : QString(); }
+audio::CaptureEnd FakeRecorder::CaptureEndReason() { return captureEnd; }
 
 bool FakePlayer::PlayFile(const QString& p) {
     log << "PlayFile(" + p + ")";

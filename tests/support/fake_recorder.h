@@ -42,6 +42,7 @@ public:
     void ResumeCapture() override;
     double CapturedSeconds() override;
     QString LastError() override;
+    audio::CaptureEnd CaptureEndReason() override;
 
     // Script.
     std::vector<FakeDevice> devices;
@@ -52,6 +53,8 @@ public:
     double capturedSeconds = 0;
     bool capturing = false, paused = false;
     bool failStart = false;
+    // How the capture ended by itself, as CaptureEndReason() answers (cleared by StartCapture).
+    audio::CaptureEnd captureEnd = audio::CaptureEnd::None;
     QString captureFile, monitorFile;
     // When set, StopCapture writes a valid 44-byte WAV header with this many seconds of silence.
     double writeSecondsOnStop = -1;

@@ -7,6 +7,14 @@
 
 namespace audio {
 
+// How a capture ended by itself, without the caller's StopCapture.
+enum class CaptureEnd {
+    None,         // it runs, the caller stopped it, or none was started
+    DiskFull,     // the disk refused more data
+    ServerLost,   // the sound server or the device went away
+    FileRemoved,  // the file (or its folder) was removed while it was written
+};
+
 class AudioRecord {
 public:
     virtual ~AudioRecord() = default;
@@ -45,6 +53,9 @@ public:
     virtual void ResumeCapture() = 0;
     // Seconds captured so far (paused time not counted).
     virtual double CapturedSeconds() = 0;
+    // How the latest capture ended by itself; its file is complete then, and LastError() says
+    // why. Stays until the next StartCapture.
+    virtual CaptureEnd CaptureEndReason() = 0;
 
     virtual QString LastError() = 0;
 };

@@ -294,6 +294,20 @@ public:
         return lastError_;
     }
 
+    CaptureEnd CaptureEndReason() override {
+        switch (writer_ ? writer_->HowEnded() : CaptureWriter::End::None) {
+        case CaptureWriter::End::WriteFailed:
+            return CaptureEnd::DiskFull;
+        case CaptureWriter::End::StreamLost:
+            return CaptureEnd::ServerLost;
+        case CaptureWriter::End::FileRemoved:
+            return CaptureEnd::FileRemoved;
+        case CaptureWriter::End::None:
+            break;
+        }
+        return CaptureEnd::None;
+    }
+
 private:
     // A capture started and not stopped by the caller, whose writer still takes sound.
     bool CaptureRunning() const { return capturing_ && writer_ && writer_->Running(); }
@@ -311,6 +325,8 @@ private:
             lastError_ =
                 QStringLiteral("The recording file %1 could not be written completely: %2")
                     .arg(capturingFile_, QString::fromLocal8Bit(std::strerror(writer_->Errno())));
+        else if (how == CaptureWriter::End::FileRemoved)
+            lastError_ = QStringLiteral("The recording folder was removed during the recording.");
         else
             lastError_ = QStringLiteral("The recording stopped because the sound server or the "
                                         "device went away; %1 holds what was recorded until then.")
