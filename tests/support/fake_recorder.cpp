@@ -13,6 +13,19 @@ void FakeRecorder::SetDevices(const std::vector<FakeDevice>& d) {
     line = (mixer >= 0 && !devices[0].lines.isEmpty()) ? 0 : -1;
 }
 
+void FakeRecorder::ReplaceDevices(const std::vector<FakeDevice>& d) {
+    const QString was = mixer >= 0 ? devices[mixer].name : QString();
+    SetDevices(d);
+    for (int i = 0; i < int(devices.size()); ++i)
+        if (devices[i].name == was) {
+            mixer = i;
+            line = devices[i].lines.isEmpty() ? -1 : 0;
+        }
+    ++deviceListGeneration;
+}
+
+unsigned FakeRecorder::DeviceListGeneration() { return deviceListGeneration; }
+
 int FakeRecorder::MixerCount() { return int(devices.size()); }
 QString FakeRecorder::MixerName(int i) {
     return (i >= 0 && i < int(devices.size())) ? devices[i].name : QString();

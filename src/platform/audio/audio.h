@@ -27,6 +27,9 @@ public:
     virtual int LineCount() = 0;
     virtual QString LineName(int index) = 0;
     virtual void SelectLine(int index) = 0;
+    // Changes whenever the device list was read anew, as after the sound server came back;
+    // the current device stays selected when it is still there.
+    virtual unsigned DeviceListGeneration() = 0;
 
     // Input volume of the current input, 0..100; writing 32768 (or anything above 100) sets the
     // highest volume, below 0 the lowest.

@@ -12,6 +12,8 @@ namespace audio {
 
 namespace {
 
+// A server that restarts is connected to again in the background (PulseLoop); the next
+// PlayFile then plays on it.
 // A short buffer keeps the sink's latency low, so the end and the position are timely.
 constexpr pa_usec_t kBufferUsec = 250000;
 constexpr pa_usec_t kEndSlackUsec = 100000;
@@ -28,7 +30,10 @@ class PulsePlayer : public AudioPlay {
 public:
     // The connection settles in the background; the first PlayFile waits for it if need be.
     PulsePlayer() : loop_("Media Platterwise player", false) {}
-    ~PulsePlayer() override { StopPlayback(); }
+    ~PulsePlayer() override {
+        StopPlayback();
+        loop_.Shutdown();
+    }
 
     bool PlayFile(const QString& path) override {
         StopPlayback();

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,28 +70,46 @@ class PulseRecorder : public AudioRecord {
 public:
     explicit PulseRecorder(WriteFunction write)
         : loop_("Media Platterwise recorder"), write_(std::move(write)) {
-        if (loop_.Ready())
-            LoadDevices();
+        // After the server comes back (or first appears) the devices are listed again.
+        loop_.SetReconnected([this] { ListDevicesLocked(); });
+        if (loop_.Ready()) {
+            PulseLock lock(loop_);
+            const unsigned before = generation_.load();
+            ListDevicesLocked();
+            loop_.WaitUntil([&] { return generation_.load() != before; }, 3000);
+        }
     }
 
-    ~PulseRecorder() override { StopCapture(); }
+    ~PulseRecorder() override {
+        StopCapture();
+        loop_.Shutdown();
+    }
 
-    int MixerCount() override { return static_cast<int>(devices_.size()); }
+    int MixerCount() override {
+        std::lock_guard lock(devicesMu_);
+        return static_cast<int>(devices_.size());
+    }
 
     QString MixerName(int index) override {
-        if (index < 0 || index >= MixerCount())
+        std::lock_guard lock(devicesMu_);
+        if (index < 0 || index >= static_cast<int>(devices_.size()))
             return {};
         return QString::fromStdString(devices_[size_t(index)].description);
     }
 
     void SelectMixer(int index) override {
-        if (index >= 0 && index < MixerCount())
+        std::lock_guard lock(devicesMu_);
+        if (index >= 0 && index < static_cast<int>(devices_.size()))
             current_ = index;
     }
 
-    int LineCount() override { return current_ >= 0 ? 1 : 0; }
+    int LineCount() override {
+        std::lock_guard lock(devicesMu_);
+        return current_ >= 0 ? 1 : 0;
+    }
 
     QString LineName(int index) override {
+        std::lock_guard lock(devicesMu_);
         if (current_ < 0 || index != 0)
             return {};
         const Device& d = devices_[size_t(current_)];
@@ -99,8 +118,11 @@ public:
 
     void SelectLine(int) override {}  // one input per device
 
+    unsigned DeviceListGeneration() override { return generation_.load(); }
+
     int InputVolume() override {
-        if (current_ < 0 || !loop_.Ready())
+        const std::string source = CurrentSource();
+        if (source.empty() || !loop_.Ready())
             return 0;
         struct Query {
             PulseLoop* loop;
@@ -109,7 +131,7 @@ public:
         } q{&loop_};
         PulseLock lock(loop_);
         pa_operation* op = pa_context_get_source_info_by_name(
-            loop_.Context(), devices_[size_t(current_)].name.c_str(),
+            loop_.Context(), source.c_str(),
             [](pa_context*, const pa_source_info* info, int eol, void* ud) {
                 auto* q = static_cast<Query*>(ud);
                 if (!eol && info) {
@@ -126,13 +148,13 @@ public:
     }
 
     void SetInputVolume(int volume) override {
-        if (current_ < 0 || !loop_.Ready())
+        const std::string source = CurrentSource();
+        if (source.empty() || !loop_.Ready())
             return;
         // 32768 and everything above the scale mean the top of the scale.
         volume = std::clamp(volume, 0, 100);
         const auto v =
             static_cast<pa_volume_t>(std::lround(double(volume) * PA_VOLUME_NORM / 100.0));
-        const Device& d = devices_[size_t(current_)];
         PulseLock lock(loop_);
         // Keep the source's own channel count.
         struct Query {
@@ -140,7 +162,7 @@ public:
             uint8_t channels = 0;
         } q{&loop_};
         pa_operation* op = pa_context_get_source_info_by_name(
-            loop_.Context(), d.name.c_str(),
+            loop_.Context(), source.c_str(),
             [](pa_context*, const pa_source_info* info, int eol, void* ud) {
                 auto* q = static_cast<Query*>(ud);
                 if (!eol && info)
@@ -153,7 +175,7 @@ public:
         pa_cvolume cv;
         pa_cvolume_set(&cv, q.channels, v);
         loop_.WaitOperation(pa_context_set_source_volume_by_name(
-            loop_.Context(), d.name.c_str(), &cv,
+            loop_.Context(), source.c_str(), &cv,
             [](pa_context*, int, void* ud) { static_cast<PulseLoop*>(ud)->Signal(); }, &loop_));
     }
 
@@ -184,7 +206,8 @@ public:
         lastError_.clear();
         if (!loop_.Ready())
             return Fail(QStringLiteral("No sound server is available."));
-        if (current_ < 0)
+        const std::string source = CurrentSource();
+        if (source.empty())
             return Fail(QStringLiteral("No recording device is available."));
         if (captureFile_.isEmpty())
             return Fail(QStringLiteral("No file was named for the recording."));
@@ -228,7 +251,7 @@ public:
             attr.prebuf = static_cast<uint32_t>(-1);
             attr.minreq = static_cast<uint32_t>(-1);
             attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
-            if (pa_stream_connect_record(stream_, devices_[size_t(current_)].name.c_str(), &attr,
+            if (pa_stream_connect_record(stream_, source.c_str(), &attr,
                                          PA_STREAM_ADJUST_LATENCY) == 0) {
                 pa_stream* s = stream_;
                 loop_.WaitUntil(
@@ -338,40 +361,69 @@ private:
         return false;
     }
 
-    void LoadDevices() {
-        struct Listing {
-            PulseLoop* loop;
-            std::vector<Device> devices;
-        } listing{&loop_, {}};
-        {
-            PulseLock lock(loop_);
-            pa_operation* op = pa_context_get_source_info_list(
-                loop_.Context(),
-                [](pa_context*, const pa_source_info* info, int eol, void* ud) {
-                    auto* l = static_cast<Listing*>(ud);
-                    if (!eol && info && info->monitor_of_sink == PA_INVALID_INDEX) {
-                        Device d;
-                        d.name = info->name ? info->name : "";
-                        d.description =
-                            info->description && *info->description ? info->description : d.name;
-                        for (uint32_t i = 0; i < info->n_ports; ++i)
-                            d.ports.push_back(
-                                {info->ports[i]->name ? info->ports[i]->name : "",
-                                 info->ports[i]->description ? info->ports[i]->description : ""});
-                        if (info->active_port && info->active_port->description)
-                            d.activePort = info->active_port->description;
-                        l->devices.push_back(std::move(d));
-                    }
-                    l->loop->Signal();
-                },
-                &listing);
-            if (!loop_.WaitOperation(op))
-                listing.devices.clear();
+    // The source name of the current device; empty without one.
+    std::string CurrentSource() {
+        std::lock_guard lock(devicesMu_);
+        return current_ >= 0 ? devices_[size_t(current_)].name : std::string();
+    }
+
+    // With the loop locked: asks the server for its sources; the answer replaces the device
+    // list when it is complete.
+    void ListDevicesLocked() {
+        listing_.clear();
+        listingContext_ = loop_.Context();
+        pa_operation* op = pa_context_get_source_info_list(listingContext_, ListedSource, this);
+        if (op)
+            pa_operation_unref(op);
+        else
+            listingContext_ = nullptr;
+    }
+
+    // Runs on the loop's thread with the lock held. An answer on a context given up since is
+    // ignored.
+    static void ListedSource(pa_context* c, const pa_source_info* info, int eol, void* ud) {
+        auto* self = static_cast<PulseRecorder*>(ud);
+        if (c != self->listingContext_)
+            return;
+        if (eol < 0) {
+            self->listingContext_ = nullptr;
+            return;
         }
-        std::stable_sort(listing.devices.begin(), listing.devices.end(),
+        if (eol > 0) {
+            self->listingContext_ = nullptr;
+            self->TakeListingLocked();
+            return;
+        }
+        if (!info || info->monitor_of_sink != PA_INVALID_INDEX)
+            return;
+        Device d;
+        d.name = info->name ? info->name : "";
+        d.description = info->description && *info->description ? info->description : d.name;
+        for (uint32_t i = 0; i < info->n_ports; ++i)
+            d.ports.push_back({info->ports[i]->name ? info->ports[i]->name : "",
+                               info->ports[i]->description ? info->ports[i]->description : ""});
+        if (info->active_port && info->active_port->description)
+            d.activePort = info->active_port->description;
+        self->listing_.push_back(std::move(d));
+    }
+
+    // The new list, in a stable order, keeps the current device by its source name while it
+    // is still there.
+    void TakeListingLocked() {
+        std::stable_sort(listing_.begin(), listing_.end(),
                          [](const Device& a, const Device& b) { return a.name < b.name; });
-        devices_ = std::move(listing.devices);
-        current_ = devices_.empty() ? -1 : 0;
+        {
+            std::lock_guard lock(devicesMu_);
+            const std::string was = current_ >= 0 ? devices_[size_t(current_)].name : "";
+            devices_ = std::move(listing_);
+            current_ = devices_.empty() ? -1 : 0;
+            for (size_t i = 0; i < devices_.size(); ++i)
+                if (devices_[i].name == was)
+                    current_ = int(i);
+        }
+        listing_.clear();
+        ++generation_;
+        loop_.Signal();
     }
 
     // The stream keeps running while paused and what arrives is dropped: corking it would
@@ -464,8 +516,15 @@ private:
 
     PulseLoop loop_;
     WriteFunction write_;
-    std::vector<Device> devices_;  // fixed after construction
+    // The device list is replaced on the loop's thread after a reconnection; the caller reads
+    // it under its own mutex, so reading it never waits for the sound thread.
+    std::mutex devicesMu_;
+    std::vector<Device> devices_;
     int current_ = -1;
+    std::atomic<unsigned> generation_{0};  // counts the lists taken
+    // A listing under way (loop's lock).
+    std::vector<Device> listing_;
+    pa_context* listingContext_ = nullptr;
     QString captureFile_;
     bool monitor_ = false;  // the file was named by MonitorFile
     QString capturingFile_;  // the file of the capture started last
