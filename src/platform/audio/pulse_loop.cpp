@@ -133,8 +133,15 @@ void PulseLoop::Settle() {
             },
             leftMs);
     settled_ = true;
-    if (!ContextAliveLocked())
-        RetryLocked(kRetryMs);
+    if (ContextAliveLocked())
+        return;
+    if (!ctx_)
+        connectError_ = "the sound server connection could not be created";
+    else if (PA_CONTEXT_IS_GOOD(pa_context_get_state(ctx_)))
+        connectError_ = "the sound server did not answer";
+    else
+        connectError_ = pa_strerror(pa_context_errno(ctx_));
+    RetryLocked(kRetryMs);
 }
 
 void PulseLoop::Shutdown() {
@@ -219,6 +226,14 @@ bool PulseLoop::WaitOperation(pa_operation* op, int timeoutMs) {
     bool ok = done && pa_operation_get_state(op) == PA_OPERATION_DONE;
     pa_operation_unref(op);
     return ok;
+}
+
+std::string PulseLoop::ConnectError() {
+    if (!running_)
+        return "the sound thread could not be started";
+    Settle();
+    PulseLock lock(*this);
+    return connectError_;
 }
 
 std::string PulseLoop::ErrorText() {

@@ -45,6 +45,9 @@ public:
     bool WaitOperation(pa_operation* op, int timeoutMs = 3000);
     // The context's last error as text.
     std::string ErrorText();
+    // Why the connection made at start did not come up (waits for it like Ready()); empty
+    // when it did.
+    std::string ConnectError();
 
     static void SignalCallback(void* userdata);
 
@@ -69,6 +72,7 @@ private:
     pa_time_event* retry_ = nullptr;
     std::function<void()> reconnected_;
     bool running_ = false;     // the loop's thread runs
+    std::string connectError_;
 };
 
 // Holds the loop's lock for a scope.

@@ -77,6 +77,10 @@ public:
             const unsigned before = generation_.load();
             ListDevicesLocked();
             loop_.WaitUntil([&] { return generation_.load() != before; }, 3000);
+        } else {
+            // The start-up check finds no device and names the cause from here.
+            lastError_ = QStringLiteral("No sound server is available: %1.")
+                             .arg(QString::fromStdString(loop_.ConnectError()));
         }
     }
 
