@@ -147,4 +147,20 @@ TEST(WavFile, DataSearchGivesUpAfterTheNinetiethByte) {
     }
 }
 
+// A take longer than the 32-bit size field counts (some 6.7 hours of CD sound) holds the field
+// at its largest value; the reader counts the samples to the end of the file in 64 bits. The
+// file is sparse, so it takes no room.
+TEST(WavFile, ATakeBeyondFourGigabytesIsCountedInFull) {
+    testsupport::TempHome home;
+    const QString path = home.File("long.wav");
+    ASSERT_TRUE(WavBytes().Fmt(2, 44100, 16).DataHeader(0xFFFFFFFFu).Write(path));
+    const qint64 data = 5'000'000'000;
+    ASSERT_TRUE(QFile::resize(path, 44 + data + 3));
+    const auto w = audio::ReadWavLayout(QFile::encodeName(path).toStdString());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->dataOffset, 44);
+    EXPECT_EQ(w->dataBytes, data);
+    EXPECT_EQ(w->frames, data / 4);
+}
+
 }  // namespace

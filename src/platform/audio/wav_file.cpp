@@ -59,6 +59,16 @@ public:
         return buf_.data() + pos;
     }
 
+    // Copies the n bytes at pos, from what was read already when it holds them; false when
+    // the file ends before them.
+    bool Copy(uint64_t pos, void* out, size_t n) {
+        if (pos + n <= buf_.size()) {
+            std::memcpy(out, buf_.data() + pos, n);
+            return true;
+        }
+        return pos + n <= fileSize_ && ReadAt(fd_, pos, out, n);
+    }
+
 private:
     static constexpr size_t kBlock = 64 * 1024;
     int fd_;
@@ -147,14 +157,14 @@ bool ScanHeader(Head& head, Scan& s, std::string* why) {
 
 // The data chunk found by following the RIFF chunks' sizes: its body's offset and size field.
 // False when the file is no RIFF/WAVE or no data chunk is reached.
-bool WalkChunks(int fd, Head& head, uint64_t fileSize, uint64_t& offset, uint32_t& size) {
+bool WalkChunks(Head& head, uint64_t fileSize, uint64_t& offset, uint32_t& size) {
     const uint8_t* riff = head.At(0, 12);
     if (!riff || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
         return false;
     uint64_t pos = 12;
     while (pos + 8 <= fileSize) {
         uint8_t chunk[8];
-        if (!ReadAt(fd, pos, chunk, 8))
+        if (!head.Copy(pos, chunk, 8))
             return false;
         const uint32_t chunkSize = Le32(chunk + 4);
         if (std::memcmp(chunk, "data", 4) == 0) {
@@ -210,7 +220,7 @@ std::optional<WavLayout> ReadWavLayout(const std::string& path, std::string* why
     // cannot follow (no RIFF header, a chunk size that lies) keeps the scan's answer.
     uint64_t offset = scan.dataOffset;
     uint32_t sizeField = scan.dataSize;
-    WalkChunks(fd, head, fileSize, offset, sizeField);
+    WalkChunks(head, fileSize, offset, sizeField);
 
     // A size of 0 or held at the largest value (a capture never finished, or one longer than
     // the field counts), or one past the end of the file, means "to the end of the file".
