@@ -7,6 +7,14 @@
 
 namespace audio {
 
+// How a capture ended by itself, without the caller's StopCapture.
+enum class CaptureEnd {
+    None,         // it runs, the caller stopped it, or none was started
+    DiskFull,     // the disk refused more data
+    ServerLost,   // the sound server or the device went away
+    FileRemoved,  // the file (or its folder) was removed while it was written
+};
+
 class AudioRecord {
 public:
     virtual ~AudioRecord() = default;
@@ -19,6 +27,9 @@ public:
     virtual int LineCount() = 0;
     virtual QString LineName(int index) = 0;
     virtual void SelectLine(int index) = 0;
+    // Changes whenever the device list was read anew, as after the sound server came back;
+    // the current device stays selected when it is still there.
+    virtual unsigned DeviceListGeneration() = 0;
 
     // Input volume of the current input, 0..100; writing 32768 (or anything above 100) sets the
     // highest volume, below 0 the lowest.
@@ -45,6 +56,9 @@ public:
     virtual void ResumeCapture() = 0;
     // Seconds captured so far (paused time not counted).
     virtual double CapturedSeconds() = 0;
+    // How the latest capture ended by itself; its file is complete then, and LastError() says
+    // why. Stays until the next StartCapture.
+    virtual CaptureEnd CaptureEndReason() = 0;
 
     virtual QString LastError() = 0;
 };
