@@ -387,8 +387,9 @@ TEST_F(RecorderTest, AMonitorRunsWithoutItsFile) {
         // A real take under the same conditions cannot start, and says why.
         rec->CaptureFile(c.file);
         const bool takeStarted = rec->StartCapture(2, 44100);
-        if (takeStarted)
-            SleepMs(300);
+        QElapsedTimer t;
+        t.start();
+        while (rec->IsCapturing() && t.elapsed() < 2000) SleepMs(20);
         const bool takeCapturing = rec->IsCapturing();
         rec->StopCapture();
         setrlimit(RLIMIT_FSIZE, &old);

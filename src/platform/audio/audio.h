@@ -40,7 +40,8 @@ public:
     virtual int ChannelLevel1() = 0;
     virtual int ChannelLevel2() = 0;
 
-    // The WAV file the next capture writes.
+    // The WAV file the next capture writes. A capture after MonitorFile (the level monitor)
+    // also runs when the file cannot be created or written, and only measures then.
     virtual void CaptureFile(const QString& path) = 0;
     virtual void MonitorFile(const QString& path) = 0;
     virtual void CaptureOptionA(int value) = 0;
@@ -75,7 +76,8 @@ public:
 };
 
 // The implementations on the sound server. Construction never fails: with no server the
-// recorder has no devices and the player plays nothing.
+// recorder has no devices (LastError() says why) and the player plays nothing; both connect
+// in the background once a server is there again.
 std::unique_ptr<AudioRecord> CreateRecorder();
 std::unique_ptr<AudioPlay> CreatePlayer();
 
