@@ -35,6 +35,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(QFile::exists(kHelpFile)) << kHelpFile.toStdString(); }
     void TearDown() override {
         helpview::HtmlHelp(nullptr, QString(), helpview::HH_CLOSE_ALL, std::monostate{});
+        // The index is written in the private cache, which goes with the test.
+        helpview::WaitForIndexing();
         QApplication::processEvents();
     }
     testsupport::TempHome home;

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QHelpContentModel>
+#include <QHelpIndexModel>
 #include <QDir>
 #include <QFileInfo>
 #include <QHelpContentWidget>
@@ -45,7 +49,25 @@ struct EngineEntry {
     QList<WindowType> types;
     QString defaultType;
     QString home;
+    // The full-text index is brought up to date when search is first wanted, not at start-up.
+    bool reindex = false;
+    bool indexChecked = false;
+    std::shared_ptr<bool> indexing;  // set while the index is being built
 };
+
+// Starts indexing the help file the first time its search is used (again after it changed).
+void PrepareSearch(EngineEntry& entry) {
+    if (entry.indexChecked) return;
+    entry.indexChecked = true;
+    QHelpSearchEngine* search = entry.engine->searchEngine();
+    entry.indexing = std::make_shared<bool>(true);
+    std::weak_ptr<bool> flag = entry.indexing;
+    QObject::connect(search, &QHelpSearchEngine::indexingFinished, search, [flag] {
+        if (auto f = flag.lock()) *f = false;
+    });
+    if (entry.reindex) search->reindexDocumentation();
+    else search->scheduleIndexDocumentation();
+}
 
 std::map<QString, EngineEntry>& Engines() {
     static std::map<QString, EngineEntry> engines;
@@ -109,6 +131,18 @@ void ReadWindowTypes(EngineEntry& entry) {
 void Cleanup();
 void DropEngine(EngineEntry& entry);
 
+// An engine goes only once its background work is over: the contents and index are built on
+// threads of their own that still read the collection.
+void RetireEngine(EngineEntry& entry) {
+    QHelpEngine& engine = *entry.engine;
+    engine.searchEngine()->cancelIndexing();
+    QElapsedTimer waited;
+    waited.start();
+    while ((engine.contentModel()->isCreatingContents() || engine.indexModel()->isCreatingIndex()) &&
+           waited.elapsed() < 10000)
+        QThread::msleep(5);
+}
+
 EngineEntry* Entry(const QString& qchPath) {
     static const bool cleanupInstalled = [] {
         // Windows and engines go before the application object does.
@@ -125,6 +159,7 @@ EngineEntry* Entry(const QString& qchPath) {
         if (QFileInfo::exists(found->second.engine->collectionFile())) return &found->second;
         // The cache was cleared under us: its windows go, and the file is registered afresh.
         DropEngine(found->second);
+        RetireEngine(found->second);
         engines.erase(found);
     }
 
@@ -153,8 +188,16 @@ EngineEntry* Entry(const QString& qchPath) {
         engine.setCustomValue(stampKey, Stamp(info));
     }
     ReadWindowTypes(entry);
+    entry.reindex = changed;
+    // The contents and the index are read on threads of their own; a small file takes
+    // milliseconds. Waiting here leaves no thread behind that reads the collection late.
+    QCoreApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    while ((engine.contentModel()->isCreatingContents() || engine.indexModel()->isCreatingIndex()) &&
+           waited.elapsed() < 10000)
+        QThread::msleep(1);
     auto [it, inserted] = engines.emplace(path, std::move(entry));
-    if (changed) it->second.engine->searchEngine()->reindexDocumentation();
     return &it->second;
 }
 
@@ -247,6 +290,14 @@ public:
                     });
             connect(se->queryWidget(), &QHelpSearchQueryWidget::search, this,
                     [se] { se->search(se->queryWidget()->searchInput()); });
+            // The query waits while the index is being built.
+            connect(se, &QHelpSearchEngine::indexingStarted, this,
+                    [se] { se->queryWidget()->setEnabled(false); });
+            connect(se, &QHelpSearchEngine::indexingFinished, this,
+                    [se] { se->queryWidget()->setEnabled(true); });
+            connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
+                if (tab == 2) PrepareSearch(entry_);
+            });
             connect(se->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this,
                     &HelpWindow::Open);
         } else {
@@ -448,6 +499,7 @@ void Cleanup() {
     for (auto& [id, w] : Windows()) open.push_back(w);
     for (auto& w : open) delete w.data();
     Windows().clear();
+    for (auto& [path, entry] : Engines()) RetireEngine(entry);
     Engines().clear();
 }
 
@@ -521,6 +573,7 @@ WindowId HtmlHelp(QWidget* owner, const QString& fileArgument, int command, cons
         if (!w) return id;
         w->ShowTab(command - HH_DISPLAY_TOC);
         if (command == HH_DISPLAY_SEARCH) {
+            PrepareSearch(*entry);
             const SearchQuery* q = std::get_if<SearchQuery>(&data);
             if (q && q->execute && !q->text.isEmpty()) w->Search()->search(q->text);
         }
@@ -546,6 +599,20 @@ WindowId HtmlHelp(QWidget* owner, const QString& fileArgument, int command, cons
     }
     default:
         return 0;
+    }
+}
+
+void WaitForIndexing(int limitMs) {
+    QElapsedTimer waited;
+    waited.start();
+    auto busy = [] {
+        for (auto& [path, entry] : Engines())
+            if (entry.indexing && *entry.indexing) return true;
+        return false;
+    };
+    while (busy() && waited.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
     }
 }
 

@@ -88,6 +88,9 @@ void SetMessageHandler(MessageHandler handler);
 // The engine of a help file (registered in the per-user collection, again when the file
 // changed); nullptr when the file cannot be registered. Owned by the viewer.
 QHelpEngine* Engine(const QString& qchPath);
+// Runs events until no help file's full-text index is being built (search indexes on first
+// use, on a thread of its own), or the time is up. For callers that remove the cache after.
+void WaitForIndexing(int limitMs = 20000);
 // The URL a topic name resolves to ("name.htm#anchor", blanks allowed), or an invalid URL.
 QUrl ResolveTopic(const QString& qchPath, const QString& topic);
 // The window types the file defines.
