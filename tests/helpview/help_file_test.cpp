@@ -10,6 +10,7 @@
 #include <QHelpLink>
 #include <QHelpSearchEngine>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -250,6 +251,42 @@ TEST(PopupText, TopicBlocksAndFontText) {
     EXPECT_TRUE(f.bold);
     EXPECT_FALSE(f.italic);
     EXPECT_TRUE(f.underline);
+}
+
+}  // namespace
+
+namespace {
+
+// A help file of one topic whose text is `word`, compiled into `qch`.
+bool BuildHelpFile(const QString& folder, const QString& qch, const QString& word) {
+    QFile page(folder + "/a.htm");
+    if (!page.open(QIODevice::WriteOnly)) return false;
+    page.write(("<html><body><p>" + word + "</p></body></html>").toUtf8());
+    page.close();
+    QFile project(folder + "/a.qhp");
+    if (!project.open(QIODevice::WriteOnly)) return false;
+    project.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><QtHelpProject version=\"1.0\">"
+                  "<namespace>example.rebuilt</namespace><virtualFolder>doc</virtualFolder>"
+                  "<filterSection><toc><section title=\"A\" ref=\"a.htm\"/></toc>"
+                  "<files><file>a.htm</file></files></filterSection></QtHelpProject>");
+    project.close();
+    QProcess generator;
+    generator.start(QStringLiteral(PW_QHELPGENERATOR), {folder + "/a.qhp", "-o", qch, "-s"});
+    return generator.waitForFinished(30000) && generator.exitCode() == 0;
+}
+
+TEST_F(HelpFile, ARebuiltFileIsRegisteredAgain) {
+    const QString qch = home.File("a.qch");
+    ASSERT_TRUE(BuildHelpFile(home.Path(), qch, "first"));
+    auto id = helpview::HtmlHelp(nullptr, qch, helpview::HH_DISPLAY_TOPIC, QString("a.htm"));
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(helpview::WindowText(id).trimmed(), "first");
+
+    QFile::remove(qch);
+    ASSERT_TRUE(BuildHelpFile(home.Path(), qch, "second, longer"));
+    id = helpview::HtmlHelp(nullptr, qch, helpview::HH_DISPLAY_TOPIC, QString("a.htm"));
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(helpview::WindowText(id).trimmed(), "second, longer");
 }
 
 }  // namespace

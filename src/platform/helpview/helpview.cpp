@@ -53,6 +53,7 @@ struct EngineEntry {
     bool reindex = false;
     bool indexChecked = false;
     std::shared_ptr<bool> indexing;  // set while the index is being built
+    QString stamp;                   // size and time of the file as registered
 };
 
 // Starts indexing the help file the first time its search is used (again after it changed).
@@ -156,8 +157,11 @@ EngineEntry* Entry(const QString& qchPath) {
     auto& engines = Engines();
     const auto found = engines.find(path);
     if (found != engines.end()) {
-        if (QFileInfo::exists(found->second.engine->collectionFile())) return &found->second;
-        // The cache was cleared under us: its windows go, and the file is registered afresh.
+        if (QFileInfo::exists(found->second.engine->collectionFile()) &&
+            found->second.stamp == Stamp(info))
+            return &found->second;
+        // The file was rebuilt, or the cache cleared under us: the windows on the old engine
+        // go, and the file is registered afresh.
         DropEngine(found->second);
         RetireEngine(found->second);
         engines.erase(found);
@@ -189,6 +193,7 @@ EngineEntry* Entry(const QString& qchPath) {
     }
     ReadWindowTypes(entry);
     entry.reindex = changed;
+    entry.stamp = Stamp(info);
     // The contents and the index are read on threads of their own; a small file takes
     // milliseconds. Waiting here leaves no thread behind that reads the collection late.
     QCoreApplication::processEvents();
