@@ -124,8 +124,9 @@ std::optional<GifFrames> ReadGifFrames(const QByteArray& bytes) {
         QImage decoded;
         if (!reader.read(&decoded)) return std::nullopt;
         // Qt decodes a one-frame GIF to the whole logical screen, the rest filled with the
-        // background colour: keep the frame's own rectangle.
-        result.frames.push_back({f.rect, f.delayMs, decoded.copy(f.rect)});
+        // background colour: keep the frame's own rectangle, as far as it lies on the screen
+        // (a copy reaching beyond would allocate and fill the whole rectangle).
+        result.frames.push_back({f.rect, f.delayMs, decoded.copy(f.rect & decoded.rect())});
     }
     return result;
 }

@@ -16,7 +16,7 @@ namespace animgif {
 struct GifFrame {
     QRect rect;        // the image descriptor's left, top, width and height
     int delayMs = 0;   // the control extension's delay (hundredths of a second) × 10
-    QImage picture;    // the decoded frame cut to rect
+    QImage picture;    // the decoded frame cut to rect (the part of rect on the logical screen)
 };
 
 struct GifFrames {
