@@ -138,6 +138,20 @@ TEST_F(AnimGifTest, TheTimerShowsOneFrameAfterTheOtherForItsDelay) {
     EXPECT_EQ(gif_.CurrentFrame(), 1);
 }
 
+TEST_F(AnimGifTest, WhatTheControlPaintsIsTheFrameOnShowAlone) {
+    ASSERT_TRUE(Load(ThreeFrames()));
+    QImage shot = gif_.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(kRect1.x() + 2, kRect1.y() + 2), PaletteColor(kRed));
+    EXPECT_EQ(shot.pixelColor(0, 0), PaletteColor(kBlue));
+    // Frame 1 replaces frame 0: green in its rectangle, frame 0 gone around it.
+    gif_.Timer_Timer();
+    shot = gif_.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(kRect1.x(), kRect1.y()), PaletteColor(kRed));  // its own corner
+    EXPECT_EQ(shot.pixelColor(kRect1.x() + 2, kRect1.y() + 2), PaletteColor(kGreen));
+    EXPECT_NE(shot.pixelColor(kRect1.x() - 1, kRect1.y() - 1), PaletteColor(kRed));
+    EXPECT_NE(shot.pixelColor(0, 0), PaletteColor(kBlue));
+}
+
 TEST_F(AnimGifTest, OneFrameRepeatsAndAFirstDelayOfZeroNeverTicks) {
     ASSERT_TRUE(Load(GifBuilder(8, 8).Frame({0, 0, 8, 8}, 5, kRed).Finish()));
     EXPECT_EQ(gif_.TotalFrames(), 0);
@@ -280,7 +294,9 @@ TEST_F(AnimGifTest, TheBlockWalkFindsEveryFrameAndTheLoopCount) {
         EXPECT_EQ(int(frames->frames.size()), c.frames);
         EXPECT_EQ(frames->repeatTimes, c.repeatTimes);
         // The frame's own image (red), never one without a control extension (blue).
-        if (c.frames == 1) EXPECT_EQ(frames->frames[0].picture.pixelColor(1, 1), PaletteColor(kRed));
+        if (c.frames == 1) {
+            EXPECT_EQ(frames->frames[0].picture.pixelColor(1, 1), PaletteColor(kRed));
+        }
     }
 }
 
@@ -359,7 +375,9 @@ TEST_F(AnimGifTest, CompressGifFillsTheControlsPlaceAndLoops) {
         const animgif::GifFrame& f = frames->frames[i];
         EXPECT_EQ(f.rect, canvas);  // every frame replaces the one before
         EXPECT_GT(f.delayMs, 0);
-        if (i > 0) EXPECT_NE(f.picture, frames->frames[i - 1].picture);
+        if (i > 0) {
+            EXPECT_NE(f.picture, frames->frames[i - 1].picture);
+        }
     }
     // Loops for ever: the looping extension with a count of 0.
     const qsizetype loop = bytes.indexOf("NETSCAPE2.0");

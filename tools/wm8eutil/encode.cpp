@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -341,14 +342,15 @@ int Encode(const Options& options, std::string& error) {
         failure = encoder.Run();
     }  // closes every file before the clean-up below
     if (failure.code != kDone) {
-        std::remove(part.c_str());
+        // unlink, never remove(): a folder of that name is not ours to delete.
+        unlink(part.c_str());
         // An OUTPUT left from before must not pass for this run's result, unless it is the
         // input itself.
         struct stat in {}, out {};
         const bool same = stat(options.input.c_str(), &in) == 0 &&
                           stat(options.output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
                           in.st_ino == out.st_ino;
-        if (!same) std::remove(options.output.c_str());
+        if (!same) unlink(options.output.c_str());
         error = failure.message;
     }
     return failure.code;
