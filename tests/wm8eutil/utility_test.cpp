@@ -103,7 +103,9 @@ TEST_F(Wm8eutil, ResamplesAnyInputToTheSetting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.make.isEmpty()) ASSERT_TRUE(Ffmpeg(c.make));
+        if (!c.make.isEmpty()) {
+            ASSERT_TRUE(Ffmpeg(c.make));
+        }
         const QString out = Path("out.wma");
         const Outcome r = RunUtility({"-a_setting", c.setting, "-output", out, "-input", c.input});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
