@@ -13,7 +13,7 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
   libburn-dev lame
   xvfb xauth xdotool imagemagick x11-utils
-  dbus fonts-dejavu-core sox
+  dbus dbus-daemon fonts-dejavu-core sox
 )
 
 missing=()

@@ -278,8 +278,12 @@ bool frmMain::Form_Load() {
     finishPage_->LoadFinishAction();
 
     // The recording folder is known before the input monitor names its file in it.
-    session_.Recording.RecordDirectory = common::AddBackslash(
-        ReadSetting("RecordDirectory", "", "", common::AddBackslash(common::TemporaryFolder())));
+    // A read that failed (a damaged settings file) answers "": that too means the default folder,
+    // never the program's current folder.
+    const QString folder =
+        ReadSetting("RecordDirectory", "", "", common::AddBackslash(common::TemporaryFolder()));
+    session_.Recording.RecordDirectory =
+        common::AddBackslash(folder.isEmpty() ? common::TemporaryFolder() : folder);
 
     if (!volumePage_->LoadMixer()) return false;
     PageLoad();
@@ -321,7 +325,6 @@ void frmMain::timWaitSec_Timer() {
             UnloadMainWindow();
             return;
         }
-        settings::WriteSetting("1", "IsFirstRun", "Messages\\Startup", "");
     }
     ShowTutorialPage();
     cmdNext->setEnabled(true);
@@ -364,7 +367,8 @@ bool frmMain::Form_Unload() {
         const int answer = common::MsgBoxPositioned(
             QStringLiteral("Are you sure you want to exit? Anything you recorded will be lost."),
             common::vbYesNo + common::vbQuestion + common::vbDefaultButton2, QStringLiteral("Exit"));
-        if (answer == common::vbNo) return false;
+        // Only a Yes deletes the take: an answer the service could not give keeps it.
+        if (answer != common::vbYes) return false;
     }
     profilePage_->SaveLastUsed();
     waveformPage_->cmdWaveStop_Click();

@@ -3,7 +3,8 @@
 namespace wizard {
 
 bool ShowWelcomeDialog(QWidget*) {
-    // The dialog with its pages and agreement.
+    // The dialog with its pages and agreement; it writes IsFirstRun itself once the user has
+    // agreed, so a start that showed no dialog leaves the first run still to come.
     return true;
 }
 

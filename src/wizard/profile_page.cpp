@@ -411,7 +411,8 @@ void ProfilePage::lblRecLocation_Click() {
         dialog.SetFolderPath(s.Recording.RecordDirectory);
         dialog.txtDirectory->setText(s.Recording.RecordDirectory);
         RunDialog(dialog);
-        if (dialog.chkSave->isChecked()) s.Recording.RecordDirectory = common::AddBackslash(dialog.txtDirectory->text());
+        if (dialog.chkSave->isChecked() && !dialog.txtDirectory->text().isEmpty())
+            s.Recording.RecordDirectory = common::AddBackslash(dialog.txtDirectory->text());
     }
     lstProfiles_Click();
     WriteSetting(s.Recording.RecordDirectory, "RecordDirectory", "", "");

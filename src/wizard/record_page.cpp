@@ -5,6 +5,7 @@
 #include "common/numbers.h"
 #include "platform/audio/audio.h"
 
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,9 +137,9 @@ RecordPage::RecordPage(WizardHost& host, QObject* parent)
 
 void RecordPage::InstallStandbyGuard() {
     if (subclassed_) return;
-    // Best effort: without a login manager the recording goes on unguarded.
-    inhibitor_.Acquire();
-    subclassed_ = true;
+    // Best effort: without a login manager the recording goes on unguarded, and the guard
+    // counts as installed only when the block is really held.
+    subclassed_ = inhibitor_.Acquire();
 }
 
 bool RecordPage::StandbyGuardInstalled() const { return subclassed_; }
@@ -160,7 +161,11 @@ void RecordPage::cmdRec_Click() {
     Session& s = host_.State();
     InstallStandbyGuard();
     s.Recording.RecordingFile = s.RecordFolderPath("recording.wav");
-    common::DeleteFileQuietly(s.Recording.RecordingFile);
+    // The earlier take stays until the new capture runs: it waits under another name and comes
+    // back when no capture can start.
+    const QString earlier = s.Recording.RecordingFile + ".previous";
+    common::DeleteFileQuietly(earlier);
+    const bool keptEarlier = QFile::rename(s.Recording.RecordingFile, earlier);
 
     audio::AudioRecord& recorder = host_.Recorder();
     recorder.StopCapture();
@@ -168,14 +173,21 @@ void RecordPage::cmdRec_Click() {
     recorder.CaptureOptionB(false);
     recorder.CaptureOptionA(31);
     if (!recorder.StartCapture(2, 44100)) {
-        // Nothing is recording and the old take is gone: the page stays ready for another try.
+        // Nothing is recording; the page stays ready for another try, and an earlier take
+        // stays usable as it was.
+        if (keptEarlier) {
+            common::DeleteFileQuietly(s.Recording.RecordingFile);
+            QFile::rename(earlier, s.Recording.RecordingFile);
+        } else {
+            s.Recording.HasRecording = false;
+            host_.EnableNext(false);
+        }
         RemoveStandbyGuard();
-        s.Recording.HasRecording = false;
-        host_.EnableNext(false);
         common::MsgBoxPositioned("The recording could not be started.\r\n" + recorder.LastError(),
                                  common::vbExclamation, "Recording");
         return;
     }
+    if (keptEarlier) common::DeleteFileQuietly(earlier);
     recording_ = true;
     flipDone_ = false;
     // A new capture starts unpaused.

@@ -247,10 +247,14 @@ bool VolumePage::LoadMixer() {
     const int count = rec.MixerCount();
     if (count == 0) {
         if (!OlderWindows()) {
-            common::MsgBox(QStringLiteral("All the recording sources are disabled.") + "\r\n" +
-                               QStringLiteral("Please enable them in the Control Panel and restart "
-                                              "Media Platterwise."),
-                           common::vbExclamation, common::ApplicationTitle());
+            // The sound layer's own reason (no server, no answer) follows, so the box names
+            // the real cause when there is one.
+            QString text = QStringLiteral("All the recording sources are disabled.") + "\r\n" +
+                           QStringLiteral("Please enable them in the Control Panel and restart "
+                                          "Media Platterwise.");
+            const QString reason = rec.LastError();
+            if (!reason.isEmpty()) text += "\r\n\r\n" + reason;
+            common::MsgBox(text, common::vbExclamation, common::ApplicationTitle());
             // The desktop's mixer program on its input devices; whether it starts is not checked.
             const QString mixerProgram = QStandardPaths::findExecutable(QStringLiteral("pavucontrol"));
             if (!mixerProgram.isEmpty())
@@ -319,6 +323,9 @@ void VolumePage::cboMixer_Click() {
     const int pos = cboMixer->currentIndex();
     rec.SelectMixer(pos);
     LoadLines();
+    // With one input per device there is no line list whose handler would start the monitor
+    // again: the level bar would freeze on the device just left.
+    if (!OlderWindows() && !Scanning && host_.IsPageVisible(Page::Volume)) VolPreviewStart();
     if (!Scanning) settings::WriteSetting(QString::number(pos), "Mixer", "Soundcard", "");
 }
 

@@ -3,6 +3,7 @@
 #include "platform/system/sleep_inhibitor.h"
 #include "support/fake_messages.h"
 #include "support/fake_wizard_host.h"
+#include "support/test_files.h"
 #include "support/test_paths.h"
 #include "wizard/record_page.h"
 
@@ -49,7 +50,9 @@ TEST_F(RecordPageTest, RecordStartsTheCaptureInOrderAndSetsThePage) {
     page->cmdPause->setText("&Resume");  // left over from a take stopped while paused
     page->cmdRec_Click();
 
+    // The earlier take is gone once the new capture runs, under either name.
     EXPECT_FALSE(QFile::exists(home.File("recording.wav")));
+    EXPECT_FALSE(QFile::exists(home.File("recording.wav.previous")));
     EXPECT_EQ(host.session.Recording.RecordingFile, home.File("recording.wav"));
     EXPECT_EQ(host.recorder.log, (QStringList{"StopCapture", "CaptureFile(" + home.File("recording.wav") + ")",
                                               "CaptureOptionB(false)", "CaptureOptionA(31)",
@@ -67,7 +70,6 @@ TEST_F(RecordPageTest, RecordStartsTheCaptureInOrderAndSetsThePage) {
     EXPECT_TRUE(page->cmdPause->isEnabled());
     EXPECT_EQ(page->cmdPause->text(), "&Pause");
     EXPECT_TRUE(host.session.Recording.HasRecording);
-    EXPECT_TRUE(page->StandbyGuardInstalled());
 
     Tick(1.2);
     EXPECT_EQ(page->mblRecorded->text(), common::FormatDuration(1));
@@ -76,7 +78,7 @@ TEST_F(RecordPageTest, RecordStartsTheCaptureInOrderAndSetsThePage) {
 
 TEST_F(RecordPageTest, ACaptureThatCannotStartIsReportedAndThePageStaysReady) {
     host.recorder.failStart = true;
-    host.session.Recording.HasRecording = true;
+    host.session.Recording.HasRecording = false;
     page->cmdRec_Click();
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].prompt.contains("capture refused"));
@@ -89,6 +91,21 @@ TEST_F(RecordPageTest, ACaptureThatCannotStartIsReportedAndThePageStaysReady) {
     EXPECT_FALSE(host.session.Recording.HasRecording);
     EXPECT_FALSE(page->StandbyGuardInstalled());
     EXPECT_NE(page->lblRecStatus->text(), "Recording...");
+}
+
+TEST_F(RecordPageTest, ACaptureThatCannotStartLeavesTheEarlierTakeAsItWas) {
+    // A take kept after the sound server went away: Record is pressed again and fails.
+    testsupport::WriteFile(home.File("recording.wav"), "earlier take");
+    host.session.Recording.HasRecording = true;
+    host.EnableNext(true);
+    host.recorder.failStart = true;
+    page->cmdRec_Click();
+    EXPECT_EQ(testsupport::ReadFile(home.File("recording.wav")), "earlier take");
+    EXPECT_FALSE(QFile::exists(home.File("recording.wav.previous")));
+    EXPECT_TRUE(host.session.Recording.HasRecording);
+    EXPECT_TRUE(host.cmdNext()->isEnabled());  // Next still goes on with it
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, "Recording");
 }
 
 // The clock reads the recorder's count; the flip pause comes once, also when a late tick has

@@ -1,5 +1,6 @@
 // Start-up, the page machine and the volume page against the real settings store.
 #include "main_window_fixture.h"
+#include "support/test_files.h"
 
 #include "settings/settings_store.h"
 
@@ -13,6 +14,7 @@
 using wizard::Page;
 using wizardtest::Dev;
 using wizardtest::MainWindowFixture;
+using wizardtest::Rec;
 using wizardtest::Vol;
 
 namespace {
@@ -35,6 +37,7 @@ QString Read(const QString& key, const QString& section, const QString& file = S
 }  // namespace
 
 TEST(FirstStart, WritesExactlyTheseSettings) {
+    // No welcome dialog was agreed to, so the first run is still to come: IsFirstRun stays unset.
     MainWindowFixture f;
     ASSERT_TRUE(f.Start());
     const QByteArray expected =
@@ -45,11 +48,6 @@ TEST(FirstStart, WritesExactlyTheseSettings) {
         "<Soundcard>\r\n"
         "     <Param Name=\"Mixer\" Value=\"0\" />\r\n"
         "</Soundcard>\r\n"
-        "<Messages>\r\n"
-        "     <Startup>\r\n"
-        "          <Param Name=\"IsFirstRun\" Value=\"1\" />\r\n"
-        "     </Startup>\r\n"
-        "</Messages>\r\n"
         "</XML>\r\n";
     EXPECT_EQ(ReadAll(SettingsPath()), expected);
     // A second start writes nothing new.
@@ -57,6 +55,30 @@ TEST(FirstStart, WritesExactlyTheseSettings) {
     MainWindowFixture again;
     ASSERT_TRUE(again.Start());
     EXPECT_EQ(ReadAll(SettingsPath()), expected);
+}
+
+TEST(StartUp, ADamagedSettingsFileStillRecordsIntoTheDefaultFolder) {
+    MainWindowFixture f;
+    // A line the store cannot cut: every read of the file fails.
+    testsupport::WriteFile(SettingsPath(), "<XML Version=\"Cobaltmere\">\r\n"
+                                           "<Param Name=\"RecordDirectory\" Value=\"/x/\"\r\n"
+                                           "</XML>\r\n");
+    const QString profiles = common::UserDataFolder() + "profiles.xml";
+    for (const auto& [key, value] : {std::pair{"ProfileName", "C60"}, {"Description", "d"},
+                                     {"RecordLength", "62"}, {"Pause", "31"}})
+        ASSERT_TRUE(settings::WriteSetting(value, key, "Profile0", profiles));
+    ASSERT_TRUE(f.Start());
+    auto* w = f.window.get();
+    EXPECT_EQ(w->State().Recording.RecordDirectory, common::TemporaryFolder());
+    f.ToVolumePage();
+    w->cmdNext_Click();
+    ASSERT_TRUE(w->IsPageVisible(Page::RecordFrom));
+    EXPECT_TRUE(w->cmdNext->isEnabled());
+    w->cmdNext_Click();
+    ASSERT_TRUE(w->IsPageVisible(Page::Record));
+    Rec(w).cmdRec_Click();
+    EXPECT_TRUE(Rec(w).IsRecording());
+    EXPECT_EQ(f.rec->captureFile, common::TemporaryFolder() + "recording.wav");
 }
 
 TEST(StartUp, StoredValuesAreApplied) {

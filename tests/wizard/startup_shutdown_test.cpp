@@ -137,6 +137,7 @@ TEST(StartUp, NoRecordingDeviceEndsBeforeTheWindowShows) {
     for (const auto& c : cases) {
         MainWindowFixture f(c.version);
         f.rec->SetDevices({});
+        f.rec->failStart = true;  // its LastError() is "capture refused"
         EXPECT_FALSE(f.window->Form_Load()) << c.version;
         EXPECT_FALSE(f.window->isVisible());
         EXPECT_FALSE(f.window->timWaitSec.isActive());
@@ -145,6 +146,10 @@ TEST(StartUp, NoRecordingDeviceEndsBeforeTheWindowShows) {
         EXPECT_EQ(f.messages.shown[0].style, c.style);
         EXPECT_EQ(f.messages.shown[0].title, c.title);
         EXPECT_TRUE(f.messages.shown[0].prompt.startsWith(c.start));
+        if (c.version >= 6) {
+            // The sound layer's reason follows after an empty line.
+            EXPECT_TRUE(f.messages.shown[0].prompt.endsWith("\r\n\r\ncapture refused"));
+        }
         const bool mixerProgram = !QStandardPaths::findExecutable("pavucontrol").isEmpty();
         EXPECT_EQ(f.shell.started.size(), (c.version >= 6 && mixerProgram) ? 1 : 0);
         // No shut-down step ran.
@@ -170,6 +175,8 @@ TEST(Unload, QuestionsAndRefusals) {
         {"no recording", Page::Volume, false, false, {}, true, {}},
         {"recording, No", Page::Record, false, true, {vbNo}, false, {"Exit"}},
         {"recording, Yes", Page::Record, false, true, {vbYes}, true, {"Exit"}},
+        // An answer that is no answer (the message service failed) is not consent.
+        {"recording, no valid answer", Page::Record, false, true, {0}, false, {"Exit"}},
         {"finish page never asks", Page::Finish, false, true, {}, true, {}},
     };
     for (const auto& c : cases) {

@@ -85,6 +85,22 @@ TEST(VolumePage, SliderAndRecorderFollowEachOther) {
     EXPECT_EQ(Vol(f.window).sliVolume->value(), 40);
 }
 
+TEST(VolumePage, AnotherDeviceChosenByHandKeepsTheLevelBarMoving) {
+    // Each input is a device of its own: choosing another device must restart the monitor on it.
+    OnVolumePage f(ThreeDevices());
+    f.rec->levelByInput = {{0}, {4000}, {0}};
+    Vol(f.window).cboMixer->setCurrentIndex(1);
+    EXPECT_TRUE(f.rec->capturing);
+    EXPECT_EQ(f.rec->mixer, 1);
+    f.Ticks(3);
+    EXPECT_GT(Vol(f.window).barVolume->value(), 0);
+    // Adjust on the loud input sees its level, not the silence of a dead monitor.
+    Vol(f.window).cmdAdjust_Click();
+    f.Ticks(1);
+    EXPECT_EQ(Vol(f.window).lblAdjustInfo->text(), "Optimizing volume...0%");
+    EXPECT_TRUE(Vol(f.window).AdjustLevelSeen);
+}
+
 TEST(VolumePage, NothingReactsWhileThePageIsHidden) {
     OnVolumePage f(ThreeDevices());
     Vol(f.window).cmdScan_Click();
