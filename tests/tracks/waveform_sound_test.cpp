@@ -1,6 +1,7 @@
 // Playing from a point on the private sound server.
 #include "track_fixtures.h"
 
+#include "common/files.h"
 #include "platform/audio/audio.h"
 #include "settings/settings_store.h"
 #include "support/fake_messages.h"
@@ -51,15 +52,17 @@ TEST(WaveformSound, ARightClickPlaysFromThatSecondAndTheLineAdvances) {
     const int startX = page.linPOS->x();
     EXPECT_EQ(startX, tracks::ToPixels(250));
 
-    RunEventsFor(1500);
+    // The timer moves the line as the player reports its position: 3 pixels are 0.9 s.
+    QElapsedTimer waited;
+    waited.start();
+    while (page.linPOS->x() < startX + 3 && waited.elapsed() < 4000) RunEventsFor(50);
+    EXPECT_GE(page.linPOS->x(), startX + 3);
     EXPECT_TRUE(page.timWaveform->isActive());
     EXPECT_FALSE(page.linPOS->isHidden());
-    EXPECT_NEAR(player->PlayPosition(), 6.5, 0.5);
-    // 1.5 s is 75 units, 5 pixels; the last tick may be up to 400 ms old.
-    EXPECT_GE(page.linPOS->x(), startX + 2);
+    EXPECT_GE(player->PlayPosition(), 5.69);
+    EXPECT_LT(player->PlayPosition(), 9.0);
     EXPECT_GE(page.WaveSlide->value(), 6);
-    EXPECT_TRUE(QStringList({"0:06", "0:07"}).contains(page.lblWaveTime->text()))
-        << page.lblWaveTime->text().toStdString();
+    EXPECT_EQ(page.lblWaveTime->text(), common::FormatDuration(page.WaveSlide->value()));
 
     page.cmdWaveStop_Click();
     EXPECT_FALSE(page.timWaveform->isActive());
