@@ -337,10 +337,10 @@ void WaveformPage::LoadWaveFormFileData(const QString& fileName) {
     }
     s.Wave.WaveSampleRate = layout->sampleRate;
     s.Wave.WaveSeconds = layout->seconds;
-    GraphWave(*layout);
+    GraphWave(fileName, *layout);
 }
 
-void WaveformPage::GraphWave(const RecordingLayout& layout) {
+void WaveformPage::GraphWave(const QString& fileName, const RecordingLayout& layout) {
     pagehost::Session& s = State();
     s.Waveform.DrawScale = DrawScaleFor(s.Wave.WaveSeconds);
     s.Wave.WaveWidth = s.Waveform.DrawScale * s.Wave.WaveSeconds;
@@ -350,8 +350,7 @@ void WaveformPage::GraphWave(const RecordingLayout& layout) {
     loadClock_.start();
     lastTextMs_ = lastEventsMs_ = 0;
     std::optional<WaveSummary> summary =
-        SummarizeRecording(s.Recording.RecordingFile.isEmpty() ? QString() : s.Recording.RecordingFile,
-                           layout, s.Waveform.DrawScale, s.Wave.WaveWidth,
+        SummarizeRecording(fileName, layout, s.Waveform.DrawScale, s.Wave.WaveWidth,
                            [this](double done) { LoadProgress(done); });
     if (!summary) {
         s.Wave.WaveLoaded = false;
@@ -868,12 +867,13 @@ void WaveformPage::WaveformTimer(bool jump, int playFrom) {
 }
 
 void WaveformPage::SetPointer(Pointer pointer) {
-    // One override at a time: changed or restored, never stacked.
+    // The page holds at most one override: changed or restored, never stacked.
+    const bool held = marks_.pointer != Pointer::Default;
     if (pointer == Pointer::Default) {
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+        if (held) QGuiApplication::restoreOverrideCursor();
     } else {
         const QCursor cursor(pointer == Pointer::SizeHor ? Qt::SizeHorCursor : Qt::SizeAllCursor);
-        if (QGuiApplication::overrideCursor()) QGuiApplication::changeOverrideCursor(cursor);
+        if (held) QGuiApplication::changeOverrideCursor(cursor);
         else QGuiApplication::setOverrideCursor(cursor);
     }
     marks_.pointer = pointer;

@@ -73,7 +73,8 @@ public:
     // busy scope, with Back, Next and Exit disabled, while it reads.
     bool LoadWaveform();
     void LoadWaveFormFileData(const QString& fileName);
-    void GraphWave(const RecordingLayout& layout);
+    // Draws the recording whose samples `layout` places.
+    void GraphWave(const QString& fileName, const RecordingLayout& layout);
     // After a successful load: the scroll bar, the whole recording selected, the tracks detected.
     void ShowLoadedWaveform();
     // Sets up hsWave for the drawn width.

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -289,6 +291,27 @@ TEST_F(WaveformPageTest, SplitModeTogglesAndEndsOnASelection) {
     page->imgTab_Click(0);
     EXPECT_FALSE(page->Marks().SplitMode);
     EXPECT_TRUE(page->picWaveInfo->isHidden());
+}
+
+TEST_F(WaveformPageTest, ThePointerIsOneOverrideAndMovesOverThePageRestoreIt) {
+    EnterTwoSongs();
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    page->SetPointer(tracks::Pointer::SizeHor);
+    page->SetPointer(tracks::Pointer::SizeAll);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SizeAllCursor);
+    EXPECT_EQ(page->Marks().pointer, tracks::Pointer::SizeAll);
+    for (QWidget* over : {static_cast<QWidget*>(page->picWave), static_cast<QWidget*>(page->picSlider),
+                          page->picWaveform}) {
+        SCOPED_TRACE(over->objectName().toStdString());
+        page->SetPointer(tracks::Pointer::SizeHor);
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(over, &move);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // not stacked: one restore ends it
+        EXPECT_EQ(page->Marks().pointer, tracks::Pointer::Default);
+        EXPECT_TRUE(over->hasMouseTracking());
+    }
 }
 
 // ------------------------------------------------------------------ detection
