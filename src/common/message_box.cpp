@@ -187,4 +187,13 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
     return Messages().Show(request);
 }
 
+void MessageBoxRunnerReport::Report(const QString& text) {
+    MsgBox(text, vbCritical, ApplicationTitle());
+}
+
+void InstallRunnerReports() {
+    static MessageBoxRunnerReport report;
+    core::SetRunnerReports(&report);
+}
+
 }  // namespace common

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include "core/process.h"
+
 class QWidget;
 
 namespace common {
@@ -61,5 +63,13 @@ int MsgBoxPositioned(const QString& prompt, int style, QString& title, const QSt
 int MsgBoxPositioned(const QString& prompt, int style, const QString& title);
 // The platform's plain box.
 int MsgBox(const QString& prompt, int style, const QString& title);
+
+// Shows what the console runner reports as a plain critical box with the application title.
+class MessageBoxRunnerReport : public core::RunnerReport {
+public:
+    void Report(const QString& text) override;
+};
+// Makes the runner's reports boxes program-wide; a program with windows calls it at start-up.
+void InstallRunnerReports();
 
 }  // namespace common

@@ -1,8 +1,8 @@
 #include "common/shell.h"
 
-#include "common/files.h"
 #include "common/message_box.h"
-#include "common/process.h"
+#include "core/files.h"
+#include "core/process.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -22,6 +22,10 @@
 #include <unistd.h>
 
 namespace common {
+
+using core::AddBackslash;
+using core::GetFileNameFromPath;
+using core::SplitCommandLine;
 
 namespace {
 
@@ -106,7 +110,18 @@ enum class Step { Done, Skipped, Cancelled, Failed };
 
 struct FileJob {
     QProgressDialog* progress;
+    FileOperationHandler* handler;
     int error = 0;
+};
+
+class ReplaceBox : public FileOperationHandler {
+public:
+    bool ConfirmReplace(const QString& fileName) override {
+        const QString prompt = QStringLiteral("The folder already contains a file named \"%1\".\n\n"
+                                              "Would you like to replace the existing file?")
+                                   .arg(fileName);
+        return MsgBoxPositioned(prompt, vbYesNo | vbExclamation, QStringLiteral("Confirm File Replace")) == vbYes;
+    }
 };
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -214,11 +229,7 @@ Step MoveOrCopyOne(const QString& sourcePath, const QString& folder, int operati
         // The file already is where it should go: nothing to do, nothing to lose.
         if (::stat(target.constData(), &followed) == 0 && SameFile(sourceInfo, followed)) return Step::Done;
         if (S_ISDIR(targetInfo.st_mode)) { job.error = EISDIR; return Step::Failed; }
-        const QString prompt = QStringLiteral("The folder already contains a file named \"%1\".\n\n"
-                                              "Would you like to replace the existing file?")
-                                   .arg(GetFileNameFromPath(sourcePath));
-        if (MsgBoxPositioned(prompt, vbYesNo | vbExclamation, QStringLiteral("Confirm File Replace")) != vbYes)
-            return Step::Skipped;
+        if (!job.handler->ConfirmReplace(GetFileNameFromPath(sourcePath))) return Step::Skipped;
         if (job.progress->wasCanceled()) return Step::Cancelled;
         replace = true;
     }
@@ -250,22 +261,25 @@ QString BrowseForFolder(QWidget* owner, const QString& title) {
     return Shell().BrowseForFolder(owner, title);
 }
 
-QString GetSpecialFolderPath(int folderNumber) {
-    QStandardPaths::StandardLocation location;
-    switch (folderNumber) {
-    case CSIDL_APPDATA: location = QStandardPaths::GenericDataLocation; break;
-    case CSIDL_DESKTOP: location = QStandardPaths::DesktopLocation; break;
-    case CSIDL_PERSONAL: location = QStandardPaths::DocumentsLocation; break;
-    case CSIDL_MYMUSIC: location = QStandardPaths::MusicLocation; break;
-    default: return QString();
-    }
-    QString path = QStandardPaths::writableLocation(location);
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    return path;
+void OpenDocument(const QString& target) {
+    if (target.isEmpty()) return;
+    Shell().OpenUrl(target);
+}
+
+int ShellOpenFile(const QString& path) {
+    if (path.isEmpty()) return 1;
+    if (Shell().OpenUrl(path)) return 42;
+    // The shell's codes: 2 for a missing file, 31 when nothing could open it.
+    return QFileInfo::exists(path) ? 31 : 2;
+}
+
+FileOperationHandler& ReplaceQuestionBox() {
+    static ReplaceBox box;
+    return box;
 }
 
 QString ShellFileOperation(const QStringList& sources, const QString& destination, int operation,
-                           int flags, const QString& progressTitle) {
+                           int flags, const QString& progressTitle, FileOperationHandler* handler) {
     Q_UNUSED(flags);
     if (operation != FO_MOVE && operation != FO_COPY) return QString::number(EINVAL);
 
@@ -278,7 +292,7 @@ QString ShellFileOperation(const QStringList& sources, const QString& destinatio
     progress.setAutoReset(false);
     progress.setValue(0);
 
-    FileJob job{&progress};
+    FileJob job{&progress, handler ? handler : &ReplaceQuestionBox()};
     // A file left where it was because the user kept the existing one counts as an aborted
     // operation: the caller must not take it for delivered. The other files still go.
     bool anyAborted = false;

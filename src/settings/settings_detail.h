@@ -18,11 +18,7 @@ namespace settings::detail {
 QString HeaderLine(Flavour flavour);
 QString ClosingLine(Flavour flavour);
 
-// Removes blanks (spaces only; tabs stay) at both ends.
-QString TrimText(const QString& text);
-// Upper case that keeps the length, so positions found in it hold in the original text.
-QString UpperText(const QString& text);
-// TrimText, then one leading and one trailing double quote removed when present.
+// core::TrimBlanks, then one leading and one trailing double quote removed when present.
 QString StripQuotes(const QString& text);
 
 // The trimmed line holds "<" and ">" and no "/".

@@ -12,12 +12,15 @@
 #include <array>
 #include <cstdio>
 
+#include "core/numbers.h"
 #include "settings/settings_detail.h"
 
 namespace settings {
 namespace {
 
 using namespace detail;
+using core::TrimBlanks;
+using core::UCase;
 
 Flavour g_flavour = Flavour::Main;
 QString g_settingsFilePath;
@@ -168,27 +171,27 @@ QString ReadSettingOrFail(const QString& key, const QString& sectionPath, const 
     // Each component is searched forward from the previous one, at any depth.
     for (const QString& component : components) {
         if (component.isEmpty()) continue;
-        const QString wanted = UpperText(component);
+        const QString wanted = UCase(component);
         for (;;) {
-            const QString line = TrimText(Decode(in.ReadLine()));
+            const QString line = TrimBlanks(Decode(in.ReadLine()));
             if (in.AtEnd()) return defaultValue;
-            if (IsOpenTag(line) && UpperText(Need(OpenTagName(line))) == wanted) break;
+            if (IsOpenTag(line) && UCase(Need(OpenTagName(line))) == wanted) break;
         }
     }
 
-    const QString last = UpperText(components.last());
-    const QString wantedKey = UpperText(key);
+    const QString last = UCase(components.last());
+    const QString wantedKey = UCase(key);
     std::int16_t depth = 0;
     while (!in.AtEnd()) {
         const QString stored = Decode(in.ReadLine());
-        const QString line = TrimText(stored);
+        const QString line = TrimBlanks(stored);
         if (line.isEmpty()) continue;
         const QString closeName = Need(CloseTagName(line));
-        if (IsCloseTag(line) && UpperText(closeName) == last) return defaultValue;
+        if (IsCloseTag(line) && UCase(closeName) == last) return defaultValue;
         if (IsCloseTag(line)) depth = NonNegative(std::int16_t(depth - 1));
         if (IsOpenTag(line)) depth = Deeper(depth);
         const QString name = Need(GetParamName(line, g_flavour));
-        if (UpperText(name) == wantedKey && depth == 0) return Need(GetParamValue(stored));
+        if (UCase(name) == wantedKey && depth == 0) return Need(GetParamValue(stored));
     }
     return defaultValue;
 }
@@ -218,34 +221,34 @@ bool WriteSettingOrFail(const QString& value, const QString& key, const QString&
 
     for (int i = 0; i < n; ++i) {
         if (components.at(i).isEmpty()) continue;
-        const QString wanted = UpperText(components.at(i));
-        const QString parent = UpperText(components.at(i > 0 ? i - 1 : 0));
+        const QString wanted = UCase(components.at(i));
+        const QString parent = UCase(components.at(i > 0 ? i - 1 : 0));
         for (;;) {
             const QByteArray raw = in.ReadLine();
             if (in.AtEnd()) {
                 createSections(i, 5 * (n - i), raw);
                 return true;
             }
-            const QString line = TrimText(Decode(raw));
+            const QString line = TrimBlanks(Decode(raw));
             const bool open = IsOpenTag(line);
             const QString openName = open ? Need(OpenTagName(line)) : QString();
-            if (line.startsWith(QLatin1String("</")) && UpperText(Need(CloseTagName(line))) == parent) {
+            if (line.startsWith(QLatin1String("</")) && UCase(Need(CloseTagName(line))) == parent) {
                 createSections(i, 5 * (n - 1), raw);
                 return true;
             }
             out.Write(raw);
-            if (open && UpperText(openName) == wanted) break;
+            if (open && UCase(openName) == wanted) break;
         }
     }
 
-    const QString wantedKey = UpperText(key);
+    const QString wantedKey = UCase(key);
     for (;;) {
         if (in.AtEnd()) {
             ReplaceWithTempFile(out, file);
             return false;
         }
         const QByteArray raw = in.ReadLine();
-        const QString line = TrimText(Decode(raw));
+        const QString line = TrimBlanks(Decode(raw));
         if (line.startsWith(QLatin1String("</")) || IsOpenTag(line)) {
             out.WriteText(KeyLine(key, value, 5 * (n - 1)));
             out.Write(raw);
@@ -253,7 +256,7 @@ bool WriteSettingOrFail(const QString& value, const QString& key, const QString&
             ReplaceWithTempFile(out, file);
             return true;
         }
-        if (UpperText(Need(GetParamName(line, g_flavour))) == wantedKey) {
+        if (UCase(Need(GetParamName(line, g_flavour))) == wantedKey) {
             out.WriteText(KeyLine(key, value, 5 * n));
             CopyRemainingLines(in, out);
             ReplaceWithTempFile(out, file);
@@ -273,7 +276,7 @@ bool DeleteSectionOrFail(const QString& sectionPath, const QString& file) {
 
     for (int i = 0; i < n; ++i) {
         if (components.at(i).isEmpty()) continue;
-        const QString wanted = UpperText(components.at(i));
+        const QString wanted = UCase(components.at(i));
         for (;;) {
             const QByteArray raw = in.ReadLine();
             if (in.AtEnd()) {
@@ -281,8 +284,8 @@ bool DeleteSectionOrFail(const QString& sectionPath, const QString& file) {
                 ReplaceWithTempFile(out, file);
                 return false;
             }
-            const QString line = TrimText(Decode(raw));
-            const bool found = IsOpenTag(line) && UpperText(Need(OpenTagName(line))) == wanted;
+            const QString line = TrimBlanks(Decode(raw));
+            const bool found = IsOpenTag(line) && UCase(Need(OpenTagName(line))) == wanted;
             if (!(found && i == n - 1)) out.Write(raw);
             if (found) break;
         }
@@ -290,10 +293,10 @@ bool DeleteSectionOrFail(const QString& sectionPath, const QString& file) {
 
     // Drop everything up to and including the first close tag of the section's name. A file that
     // ends before it fails here, and the file keeps its content.
-    const QString last = UpperText(components.last());
+    const QString last = UCase(components.last());
     for (;;) {
-        const QString line = TrimText(Decode(in.ReadLine()));
-        if (IsCloseTag(line) && UpperText(Need(CloseTagName(line))) == last) break;
+        const QString line = TrimBlanks(Decode(in.ReadLine()));
+        if (IsCloseTag(line) && UCase(Need(CloseTagName(line))) == last) break;
     }
     CopyRemainingLines(in, out);
     ReplaceWithTempFile(out, file);
@@ -307,7 +310,7 @@ void ListSectionsOrFail(QStringList& list, const QString& file) {
     std::array<QString, kLevels + 1> names;  // levels 1 to 10
     std::int16_t level = 1;
     while (!in.AtEnd()) {
-        const QString line = TrimText(Decode(in.ReadLine()));
+        const QString line = TrimBlanks(Decode(in.ReadLine()));
         if (IsOpenTag(line)) {
             if (level < 1 || level > kLevels) return;
             names[level] = line.mid(1, line.size() - 2);

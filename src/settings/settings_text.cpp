@@ -3,32 +3,18 @@
 // not have the shape the rule expects.
 #include "settings/settings_detail.h"
 
+#include "core/numbers.h"
+
 namespace settings::detail {
+
+using core::InStr;
+using core::Mid;
+using core::TrimBlanks;
+using core::UCase;
+
 namespace {
 
 const QString kVersion = QStringLiteral("Cobaltmere");
-
-// 1-based position of `what` in `text` at or after `start`; 0 when not found or when `start`
-// lies past the end.
-qsizetype InStr(qsizetype start, const QString& text, const QString& what) {
-    if (start < 1 || start > text.size()) return 0;
-    const qsizetype at = text.indexOf(what, start - 1);
-    return at < 0 ? 0 : at + 1;
-}
-
-qsizetype InStr(const QString& text, const QString& what) { return InStr(1, text, what); }
-
-// `length` characters from 1-based `start`; nullopt for a negative length.
-std::optional<QString> Mid(const QString& text, qsizetype start, qsizetype length) {
-    if (start < 1 || length < 0) return std::nullopt;
-    if (start > text.size()) return QString();
-    return text.mid(start - 1, length);
-}
-
-QString MidToEnd(const QString& text, qsizetype start) {
-    if (start > text.size()) return QString();
-    return text.mid(start - 1);
-}
 
 }  // namespace
 
@@ -41,35 +27,8 @@ QString ClosingLine(Flavour flavour) {
     return flavour == Flavour::CdProgram ? QStringLiteral("</Asx>") : QStringLiteral("</XML>");
 }
 
-QString TrimText(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' ')) ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' ')) --last;
-    return text.mid(first, last - first);
-}
-
-QString UpperText(const QString& text) {
-    QString out = text;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
-            const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, out.at(i + 1)));
-            if (QChar::requiresSurrogates(upper)) {
-                out[i] = QChar(QChar::highSurrogate(upper));
-                out[i + 1] = QChar(QChar::lowSurrogate(upper));
-            }
-            ++i;
-            continue;
-        }
-        const char32_t upper = QChar::toUpper(char32_t(c.unicode()));
-        if (!QChar::requiresSurrogates(upper)) out[i] = QChar(char16_t(upper));
-    }
-    return out;
-}
-
 QString StripQuotes(const QString& text) {
-    QString out = TrimText(text);
+    QString out = TrimBlanks(text);
     if (out.startsWith(QLatin1Char('"'))) out.remove(0, 1);
     if (out.endsWith(QLatin1Char('"'))) out.chop(1);
     return out;
@@ -100,11 +59,11 @@ std::optional<QString> GetParamName(const QString& line, Flavour flavour) {
         // <Param Name="KEY" ...: the key starts two characters after the "=" (past the quote)
         // and ends before the next quote.
         const qsizetype start = InStr(line, QStringLiteral("=")) + 2;
-        const qsizetype quote = InStr(start + 1, line, QStringLiteral("\""));
+        const qsizetype quote = InStr(line, QStringLiteral("\""), start + 1);
         name = Mid(line, start, quote - start);
     } else {
         const qsizetype open = InStr(line, QStringLiteral("<"));
-        const qsizetype close = InStr(open + 1, line, QStringLiteral(">"));
+        const qsizetype close = InStr(line, QStringLiteral(">"), open + 1);
         name = Mid(line, open + 1, close - open - 1);
     }
     if (!name) return flavour == Flavour::CdProgram ? std::optional<QString>(QString()) : std::nullopt;
@@ -114,15 +73,17 @@ std::optional<QString> GetParamName(const QString& line, Flavour flavour) {
 std::optional<QString> GetParamValue(const QString& line) {
     if (line.contains(QLatin1String("</"))) {
         const qsizetype close = InStr(line, QStringLiteral(">"));
-        const qsizetype open = InStr(close + 1, line, QStringLiteral("<"));
+        const qsizetype open = InStr(line, QStringLiteral("<"), close + 1);
         const std::optional<QString> value = Mid(line, close + 1, open - close - 1);
         if (!value) return std::nullopt;
         return StripQuotes(*value);
     }
-    const QString trimmed = TrimText(line);
+    const QString trimmed = TrimBlanks(line);
     // Skip the word VALUE and the "=" behind it.
-    const qsizetype word = InStr(UpperText(trimmed), QStringLiteral("VALUE"));
-    QString value = StripQuotes(MidToEnd(trimmed, word + 6));
+    const qsizetype word = InStr(UCase(trimmed), QStringLiteral("VALUE"));
+    const std::optional<QString> rest = Mid(trimmed, word + 6);
+    if (!rest) return std::nullopt;
+    QString value = StripQuotes(*rest);
     if (value.startsWith(QLatin1Char('='))) value = StripQuotes(value.mid(1));
     const qsizetype lastQuote = value.lastIndexOf(QLatin1Char('"'));
     return StripQuotes(value.left(lastQuote + 1));

@@ -1,6 +1,6 @@
 #include "tracks/detection.h"
 
-#include "common/numbers.h"
+#include "core/numbers.h"
 #include "tracks/wave_units.h"
 
 #include <algorithm>
@@ -22,14 +22,14 @@ int64_t WholePart(double v) {
 DetectionSettings DetectionSettingsFrom(const QString& hiss, const QString& samples,
                                         const QString& minTrackLength, int drawScale) {
     DetectionSettings s;
-    s.hiss = double(WholePart(common::Val(hiss)));
-    s.silenceWindow = WholePart(common::Val(samples) * drawScale);
-    s.minTrackLength = WholePart(common::Val(minTrackLength));
+    s.hiss = double(WholePart(core::Val(hiss)));
+    s.silenceWindow = WholePart(core::Val(samples) * drawScale);
+    s.minTrackLength = WholePart(core::Val(minTrackLength));
     s.drawScale = drawScale;
     return s;
 }
 
-int64_t NoiseY(double hiss) { return common::CInt(kMid - hiss); }
+int64_t NoiseY(double hiss) { return core::CInt(kMid - hiss); }
 
 std::vector<DetectedTrack> FindTracks(int64_t width, const DetectionSettings& settings,
                                       const Probe& differs) {

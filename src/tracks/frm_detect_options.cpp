@@ -1,7 +1,7 @@
 #include "tracks/frm_detect_options.h"
 
 #include "common/message_box.h"
-#include "common/numbers.h"
+#include "core/numbers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -89,7 +89,7 @@ void frmDetectOptions::cmdDefault_Click() {
 }
 
 void frmDetectOptions::cmdOK_Click() {
-    const double minTrack = common::Val(txtMinTrack->text());
+    const double minTrack = core::Val(txtMinTrack->text());
     if (minTrack < 10 || minTrack > 60) {
         common::MsgBox(QStringLiteral("Please enter a minimum track length of between 10 and 60."),
                        common::vbExclamation, QStringLiteral("Min Track Length"));

@@ -1,6 +1,6 @@
 #include "tracks/track_marks.h"
 
-#include "common/numbers.h"
+#include "core/numbers.h"
 #include "tracks/wave_units.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 namespace tracks {
 
-using common::CInt;
+using core::CInt;
 
 int32_t UnitsToSeconds(double units, int32_t waveWidth, int32_t waveSeconds) {
     if (waveWidth <= 0) return 0;

@@ -1,6 +1,6 @@
 #include "tracks/wave_file.h"
 
-#include "common/numbers.h"
+#include "core/numbers.h"
 #include "tracks/wave_units.h"
 
 #include <QFile>
@@ -155,16 +155,16 @@ std::optional<RecordingLayout> ReadRecordingLayout(const QString& path) {
     layout.sampleRate = int32_t(scan.sampleRate);
     layout.dataOffset = scan.dataOffset;
     layout.frames = bytes / layout.blockAlign;
-    const int64_t seconds = common::CInt(double(layout.frames) / layout.sampleRate);
+    const int64_t seconds = core::CInt(double(layout.frames) / layout.sampleRate);
     if (seconds <= 0 || seconds > INT32_MAX / 50) return std::nullopt;
     layout.seconds = int32_t(seconds);
     return layout;
 }
 
 int PointY(int left, int right) {
-    const double yl = kMid - double(common::CInt(left / 35.0));
-    const double yr = kMid - double(common::CInt(right / 35.0));
-    return int(common::CInt((yl + yr) / 2));
+    const double yl = kMid - double(core::CInt(left / 35.0));
+    const double yr = kMid - double(core::CInt(right / 35.0));
+    return int(core::CInt((yl + yr) / 2));
 }
 
 void WaveSummary::BuildColumns() {

@@ -1,6 +1,6 @@
 #include "tracks/wave_picture.h"
 
-#include "common/numbers.h"
+#include "core/numbers.h"
 #include "tracks/wave_units.h"
 
 #include <QPainter>
@@ -43,7 +43,7 @@ ScrollSetup ScrollFor(int32_t waveWidth, double viewportWidth) {
     ScrollSetup s;
     if (waveWidth > viewportWidth - 300) {
         s.scrollStep = waveWidth / 30000 + 1;
-        s.maximum = int(common::CInt((waveWidth - viewportWidth + 300) / s.scrollStep));
+        s.maximum = int(core::CInt((waveWidth - viewportWidth + 300) / s.scrollStep));
         s.enabled = true;
         // Both changes stay at least 1, or the view could never follow the play line.
         s.smallChange = std::max(1, s.maximum / 50);

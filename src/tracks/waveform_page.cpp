@@ -1,8 +1,8 @@
 #include "tracks/waveform_page.h"
 
-#include "common/files.h"
+#include "core/files.h"
 #include "common/message_box.h"
-#include "common/numbers.h"
+#include "core/numbers.h"
 #include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
 #include "platform/audio/audio.h"
@@ -34,8 +34,8 @@ static void InitTrackPictures() { Q_INIT_RESOURCE(tracks); }
 
 namespace tracks {
 
-using common::CInt;
-using common::FormatDuration;
+using core::CInt;
+using core::FormatDuration;
 using pagehost::Page;
 
 namespace {
@@ -468,9 +468,9 @@ void WaveformPage::cmdTrackOptions_Click() {
     if (loading_) return;
     const QString section = QStringLiteral("Advanced\\Track Detection");
     frmDetectOptions dialog(host_.OwnerWindow());
-    dialog.sliNoise->setValue(int(std::floor(common::Val(settings::ReadSetting("Hiss", section, "", "25")))));
+    dialog.sliNoise->setValue(int(std::floor(core::Val(settings::ReadSetting("Hiss", section, "", "25")))));
     dialog.sliCompare->setValue(
-        int(CInt(common::Val(settings::ReadSetting("Samples", section, "", ".5")) * 100)));
+        int(CInt(core::Val(settings::ReadSetting("Samples", section, "", ".5")) * 100)));
     dialog.txtMinTrack->setText(settings::ReadSetting("MinTrackLength", section, "", "35"));
     // The close box is "no change": nothing is written and nothing asked.
     if (dialog.exec() != QDialog::Accepted) return;

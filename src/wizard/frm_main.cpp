@@ -1,9 +1,10 @@
 // The main window: its controls, start-up, shut-down and the start of a new recording.
 #include "wizard/frm_main.h"
 
-#include "common/files.h"
+#include "core/files.h"
+#include "core/paths.h"
 #include "common/message_box.h"
-#include "common/numbers.h"
+#include "core/numbers.h"
 #include "settings/settings_store.h"
 #include "output/compress_page.h"
 #include "output/finish_page.h"
@@ -38,7 +39,7 @@ constexpr int kPageWidth = 640;
 constexpr int kPageHeight = 440;
 
 int16_t ToInt16(const QString& text) {
-    const auto v = common::CInt(common::Val(text));
+    const auto v = core::CInt(core::Val(text));
     if (v > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
     if (v < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
     return int16_t(v);
@@ -261,10 +262,10 @@ bool frmMain::Form_Load() {
     common::SetMainWindow(this);
     session_.Output.ConversionBusy = false;
     // The process-wide lock of the running program is held by main() (single instance).
-    SettingsFilePath = common::UserDataFolder() + "settings.xml";
+    SettingsFilePath = core::UserDataFolder() + "settings.xml";
     settings::SetFlavour(settings::Flavour::Main);
     settings::SetSettingsFilePath(SettingsFilePath);
-    HelpFilePath = common::AddBackslash(common::ProgramFolder()) + "platterwise.qch";
+    HelpFilePath = core::AddBackslash(core::ProgramFolder()) + "platterwise.qch";
 
     pagehost::WaveformOptions& wave = session_.Waveform;
     wave.DrawScale = ToInt16(ReadSetting("DrawScale", "Advanced\\Waveform", "", "20"));
@@ -273,7 +274,7 @@ bool frmMain::Form_Load() {
     wave.MinTrackSpacing = ToInt16(ReadSetting("MinTrackSpacing", "Advanced\\Waveform", "", "25"));
 
     lblVer->setText(VersionCaption());
-    waveformPage_->SetAutoSplit(common::Val(ReadSetting("AutoSplit", "WaveformOptions", "", "1")) != 0);
+    waveformPage_->SetAutoSplit(core::Val(ReadSetting("AutoSplit", "WaveformOptions", "", "1")) != 0);
     waveformPage_->DetectTracksLoad();
     finishPage_->LoadFinishAction();
 
@@ -281,13 +282,13 @@ bool frmMain::Form_Load() {
     // A read that failed (a damaged settings file) answers "": that too means the default folder,
     // never the program's current folder.
     const QString folder =
-        ReadSetting("RecordDirectory", "", "", common::AddBackslash(common::TemporaryFolder()));
+        ReadSetting("RecordDirectory", "", "", core::AddBackslash(core::TemporaryFolder()));
     session_.Recording.RecordDirectory =
-        common::AddBackslash(folder.isEmpty() ? common::TemporaryFolder() : folder);
+        core::AddBackslash(folder.isEmpty() ? core::TemporaryFolder() : folder);
 
     if (!volumePage_->LoadMixer()) return false;
     PageLoad();
-    common::DeleteFileQuietly(common::UserDataFolder() + "cd_fail.txt");
+    core::DeleteFileQuietly(core::UserDataFolder() + "cd_fail.txt");
     profilePage_->LoadProfiles();
     session_.Recording.HasRecording = false;
     wmaPage_->WMABitratesLoad();
@@ -385,13 +386,13 @@ bool frmMain::Form_Unload() {
 }
 
 void frmMain::ClearRecorded() {
-    common::DeleteFileQuietly(session_.Recording.RecordingFile);
+    core::DeleteFileQuietly(session_.Recording.RecordingFile);
     const pagehost::TrackState& tracks = session_.Tracks;
     if (tracks.RecordingXmlPath.isEmpty()) return;
     for (int n = 1; n <= tracks.TrackCount; ++n) {
         const QString file = settings::ReadSetting("Filename", "Track" + QString::number(n),
                                                    tracks.RecordingXmlPath, "");
-        if (!file.isEmpty()) common::DeleteFileQuietly(file);
+        if (!file.isEmpty()) core::DeleteFileQuietly(file);
     }
 }
 

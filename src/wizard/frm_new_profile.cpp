@@ -1,8 +1,8 @@
 #include "wizard/frm_new_profile.h"
 
 #include "common/message_box.h"
-#include "common/files.h"
-#include "common/numbers.h"
+#include "core/files.h"
+#include "core/numbers.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -123,8 +123,8 @@ void frmNewProfile::chkPause_Click() {
     if (chkPause->isChecked()) {
         txtPause->setEnabled(true);
         lblPause->setEnabled(true);
-        const double length = common::Val(txtLength->text());
-        if (length > 1) txtPause->setText(common::NumberText(length / 2));
+        const double length = core::Val(txtLength->text());
+        if (length > 1) txtPause->setText(core::NumberText(length / 2));
     } else {
         txtPause->setEnabled(false);
         lblPause->setEnabled(false);
@@ -146,7 +146,7 @@ void frmNewProfile::FilterNumberBox(QLineEdit* box) {
     if (filtering_ || box->text().isEmpty()) return;
     filtering_ = true;
     const int caret = box->cursorPosition();
-    QString text = common::NumberText(common::Int(common::Val(box->text())));
+    QString text = core::NumberText(core::Int(core::Val(box->text())));
     if (text == QLatin1String("0")) text.clear();
     if (text != box->text()) {
         box->setText(text);
@@ -209,8 +209,8 @@ void frmNewProfile::cmdOK_Click() {
         focus->setFocus();
         common::MsgBoxPositioned(text, common::vbExclamation, title);
     };
-    const double length = common::Val(txtLength->text());
-    const double pause = common::Val(txtPause->text());
+    const double length = core::Val(txtLength->text());
+    const double pause = core::Val(txtPause->text());
     const bool pauseOn = chkPause->isChecked();
     if (txtName->text().isEmpty()) {
         refuse(txtName, "Profile Name", "Please enter the profile's name.");
@@ -220,7 +220,7 @@ void frmNewProfile::cmdOK_Click() {
         refuse(txtLength, "Recording Length", "The recording length must be between 5 and 150 minutes.");
         return;
     }
-    if (pauseOn && (txtPause->text().isEmpty() || common::IsNotNumber(txtPause->text()))) {
+    if (pauseOn && (txtPause->text().isEmpty() || core::IsNotNumber(txtPause->text()))) {
         refuse(txtPause, "Recording Pause", "Please enter a number between 1 and 5");
         return;
     }

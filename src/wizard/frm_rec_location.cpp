@@ -1,6 +1,7 @@
 #include "wizard/frm_rec_location.h"
 
-#include "common/files.h"
+#include "core/files.h"
+#include "core/paths.h"
 #include "common/message_box.h"
 
 #include <QCheckBox>
@@ -239,9 +240,9 @@ void frmRecLocation::Drive_Change() {
 void frmRecLocation::File_Change() { txtDirectory->setText(folderPath_); }
 
 void frmRecLocation::cmdReset_Click() {
-    QString folder = common::TemporaryFolder();
+    QString folder = core::TemporaryFolder();
     // No usable temporary folder: the root of the program's own volume.
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = VolumeRootOf(common::ProgramFolder());
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = VolumeRootOf(core::ProgramFolder());
     SetDrive(folder);
     SetFolderPath(folder);
 }
@@ -252,12 +253,12 @@ void frmRecLocation::cmdOK_Click() {
         common::MsgBox("Please select a folder.", common::vbExclamation, "Recording Location");
         return;
     }
-    if (!common::FolderExists(folder)) {
+    if (!core::FolderExists(folder)) {
         common::MsgBox(folder + "\r\nThis folder cannot be found. Please select a different one.",
                        common::vbExclamation, "Folder not found");
         return;
     }
-    if (!common::IsFolderWritable(folder)) {
+    if (!core::IsFolderWritable(folder)) {
         common::MsgBox(folder + "\r\nThis folder can't be used as it is read-only. Please select a different one.",
                        common::vbExclamation, "Folder Read-Only");
         return;

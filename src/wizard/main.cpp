@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
     const QString title = QStringLiteral("Quorvane Media Platterwise");
     common::SetApplicationTitle(title);
+    common::InstallRunnerReports();  // the console runner's failures show as boxes
     QApplication::setApplicationDisplayName(title);
 
     // One running copy per user: a second start says so and ends before any window or setting.

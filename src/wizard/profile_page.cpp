@@ -1,7 +1,8 @@
 #include "wizard/profile_page.h"
 
-#include "common/files.h"
-#include "common/numbers.h"
+#include "core/files.h"
+#include "core/paths.h"
+#include "core/numbers.h"
 #include "settings/settings_store.h"
 #include "wizard/frm_new_profile.h"
 #include "wizard/frm_rec_location.h"
@@ -43,7 +44,7 @@ QString SectionOf(int index) { return QStringLiteral("Profile") + QString::numbe
 // Whole number of a stored value; hand-edited values beyond the field are held at its limits.
 template <typename T>
 T WholeValue(const QString& text, double factor) {
-    const double v = common::Int(common::Val(text)) * factor;
+    const double v = core::Int(core::Val(text)) * factor;
     if (!(v == v)) return 0;
     return T(std::clamp(v, double(std::numeric_limits<T>::min()), double(std::numeric_limits<T>::max())));
 }
@@ -170,7 +171,7 @@ ProfilePage::ProfilePage(WizardHost& host, QObject* parent)
 
 QString ProfilePage::Profiles() const {
     Session& s = host_.State();
-    if (s.ProfilesFilePath.isEmpty()) s.ProfilesFilePath = common::UserDataFolder() + "profiles.xml";
+    if (s.ProfilesFilePath.isEmpty()) s.ProfilesFilePath = core::UserDataFolder() + "profiles.xml";
     return s.ProfilesFilePath;
 }
 
@@ -201,17 +202,17 @@ void ProfilePage::LoadProfiles() {
     rawProfiles_.clear();
 
     Session& s = host_.State();
-    s.ProfilesFilePath = common::UserDataFolder() + "profiles.xml";
+    s.ProfilesFilePath = core::UserDataFolder() + "profiles.xml";
     const QString file = s.ProfilesFilePath;
     const QString defaultFile = defaultProfilesFile_.isEmpty()
-                                    ? common::AddBackslash(common::ProgramFolder()) + "profiles.xml"
+                                    ? core::AddBackslash(core::ProgramFolder()) + "profiles.xml"
                                     : defaultProfilesFile_;
-    if (!common::FileExists(file) && common::FileExists(defaultFile) && QFile::copy(defaultFile, file)) {
+    if (!core::FileExists(file) && core::FileExists(defaultFile) && QFile::copy(defaultFile, file)) {
         // The copy takes the installed file's mode; the user's own list must stay editable.
         QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
-    const double lastUsed = common::Int(common::Val(ReadSetting("LastUsed", "", file, "0")));
+    const double lastUsed = core::Int(core::Val(ReadSetting("LastUsed", "", file, "0")));
     settings::ListSections(rawProfiles_, file);
     {
         const QSignalBlocker block(lstProfiles);
@@ -246,13 +247,13 @@ void ProfilePage::lstProfiles_Click() {
     s.Recording.RecordLimit = WholeValue<int32_t>(length, 60);
     const QString pause = read("Pause", "");
     s.Recording.FlipSecond = WholeValue<int16_t>(pause, 60);
-    const double lengthValue = common::Val(length);
-    const double pauseValue = common::Val(pause);
+    const double lengthValue = core::Val(length);
+    const double pauseValue = core::Val(pause);
     if (pauseValue <= 0)
-        lblProfileSettings->setText("Records for " + common::NumberText(lengthValue) + " minutes.");
+        lblProfileSettings->setText("Records for " + core::NumberText(lengthValue) + " minutes.");
     else
-        lblProfileSettings->setText("Records for " + common::NumberText(lengthValue) +
-                                    " minutes with a pause at " + common::NumberText(pauseValue) + " minutes.");
+        lblProfileSettings->setText("Records for " + core::NumberText(lengthValue) +
+                                    " minutes with a pause at " + core::NumberText(pauseValue) + " minutes.");
     CalcRecSpace(WholeValue<int16_t>(length, 1));
 }
 
@@ -284,7 +285,7 @@ void ProfilePage::cmdEditProfile_Click() {
     dialog.txtName->setText(ReadSetting("ProfileName", section, file, ""));
     dialog.SetDescriptionText(ProfileTextFromStored(ReadSetting("Description", section, file, "")));
     const QString pause = ReadSetting("Pause", section, file, "");
-    if (common::Val(pause) != 0) {
+    if (core::Val(pause) != 0) {
         dialog.chkPause->setChecked(true);
         dialog.txtPause->setText(pause);
     } else {
@@ -360,8 +361,8 @@ void ProfilePage::Next() {
         return;
     }
     const QString folder = host_.State().Recording.RecordDirectory;
-    const bool writable = common::IsFolderWritable(folder);
-    const bool exists = common::FolderExists(folder);
+    const bool writable = core::IsFolderWritable(folder);
+    const bool exists = core::FolderExists(folder);
     if (!writable || !exists) {
         const int answer = common::MsgBoxPositioned(
             QStringLiteral("Please select a recording location. The current one is invalid, "
@@ -383,17 +384,17 @@ int64_t ProfilePage::GetFreeSpace() const { return freeSpace_(host_.State().Reco
 
 void ProfilePage::CalcRecSpace(int minutes) {
     const int64_t required = RequiredBytes(minutes);
-    const QString requiredText = common::FormatFileSize(double(required));
+    const QString requiredText = core::FormatFileSize(double(required));
     const int64_t free = GetFreeSpace();
     const bool pageShown = host_.IsPageVisible(Page::RecordFrom);
     QPalette palette = lblHardDisk->palette();
     if (required > free) {
         palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
-        lblHardDisk->setText("Not enough. (" + common::FormatFileSize(double(GetFreeSpace())) + " free, " +
+        lblHardDisk->setText("Not enough. (" + core::FormatFileSize(double(GetFreeSpace())) + " free, " +
                              requiredText + " required.");
         if (pageShown) host_.EnableNext(false);
     } else {
-        lblHardDisk->setText("OK. (" + common::FormatFileSize(double(GetFreeSpace())) + " free, " +
+        lblHardDisk->setText("OK. (" + core::FormatFileSize(double(GetFreeSpace())) + " free, " +
                              requiredText + " required.");
         palette.setColor(QPalette::WindowText, QColor(0, 128, 0));
         if (pageShown) host_.EnableNext(true);
@@ -404,7 +405,7 @@ void ProfilePage::CalcRecSpace(int minutes) {
 void ProfilePage::lblRecLocation_Click() {
     Session& s = host_.State();
     // An empty folder means the default one.
-    if (s.Recording.RecordDirectory.isEmpty()) s.Recording.RecordDirectory = common::TemporaryFolder();
+    if (s.Recording.RecordDirectory.isEmpty()) s.Recording.RecordDirectory = core::TemporaryFolder();
     {
         frmRecLocation dialog(host_.OwnerWindow());
         dialog.SetDrive(s.Recording.RecordDirectory);
@@ -412,7 +413,7 @@ void ProfilePage::lblRecLocation_Click() {
         dialog.txtDirectory->setText(s.Recording.RecordDirectory);
         RunDialog(dialog);
         if (dialog.chkSave->isChecked() && !dialog.txtDirectory->text().isEmpty())
-            s.Recording.RecordDirectory = common::AddBackslash(dialog.txtDirectory->text());
+            s.Recording.RecordDirectory = core::AddBackslash(dialog.txtDirectory->text());
     }
     lstProfiles_Click();
     WriteSetting(s.Recording.RecordDirectory, "RecordDirectory", "", "");

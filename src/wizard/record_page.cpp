@@ -1,8 +1,8 @@
 #include "wizard/record_page.h"
 
-#include "common/files.h"
+#include "core/files.h"
 #include "common/message_box.h"
-#include "common/numbers.h"
+#include "core/numbers.h"
 #include "platform/audio/audio.h"
 
 #include <QFile>
@@ -35,9 +35,9 @@ QLabel* MakeLabel(const QString& text, QWidget* parent) {
 
 GraphShape ComputeRecordGraph(const LevelHistoryArray& history, double width, double height) {
     GraphShape shape;
-    shape.baseline = int(3 * common::CInt(height / 4));
-    const int w = int(common::CInt(width));
-    const int step = std::max<int>(1, int(common::CInt(width / 10)));
+    shape.baseline = int(3 * core::CInt(height / 4));
+    const int w = int(core::CInt(width));
+    const int step = std::max<int>(1, int(core::CInt(width / 10)));
     const int last = int(history.size()) - 1;
     shape.points.reserve(std::max(0, w));
     for (int x = 1; x <= w; ++x) {
@@ -50,7 +50,7 @@ GraphShape ComputeRecordGraph(const LevelHistoryArray& history, double width, do
             value = history[k] + (history[k + 1] - history[k]) * t;
         }
         const double y = std::fabs(2 * value * height / 32768 - shape.baseline);
-        shape.points.emplace_back(x, int(common::CInt(y)));
+        shape.points.emplace_back(x, int(core::CInt(y)));
     }
     return shape;
 }
@@ -152,7 +152,7 @@ void RecordPage::RemoveStandbyGuard() {
 namespace {
 // The recorder's seconds as the clock shows them: rounded to the nearest whole second.
 int32_t ClockSeconds(double captured) {
-    const double rounded = common::CInt(std::isfinite(captured) ? captured : 0.0);
+    const double rounded = core::CInt(std::isfinite(captured) ? captured : 0.0);
     return int32_t(std::clamp<double>(rounded, 0, std::numeric_limits<int32_t>::max()));
 }
 }  // namespace
@@ -164,7 +164,7 @@ void RecordPage::cmdRec_Click() {
     // The earlier take stays until the new capture runs: it waits under another name and comes
     // back when no capture can start.
     const QString earlier = s.Recording.RecordingFile + ".previous";
-    common::DeleteFileQuietly(earlier);
+    core::DeleteFileQuietly(earlier);
     const bool keptEarlier = QFile::rename(s.Recording.RecordingFile, earlier);
 
     audio::AudioRecord& recorder = host_.Recorder();
@@ -176,7 +176,7 @@ void RecordPage::cmdRec_Click() {
         // Nothing is recording; the page stays ready for another try, and an earlier take
         // stays usable as it was.
         if (keptEarlier) {
-            common::DeleteFileQuietly(s.Recording.RecordingFile);
+            core::DeleteFileQuietly(s.Recording.RecordingFile);
             QFile::rename(earlier, s.Recording.RecordingFile);
         } else {
             s.Recording.HasRecording = false;
@@ -187,14 +187,14 @@ void RecordPage::cmdRec_Click() {
                                  common::vbExclamation, "Recording");
         return;
     }
-    if (keptEarlier) common::DeleteFileQuietly(earlier);
+    if (keptEarlier) core::DeleteFileQuietly(earlier);
     recording_ = true;
     flipDone_ = false;
     // A new capture starts unpaused.
     cmdPause->setText("&Pause");
 
     recordLimitNow_ = s.Recording.RecordLimit;
-    mblRemain->setText(common::FormatDuration(recordLimitNow_));
+    mblRemain->setText(core::FormatDuration(recordLimitNow_));
     mblRecorded->setText("00:00");
     lblRecStatus->setText("Recording...");
 
@@ -229,8 +229,8 @@ void RecordPage::timRecord_Timer() {
         CaptureEndedByItself();
         return;
     }
-    mblRecorded->setText(common::FormatDuration(recordedSeconds_));
-    mblRemain->setText(common::FormatDuration(recordLimitNow_ - recordedSeconds_));
+    mblRecorded->setText(core::FormatDuration(recordedSeconds_));
+    mblRemain->setText(core::FormatDuration(recordLimitNow_ - recordedSeconds_));
 
     // The flip point, once per recording, also when a late tick has passed it.
     const int flip = host_.State().Recording.FlipSecond;
@@ -342,7 +342,7 @@ void RecordPage::timRecordGraph_Timer() {
     auto& recorder = host_.Recorder();
     const double level = (double(recorder.ChannelLevel1()) + double(recorder.ChannelLevel2())) / 2;
     for (int i = int(levelHistory_.size()) - 1; i >= 1; --i) levelHistory_[i] = levelHistory_[i - 1];
-    levelHistory_[0] = int16_t(std::clamp<int64_t>(common::CInt(level), 0, 32767));
+    levelHistory_[0] = int16_t(std::clamp<int64_t>(core::CInt(level), 0, 32767));
     picRecordGraph->update();
 }
 

@@ -2,10 +2,10 @@
 // One 200 ms timer drives the level bar, the scan and the optimisation as a state machine.
 #include "wizard/volume_page.h"
 
-#include "common/files.h"
+#include "core/files.h"
 #include "platform/audio/audio.h"
 #include "common/message_box.h"
-#include "common/numbers.h"
+#include "core/numbers.h"
 #include "common/shell.h"
 #include "settings/settings_store.h"
 #include "wizard/page_text.h"
@@ -30,7 +30,7 @@ constexpr int kHighestVolume = 32768;
 
 // A numeric setting of the volume page, read at every use and rounded down.
 double NumberSetting(const char* key, const char* section, const char* defaultValue) {
-    return common::Int(common::Val(settings::ReadSetting(QString::fromLatin1(key),
+    return core::Int(core::Val(settings::ReadSetting(QString::fromLatin1(key),
                                                          QString::fromLatin1(section), QString(),
                                                          QString::fromLatin1(defaultValue))));
 }
@@ -139,7 +139,7 @@ void VolumePage::BuildVolumePage(QWidget* panel) {
     connect(cmdAdjust, &QPushButton::clicked, this, &VolumePage::cmdAdjust_Click);
 }
 
-bool VolumePage::OlderWindows() const { return common::GetWindowsMajorVersion() < 6; }
+bool VolumePage::OlderWindows() const { return core::GetWindowsMajorVersion() < 6; }
 
 bool VolumePage::IsWindowVisibleNow() const { return host_.OwnerWindow()->isVisible(); }
 
@@ -236,7 +236,7 @@ void VolumePage::StopMonitorAtExit() {
     }
     timDoVolume.stop();
     if (host_.Recorder().IsCapturing()) host_.Recorder().StopCapture();
-    common::DeleteFileQuietly(VolsetPath());
+    core::DeleteFileQuietly(VolsetPath());
 }
 
 // ---------------------------------------------------------------- device and line
@@ -334,7 +334,7 @@ void VolumePage::cboLine_Click() {
     const int pos = cboLine->currentIndex();
     if (pos >= 0) {
         if (rec.IsCapturing()) rec.StopCapture();
-        common::DeleteFileQuietly(VolsetPath());
+        core::DeleteFileQuietly(VolsetPath());
         rec.SelectLine(pos);
         rec.CaptureFile(VolsetPath());
         VolPreviewStart();
@@ -359,7 +359,7 @@ bool VolumePage::VolPreviewStart() {
 
 void VolumePage::VolPreviewStop() {
     host_.Recorder().StopCapture();
-    common::DeleteFileQuietly(VolsetPath());
+    core::DeleteFileQuietly(VolsetPath());
 }
 
 void VolumePage::sliVolume_ValueChanged() {
@@ -369,8 +369,8 @@ void VolumePage::sliVolume_ValueChanged() {
 void VolumePage::sliVolume_Moved() { sliVolume_ValueChanged(); }
 
 int VolumePage::NextLevelBarValue(int previous, double level) {
-    int64_t value = common::CInt((double(previous) + 6.0 * level) / 2.0);
-    if (8.0 * level > double(value)) value = common::CInt(8.0 * level);
+    int64_t value = core::CInt((double(previous) + 6.0 * level) / 2.0);
+    if (8.0 * level > double(value)) value = core::CInt(8.0 * level);
     if (value > 30000) value = 30000;
     return int(value);
 }
@@ -523,7 +523,7 @@ void VolumePage::ScanFailed() {
 void VolumePage::OptimisationStep(double level) {
     audio::AudioRecord& rec = host_.Recorder();
     lblAdjustInfo->setText(QStringLiteral("Optimizing volume...") +
-                           QString::number(common::CInt(AdjustProgress / 10.0 * 100.0)) + "%");
+                           QString::number(core::CInt(AdjustProgress / 10.0 * 100.0)) + "%");
     if (AdjustProgress >= 10) {
         Adjusting = false;
         if (AdjustLevelSeen) {
@@ -580,7 +580,7 @@ void VolumePage::timDoVolume_Timer() {
     if (Scanning && level > NumberSetting("Minimum", "Advanced\\Scanning", "600")) {
         cmdScan->setEnabled(true);
         cmdAdjust->setEnabled(true);
-        rec.SetInputVolume(int(common::CInt(sliVolume->maximum() / 2.0)));
+        rec.SetInputVolume(int(core::CInt(sliVolume->maximum() / 2.0)));
         ScanEnded();
         cboMixer->setEnabled(true);
         cboLine->setEnabled(true);

@@ -216,3 +216,19 @@ TEST(RealMessageBox, StylesGiveButtonsIconsDefaultsAndAnswers) {
         EXPECT_EQ(seen.text, "Line one\nLine two");
     }
 }
+
+TEST(RunnerReportBoxes, TheConsoleRunnersReportsBecomePlainCriticalBoxes) {
+    testsupport::FakeMessages messages;
+    SetApplicationTitle("Quorvane Media Platterwise");
+    InstallRunnerReports();
+    core::DOSOutputs runner;
+    EXPECT_EQ(runner.ExecuteCommand(), "");
+    EXPECT_EQ(runner.ExecuteCommand("/no/such/encoder-pw -h"), "");
+    core::SetRunnerReports(nullptr);
+    EXPECT_EQ(messages.Prompts(), QStringList({"Command Line empty", "File or command not found"}));
+    for (const auto& r : messages.shown) {
+        EXPECT_EQ(r.style, int(vbCritical));
+        EXPECT_EQ(r.title, "Quorvane Media Platterwise");
+        EXPECT_FALSE(r.positioned);
+    }
+}

@@ -1,6 +1,6 @@
-// Shell operations: special folders, shell-execute with its error table, the critical-error box,
+// Shell operations: opening documents, shell-execute with its error table, the critical-error box,
 // and moving/copying files without ever losing one.
-#include "common/files.h"
+#include "core/files.h"
 #include "common/message_box.h"
 #include "common/shell.h"
 #include "support/fake_messages.h"
@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 using namespace common;
+using core::IsFolderWritable;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -30,17 +31,17 @@ QStringList Entries(const QString& folder) {
 
 }  // namespace
 
-TEST(Shell, SpecialFoldersWithoutTrailingSeparator) {
-    testsupport::TempHome home;
-    EXPECT_EQ(GetSpecialFolderPath(CSIDL_APPDATA), home.File("data"));
-    for (int n : {CSIDL_DESKTOP, CSIDL_PERSONAL, CSIDL_MYMUSIC, CSIDL_APPDATA}) {
-        const QString path = GetSpecialFolderPath(n);
-        EXPECT_FALSE(path.isEmpty()) << n;
-        EXPECT_FALSE(path.endsWith('/')) << n;
-    }
-    EXPECT_EQ(GetSpecialFolderPath(CSIDL_MYMUSIC),
-              QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
-    EXPECT_EQ(GetSpecialFolderPath(999), "");
+TEST(Shell, OpeningGoesThroughTheShell) {
+    testsupport::FakeShell shell;
+    EXPECT_EQ(ShellOpenFile(""), 1);
+    EXPECT_TRUE(shell.opened.isEmpty());
+
+    EXPECT_GT(ShellOpenFile("/music/a.mp3"), 32);
+    OpenDocument("https://example.org/help");
+    EXPECT_EQ(shell.opened, QStringList({"/music/a.mp3", "https://example.org/help"}));
+
+    shell.openResult = false;
+    EXPECT_LE(ShellOpenFile("/no/such/file.mp3"), 32);
 }
 
 TEST(Shell, BrowseForFolderAsksTheShell) {
@@ -174,6 +175,38 @@ TEST_F(FileMoveCopy, ExistingDestinationIsReplacedOnlyAfterYes) {
         EXPECT_EQ(QFileInfo::exists(src + "/a.wav"), op == FO_COPY) << op;
         EXPECT_EQ(Entries(dst), QStringList({"a.wav"}));
     }
+}
+
+TEST_F(FileMoveCopy, TheCallersHandlerAnswersTheReplaceQuestionWithoutABox) {
+    struct Answers : FileOperationHandler {
+        QList<bool> replies;
+        QStringList asked;
+        bool ConfirmReplace(const QString& fileName) override {
+            asked << fileName;
+            return replies.takeFirst();
+        }
+    } handler;
+    WriteFile(src + "/a.wav", "new");
+    WriteFile(src + "/b.wav", "bee");
+    WriteFile(dst + "/a.wav", "old");
+    WriteFile(dst + "/b.wav", "old bee");
+    handler.replies = {false, true};
+    EXPECT_EQ(ShellFileOperation({src + "/a.wav", src + "/b.wav"}, dst, FO_COPY, 0, "Please Wait...", &handler),
+              "Move canceled.");
+    EXPECT_EQ(handler.asked, QStringList({"a.wav", "b.wav"}));
+    EXPECT_EQ(ReadFile(dst + "/a.wav"), "old");
+    EXPECT_EQ(ReadFile(dst + "/b.wav"), "bee");
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    // Without a handler the box asks, with its title and the file's name.
+    messages.answers = {vbYes};
+    EXPECT_EQ(ShellFileOperation({src + "/a.wav"}, dst, FO_COPY, 0, "Please Wait..."), "");
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, "Confirm File Replace");
+    EXPECT_EQ(messages.shown[0].prompt, "The folder already contains a file named \"a.wav\".\n\n"
+                                        "Would you like to replace the existing file?");
+    EXPECT_EQ(messages.shown[0].style, int(vbYesNo | vbExclamation));
+    EXPECT_EQ(ReadFile(dst + "/a.wav"), "new");
 }
 
 TEST_F(FileMoveCopy, FailuresReportTheErrorNumberAndKeepTheSource) {

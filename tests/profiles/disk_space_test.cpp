@@ -31,8 +31,8 @@ TEST_F(ProfilePageTest, DiskLineComparesRequiredWithFreeSpace) {
         const bool nextBefore = !c.ok;  // the opposite of what the line should leave
         host.cmdNext()->setEnabled(nextBefore);
         page->CalcRecSpace(c.minutes);
-        const QString expectedTail = " free, " + common::FormatFileSize(double(wizard::ProfilePage::RequiredBytes(c.minutes))) + " required.";
-        const QString freeText = common::FormatFileSize(double(c.free));
+        const QString expectedTail = " free, " + core::FormatFileSize(double(wizard::ProfilePage::RequiredBytes(c.minutes))) + " required.";
+        const QString freeText = core::FormatFileSize(double(c.free));
         const QColor colour = page->lblHardDisk->palette().color(QPalette::WindowText);
         if (c.ok) {
             EXPECT_EQ(page->lblHardDisk->text(), "OK. (" + freeText + expectedTail);

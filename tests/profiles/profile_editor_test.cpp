@@ -1,6 +1,6 @@
 #include "profile_fixture.h"
 
-#include "common/numbers.h"
+#include "core/numbers.h"
 #include "wizard/frm_new_profile.h"
 
 #include <QCheckBox>
@@ -177,7 +177,7 @@ TEST(DefaultProfiles, EveryProfilePassesTheEditorAndTheFileIsCrLf) {
         frmNewProfile dialog;
         dialog.txtName->setText(name);
         dialog.txtLength->setText(length);
-        if (common::Val(pause) != 0) {
+        if (core::Val(pause) != 0) {
             dialog.chkPause->setChecked(true);
             dialog.txtPause->setText(pause);
         }

@@ -1,7 +1,8 @@
 #pragma once
 // A profile page on a fake main window, with a private home, scripted message boxes and a
 // profiles.xml written for the test.
-#include "common/files.h"
+#include "core/files.h"
+#include "core/paths.h"
 #include "settings/settings_store.h"
 #include "support/fake_messages.h"
 #include "support/fake_wizard_host.h"
@@ -42,8 +43,8 @@ inline QByteArray ProfilesXml(const std::vector<ProfileSpec>& profiles, const QS
 class ProfilePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QDir().mkpath(common::UserDataFolder());
-        settings::SetSettingsFilePath(common::UserDataFolder() + "settings.xml");
+        QDir().mkpath(core::UserDataFolder());
+        settings::SetSettingsFilePath(core::UserDataFolder() + "settings.xml");
         host.session.Recording.RecordDirectory = home.Path() + "/";
         host.ShowOnly(wizard::Page::RecordFrom);
         page = std::make_unique<wizard::ProfilePage>(host);
@@ -52,7 +53,7 @@ protected:
     }
     void TearDown() override { settings::SetSettingsFilePath(QString()); }
 
-    QString ProfilesPath() const { return common::UserDataFolder() + "profiles.xml"; }
+    QString ProfilesPath() const { return core::UserDataFolder() + "profiles.xml"; }
     void WriteProfiles(const std::vector<ProfileSpec>& profiles, const QString& lastUsed = " 0") {
         QFile f(ProfilesPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

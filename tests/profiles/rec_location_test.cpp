@@ -68,8 +68,8 @@ TEST_F(ProfilePageTest, AnEmptyFolderBecomesTheDefaultOne) {
     host.session.Recording.RecordDirectory.clear();
     page->SetDialogRunner([](QDialog& d) { static_cast<frmRecLocation&>(d).cmdCancel_Click(); });
     page->lblRecLocation_Click();
-    EXPECT_EQ(host.session.Recording.RecordDirectory, common::TemporaryFolder());
-    EXPECT_EQ(StoredRecordDirectory(), common::TemporaryFolder());
+    EXPECT_EQ(host.session.Recording.RecordDirectory, core::TemporaryFolder());
+    EXPECT_EQ(StoredRecordDirectory(), core::TemporaryFolder());
 }
 
 TEST(RecLocationDialog, OkRefusesEmptyMissingAndReadOnlyFolders) {
@@ -148,7 +148,7 @@ TEST(RecLocationDialog, FolderListShowsItsPathAndReplacesTypedText) {
     EXPECT_EQ(dialog.FolderPath(), home.File("a"));
 
     dialog.cmdReset_Click();
-    EXPECT_EQ(QDir::cleanPath(dialog.txtDirectory->text()), QDir::cleanPath(common::TemporaryFolder()));
+    EXPECT_EQ(QDir::cleanPath(dialog.txtDirectory->text()), QDir::cleanPath(core::TemporaryFolder()));
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
@@ -165,7 +165,7 @@ TEST(RecLocationDialog, ResetWithoutATemporaryFolderShowsTheProgramVolume) {
     dialog.txtDirectory->setText("typed");
     dialog.cmdReset_Click();
     qputenv("XDG_CACHE_HOME", oldCache);
-    const QString root = QStorageInfo(common::ProgramFolder()).rootPath();
+    const QString root = QStorageInfo(core::ProgramFolder()).rootPath();
     EXPECT_EQ(dialog.DriveRoot(), root);
     EXPECT_EQ(dialog.txtDirectory->text(), root);
     EXPECT_TRUE(messages.shown.isEmpty());

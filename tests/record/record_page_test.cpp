@@ -1,4 +1,4 @@
-#include "common/files.h"
+#include "core/files.h"
 #include "common/message_box.h"
 #include "platform/system/sleep_inhibitor.h"
 #include "support/fake_messages.h"
@@ -57,7 +57,7 @@ TEST_F(RecordPageTest, RecordStartsTheCaptureInOrderAndSetsThePage) {
     EXPECT_EQ(host.recorder.log, (QStringList{"StopCapture", "CaptureFile(" + home.File("recording.wav") + ")",
                                               "CaptureOptionB(false)", "CaptureOptionA(31)",
                                               "StartCapture(2,44100)"}));
-    EXPECT_EQ(page->mblRemain->text(), common::FormatDuration(5520));
+    EXPECT_EQ(page->mblRemain->text(), core::FormatDuration(5520));
     EXPECT_EQ(page->mblRecorded->text(), "00:00");
     EXPECT_EQ(page->lblRecStatus->text(), "Recording...");
     EXPECT_TRUE(page->timRecord->isActive());
@@ -72,8 +72,8 @@ TEST_F(RecordPageTest, RecordStartsTheCaptureInOrderAndSetsThePage) {
     EXPECT_TRUE(host.session.Recording.HasRecording);
 
     Tick(1.2);
-    EXPECT_EQ(page->mblRecorded->text(), common::FormatDuration(1));
-    EXPECT_EQ(page->mblRemain->text(), common::FormatDuration(5519));
+    EXPECT_EQ(page->mblRecorded->text(), core::FormatDuration(1));
+    EXPECT_EQ(page->mblRemain->text(), core::FormatDuration(5519));
 }
 
 TEST_F(RecordPageTest, ACaptureThatCannotStartIsReportedAndThePageStaysReady) {

@@ -9,6 +9,9 @@
 #include <atomic>
 #include <thread>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "settings/settings_store.h"
@@ -122,6 +125,19 @@ TEST_F(SettingsStore, ReadsFindSectionsForwardAtAnyDepthWithoutRegardToCase) {
     };
     for (const auto& c : cases) EXPECT_EQ(Read(c.key, c.path), QString(c.expected)) << c.key << " in " << c.path;
     EXPECT_EQ(Get(), kExample) << "a read never writes";
+}
+
+TEST_F(SettingsStore, NamesOutsideTheBasicPlaneMatchWhateverTheirCase) {
+    // Deseret capital and small long i: one character each, two UTF-16 units.
+    const QString capital = QString::fromUtf8("\xF0\x90\x90\x80");
+    const QString small = QString::fromUtf8("\xF0\x90\x90\xA8");
+    ASSERT_TRUE(WriteSetting("1", "Key" + capital, "Sec" + capital, file_));
+    EXPECT_EQ(Read("KEY" + small, "sec" + small), "1");
+    ASSERT_TRUE(WriteSetting("2", "key" + small, "SEC" + small, file_));
+    EXPECT_EQ(Read("Key" + capital, "Sec" + capital), "2");
+    QStringList sections;
+    ListSections(sections, file_);
+    EXPECT_EQ(sections, QStringList{"Sec" + capital});  // rewritten in place, no second section
 }
 
 TEST_F(SettingsStore, ReadDistinguishesEmptyValueDefaultAndFailure) {
@@ -287,6 +303,58 @@ TEST_F(SettingsStore, FailedWriteLeavesTheFileAsItWas) {
     EXPECT_FALSE(WriteSetting("x", "Mixer", "Soundcard", file_));
     EXPECT_FALSE(DeleteSection("Soundcard", file_));
     EXPECT_EQ(Get(), kExample);
+}
+
+// Files written by this process may not grow past `bytes` while it lives; a write beyond fails
+// (EFBIG) instead of killing the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool Set() const { return set_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool set_ = false;
+};
+
+TEST_F(SettingsStore, WriteCutShortMidCopyLeavesTheFileByteForByte) {
+    // A file far larger than the copy may grow: every write below stops in the middle of the copy.
+    QByteArray big = kHeader + "\r\n";
+    for (int i = 0; i < 400; ++i)
+        big += QByteArray("<Section") + QByteArray::number(i) + ">\r\n     <Param Name=\"Key\" Value=\"" +
+               QByteArray(100, char('a' + i % 26)) + "\" />\r\n</Section" + QByteArray::number(i) + ">\r\n";
+    big += "</XML>\r\n";
+    struct Case { const char* what; const char* key; const char* section; } const cases[] = {
+        {"a key near the start, the rest copied after it", "Key", "Section1"},
+        {"a key near the end", "Key", "Section398"},
+        {"a new section made before the closing line", "Key", "NoSuchSection"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(big);
+        bool written = true;
+        {
+            FileSizeLimit limit(16 * 1024);
+            ASSERT_TRUE(limit.Set());
+            written = WriteSetting("new", c.key, c.section, file_);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(Get(), big);
+        // Without the limit the same write goes through: the cut copy was the only obstacle.
+        EXPECT_TRUE(WriteSetting("new", c.key, c.section, file_));
+        EXPECT_EQ(Read(c.key, c.section), "new");
+    }
 }
 
 TEST_F(SettingsStore, ValuesNeverBreakTheFile) {

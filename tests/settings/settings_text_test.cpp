@@ -13,26 +13,12 @@ struct TextCase {
     const char* out;
 };
 
-TEST(SettingsText, TrimTextRemovesBlanksOnly) {
-    const TextCase cases[] = {
-        {"  a b  ", "a b"}, {"\ta\t", "\ta\t"}, {"   ", ""}, {"", ""}, {" \t<A> ", "\t<A>"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(TrimText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-}
-
 TEST(SettingsText, StripQuotesRemovesOneQuoteAtEachEnd) {
     const TextCase cases[] = {
         {" \"x\" ", "x"}, {"\"\"", ""}, {"\"", ""}, {"\"a", "a"}, {"a\"", "a"},
         {" \"a\"\" ", "a\""}, {"\" a \"", " a "}, {"x", "x"},
     };
     for (const auto& c : cases) EXPECT_EQ(StripQuotes(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-}
-
-TEST(SettingsText, UpperTextKeepsTheLength) {
-    const QString text = QString::fromUtf8("straße value äb");
-    const QString upper = UpperText(text);
-    EXPECT_EQ(upper.size(), text.size());
-    EXPECT_EQ(upper, QString::fromUtf8("STRAßE VALUE ÄB"));
 }
 
 TEST(SettingsText, LineKinds) {

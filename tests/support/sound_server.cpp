@@ -13,6 +13,17 @@ bool AudioRequired() {
     return qgetenv("PW_REQUIRE_AUDIO") == "1";
 }
 
+void ResetInputVolumes() {
+    auto rec = audio::CreateRecorder();
+    for (const QString& name : {kQuietInput, kLineInput}) {
+        const int mixer = FindMixer(*rec, name);
+        if (mixer < 0) continue;
+        rec->SelectMixer(mixer);
+        rec->SelectLine(0);
+        rec->SetInputVolume(100);
+    }
+}
+
 int FindMixer(audio::AudioRecord& rec, const QString& name) {
     for (int i = 0; i < rec.MixerCount(); ++i)
         if (rec.MixerName(i) == name)

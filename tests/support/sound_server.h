@@ -20,6 +20,10 @@ bool PrivateServerRunning();
 // True when the run requires the sound server (PW_REQUIRE_AUDIO=1).
 bool AudioRequired();
 
+// Puts both test inputs back to full volume, as the server starts: a test must not record at the
+// volume that the test before it (a scan, an adjust) left behind.
+void ResetInputVolumes();
+
 // Index of the named device, -1 when missing.
 int FindMixer(audio::AudioRecord& rec, const QString& name);
 
@@ -40,7 +44,7 @@ private:
 }  // namespace testsupport
 
 // Stops the test when the private sound server is not there: a failure when the run requires
-// it (PW_REQUIRE_AUDIO=1), else a skip.
+// it (PW_REQUIRE_AUDIO=1), else a skip. When it is there, its inputs start at full volume.
 #define REQUIRE_SOUND_SERVER()                                                                 \
     do {                                                                                       \
         if (!testsupport::PrivateServerRunning()) {                                            \
@@ -48,4 +52,5 @@ private:
                 FAIL() << "the private sound server (scripts/pulse-server.sh) is not running"; \
             GTEST_SKIP() << "no private sound server";                                         \
         }                                                                                      \
+        testsupport::ResetInputVolumes();                                                      \
     } while (0)

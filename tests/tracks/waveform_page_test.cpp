@@ -1,6 +1,6 @@
 #include "track_fixtures.h"
 
-#include "common/files.h"
+#include "core/files.h"
 #include "pagehost/session.h"
 #include "settings/settings_store.h"
 #include "support/fake_messages.h"

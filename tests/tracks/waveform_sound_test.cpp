@@ -1,7 +1,7 @@
 // Playing from a point on the private sound server.
 #include "track_fixtures.h"
 
-#include "common/files.h"
+#include "core/files.h"
 #include "platform/audio/audio.h"
 #include "settings/settings_store.h"
 #include "support/fake_messages.h"
@@ -62,7 +62,7 @@ TEST(WaveformSound, ARightClickPlaysFromThatSecondAndTheLineAdvances) {
     EXPECT_GE(player->PlayPosition(), 5.69);
     EXPECT_LT(player->PlayPosition(), 9.0);
     EXPECT_GE(page.WaveSlide->value(), 6);
-    EXPECT_EQ(page.lblWaveTime->text(), common::FormatDuration(page.WaveSlide->value()));
+    EXPECT_EQ(page.lblWaveTime->text(), core::FormatDuration(page.WaveSlide->value()));
 
     page.cmdWaveStop_Click();
     EXPECT_FALSE(page.timWaveform->isActive());

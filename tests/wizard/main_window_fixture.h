@@ -1,7 +1,8 @@
 #pragma once
 // A whole main window with the fake recorder, player, message service and shell, in a private
 // home. Version 5 builds the several-lines-per-device branch, 6 the one-input-per-device branch.
-#include "common/files.h"
+#include "core/files.h"
+#include "core/paths.h"
 #include "common/shell.h"
 #include "support/fake_messages.h"
 #include "support/fake_recorder.h"
@@ -40,7 +41,7 @@ inline wizard::RecordPage& Rec(wizard::frmMain* window) {
 
 struct MainWindowFixture {
     explicit MainWindowFixture(int windowsVersion = 6) {
-        common::SetWindowsMajorVersionForTesting(windowsVersion);
+        core::SetWindowsMajorVersionForTesting(windowsVersion);
         auto recorder = std::make_unique<testsupport::FakeRecorder>();
         auto player = std::make_unique<testsupport::FakePlayer>();
         rec = recorder.get();
@@ -49,7 +50,7 @@ struct MainWindowFixture {
     }
     ~MainWindowFixture() {
         window.reset();
-        common::SetWindowsMajorVersionForTesting(0);
+        core::SetWindowsMajorVersionForTesting(0);
     }
     // Form_Load and the one-shot task, as after the first quarter second.
     bool Start() {

@@ -19,7 +19,7 @@ using wizardtest::Vol;
 
 namespace {
 
-QString SettingsPath() { return common::UserDataFolder() + "settings.xml"; }
+QString SettingsPath() { return core::UserDataFolder() + "settings.xml"; }
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
@@ -63,13 +63,13 @@ TEST(StartUp, ADamagedSettingsFileStillRecordsIntoTheDefaultFolder) {
     testsupport::WriteFile(SettingsPath(), "<XML Version=\"Cobaltmere\">\r\n"
                                            "<Param Name=\"RecordDirectory\" Value=\"/x/\"\r\n"
                                            "</XML>\r\n");
-    const QString profiles = common::UserDataFolder() + "profiles.xml";
+    const QString profiles = core::UserDataFolder() + "profiles.xml";
     for (const auto& [key, value] : {std::pair{"ProfileName", "C60"}, {"Description", "d"},
                                      {"RecordLength", "62"}, {"Pause", "31"}})
         ASSERT_TRUE(settings::WriteSetting(value, key, "Profile0", profiles));
     ASSERT_TRUE(f.Start());
     auto* w = f.window.get();
-    EXPECT_EQ(w->State().Recording.RecordDirectory, common::TemporaryFolder());
+    EXPECT_EQ(w->State().Recording.RecordDirectory, core::TemporaryFolder());
     f.ToVolumePage();
     w->cmdNext_Click();
     ASSERT_TRUE(w->IsPageVisible(Page::RecordFrom));
@@ -78,7 +78,7 @@ TEST(StartUp, ADamagedSettingsFileStillRecordsIntoTheDefaultFolder) {
     ASSERT_TRUE(w->IsPageVisible(Page::Record));
     Rec(w).cmdRec_Click();
     EXPECT_TRUE(Rec(w).IsRecording());
-    EXPECT_EQ(f.rec->captureFile, common::TemporaryFolder() + "recording.wav");
+    EXPECT_EQ(f.rec->captureFile, core::TemporaryFolder() + "recording.wav");
 }
 
 TEST(StartUp, StoredValuesAreApplied) {

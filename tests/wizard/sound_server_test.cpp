@@ -1,6 +1,7 @@
 // Scan and Adjust with the real recorder on the private sound server: a tone is played into the
 // line input's feed, the quiet input stays silent.
-#include "common/files.h"
+#include "core/files.h"
+#include "core/paths.h"
 #include "settings/settings_store.h"
 #include "support/fake_messages.h"
 #include "support/sound_server.h"
@@ -25,7 +26,7 @@ protected:
     void SetUp() override {
         REQUIRE_SOUND_SERVER();
         messages = std::make_unique<testsupport::FakeMessages>();
-        settingsFile = common::UserDataFolder() + "settings.xml";
+        settingsFile = core::UserDataFolder() + "settings.xml";
         // The one-shot task would otherwise wait for the welcome dialog.
         settings::WriteSetting("1", "IsFirstRun", "Messages\\Startup", settingsFile);
     }

@@ -121,7 +121,7 @@ TEST(StartUp, MonitorFileLivesInTheRecordingFolderNotTheCurrentFolder) {
     ASSERT_TRUE(f.window->Form_Load());
     QDir::setCurrent(oldCwd);
 
-    const QString folder = common::AddBackslash(common::TemporaryFolder());
+    const QString folder = core::AddBackslash(core::TemporaryFolder());
     EXPECT_EQ(f.window->State().Recording.RecordDirectory, folder);
     EXPECT_EQ(f.rec->captureFile, folder + "volset.wav");
     EXPECT_TRUE(f.rec->log.contains("CaptureFile(" + folder + "volset.wav)"));

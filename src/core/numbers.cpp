@@ -1,11 +1,11 @@
-#include "common/numbers.h"
+#include "core/numbers.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 
-namespace common {
+namespace core {
 
 namespace {
 
@@ -74,18 +74,22 @@ int64_t CInt(double value) {
 
 double Int(double value) { return std::floor(value); }
 
-int InStr(const QString& text, const QString& find, int start) {
-    if (start < 1) start = 1;
-    if (start > text.size() + 1) return 0;
-    if (find.isEmpty()) return start <= text.size() ? start : 0;
-    const auto at = text.indexOf(find, start - 1);
-    return at < 0 ? 0 : static_cast<int>(at) + 1;
+qsizetype InStr(const QString& text, const QString& find, qsizetype start) {
+    if (start < 1 || start > text.size()) return 0;
+    const qsizetype at = text.indexOf(find, start - 1);
+    return at < 0 ? 0 : at + 1;
 }
 
-QString Mid(const QString& text, int start, int length) {
-    if (start < 1) start = 1;
+std::optional<QString> Mid(const QString& text, qsizetype start, qsizetype length) {
+    if (start < 1 || length < 0) return std::nullopt;
     if (start > text.size()) return QString();
-    return length < 0 ? text.mid(start - 1) : text.mid(start - 1, length);
+    return text.mid(start - 1, length);
+}
+
+std::optional<QString> Mid(const QString& text, qsizetype start) {
+    if (start < 1) return std::nullopt;
+    if (start > text.size()) return QString();
+    return text.mid(start - 1);
 }
 
 QString TrimBlanks(const QString& text) {
@@ -98,7 +102,20 @@ QString TrimBlanks(const QString& text) {
 
 QString UCase(const QString& text) {
     QString out = text;
-    for (auto& c : out) c = c.toUpper();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
+            const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, out.at(i + 1)));
+            if (QChar::requiresSurrogates(upper)) {
+                out[i] = QChar(QChar::highSurrogate(upper));
+                out[i + 1] = QChar(QChar::lowSurrogate(upper));
+            }
+            ++i;
+            continue;
+        }
+        const char32_t upper = QChar::toUpper(char32_t(c.unicode()));
+        if (!QChar::requiresSurrogates(upper)) out[i] = QChar(char16_t(upper));
+    }
     return out;
 }
 
@@ -115,4 +132,4 @@ QString NumberText(double value) {
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
-}  // namespace common
+}  // namespace core

@@ -1,30 +1,20 @@
-#include "common/files.h"
+#include "core/files.h"
 
-#include "common/numbers.h"
-#include "common/shell.h"
+#include "core/numbers.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include <cerrno>
 #include <cmath>
 #include <sys/stat.h>
 
-namespace common {
+namespace core {
 
 namespace {
 
 int g_versionOverride = 0;
-
-// Creates one folder level when it is missing; failures are left to the caller's later use.
-void EnsureFolder(const QString& path) {
-    if (!FolderExists(path)) QDir().mkpath(path);
-}
 
 QString WithoutTrailingSeparators(const QString& path) {
     QString p = path;
@@ -34,14 +24,6 @@ QString WithoutTrailingSeparators(const QString& path) {
 }
 
 }  // namespace
-
-QString UserDataFolder() {
-    const QString base = AddBackslash(GetSpecialFolderPath(CSIDL_APPDATA));
-    const QString folder = base + QStringLiteral("Quorvane/Media Platterwise/");
-    EnsureFolder(base + QStringLiteral("Quorvane"));
-    EnsureFolder(base + QStringLiteral("Quorvane/Media Platterwise"));
-    return folder;
-}
 
 int GetWindowsMajorVersion() { return g_versionOverride ? g_versionOverride : 6; }
 
@@ -57,18 +39,6 @@ bool IsNotNumber(const QString& text) {
 QString GetFileNameFromPath(const QString& path) {
     const auto cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return cut < 0 ? path : path.mid(cut + 1);
-}
-
-void OpenDocument(const QString& target) {
-    if (target.isEmpty()) return;
-    Shell().OpenUrl(target);
-}
-
-int ShellOpenFile(const QString& path) {
-    if (path.isEmpty()) return 1;
-    if (Shell().OpenUrl(path)) return 42;
-    // The shell's codes: 2 for a missing file, 31 when nothing could open it.
-    return QFileInfo::exists(path) ? 31 : 2;
 }
 
 QString FormatDuration(int seconds) {
@@ -177,17 +147,4 @@ QString GetShortPath(const QString& path) {
     return path;
 }
 
-QString TemporaryFolder() {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    const QString parent = AddBackslash(base) + QStringLiteral("Quorvane/Media Platterwise");
-    const QString folder = parent + QStringLiteral("/Recordings");
-    QDir().mkpath(parent);
-    const QByteArray native = QFile::encodeName(folder);
-    // Created private from the start; an existing one is made private again.
-    if (::mkdir(native.constData(), 0700) != 0 && errno == EEXIST) ::chmod(native.constData(), 0700);
-    return folder + QLatin1Char('/');
-}
-
-QString ProgramFolder() { return AddBackslash(QCoreApplication::applicationDirPath()); }
-
-}  // namespace common
+}  // namespace core

@@ -1,7 +1,6 @@
 // Running programs: the display form of a command line, run-and-wait, and the console runner.
-#include "common/message_box.h"
-#include "common/process.h"
-#include "support/fake_messages.h"
+#include "core/process.h"
+#include "support/fake_launcher.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +11,7 @@
 
 #include <sys/resource.h>
 
-using namespace common;
+using namespace core;
 
 TEST(CommandLine, QuoteAndSplitAreInverse) {
     const QList<QStringList> vectors = {
@@ -56,8 +55,8 @@ TEST(CommandLine, SplitReadsTypedLines) {
 }
 
 TEST(ShellModal, WaitsForTheEndAndReportsAFailedStart) {
-    EXPECT_FALSE(ShellModal("", {}));
-    EXPECT_FALSE(ShellModal("/no/such/program-pw", {"x"}));
+    EXPECT_FALSE(ShellModal("", {}).started);
+    EXPECT_FALSE(ShellModal("/no/such/program-pw", {"x"}).started);
 
     testsupport::TempHome home;
     const QString marker = home.File("done");
@@ -68,7 +67,7 @@ TEST(ShellModal, WaitsForTheEndAndReportsAFailedStart) {
     QElapsedTimer clock;
     clock.start();
     // The argument vector reaches the program unchanged: no shell reads the ";".
-    EXPECT_TRUE(ShellModal("sh", {"-c", "sleep 0.6; echo \"$1\" > \"$2\"", "sh", "a;b", marker}));
+    EXPECT_TRUE(ShellModal("sh", {"-c", "sleep 0.6; echo \"$1\" > \"$2\"", "sh", "a;b", marker}).started);
     EXPECT_GE(clock.elapsed(), 550);
     EXPECT_TRUE(QFileInfo::exists(marker));  // returned only after the program ended
     EXPECT_GE(ticks, 2);                     // window events ran meanwhile
@@ -102,10 +101,11 @@ TEST(WaitForProcess, ReturnsWhenTheProcessIsGone) {
 
 class ConsoleRunner : public ::testing::Test {
 protected:
-    testsupport::FakeMessages messages;
+    RecordedReports reports;
     DOSOutputs runner;
     QStringList chunks;
     void SetUp() override {
+        runner.SetReport(&reports);
         QObject::connect(&runner, &DOSOutputs::ReceiveOutputs, [this](QString& chunk) { chunks << chunk; });
     }
 };
@@ -130,7 +130,7 @@ TEST_F(ConsoleRunner, ChunksArriveInOrderAndAddUpToTheOutput) {
     EXPECT_TRUE(result.endsWith(QString::fromUtf8("€298-€299-\nend\n")));
     EXPECT_FALSE(result.contains(QChar::ReplacementCharacter));
     EXPECT_EQ(runner.CommandLine(), QuoteCommandLine("sh", {"-c", script}));
-    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(reports.texts.isEmpty());
 }
 
 TEST_F(ConsoleRunner, SilentProgramGivesOneEmptyChunk) {
@@ -171,7 +171,7 @@ TEST_F(ConsoleRunner, WaitingForAQuietProgramCostsNoProcessorTime) {
         EXPECT_EQ(chunks, QStringList({"hi\n", ""})) << script.toStdString();
     }
     const double before = ProcessorSeconds();
-    EXPECT_TRUE(ShellModal("sleep", {"0.8"}));
+    EXPECT_TRUE(ShellModal("sleep", {"0.8"}).started);
     EXPECT_LT(ProcessorSeconds() - before, 0.2);
 }
 
@@ -184,18 +184,157 @@ TEST_F(ConsoleRunner, CommandLineIsAnArgumentVectorNeverAShell) {
     EXPECT_EQ(runner.CommandLine(), QString("echo \"a b\" \";\" touch %1").arg(marker).replace("\";\"", ";"));
 }
 
-TEST_F(ConsoleRunner, EmptyAndMissingCommandsShowTheirBoxes) {
-    SetApplicationTitle("Quorvane Media Platterwise");
+TEST_F(ConsoleRunner, EmptyAndMissingCommandsAreReported) {
     EXPECT_EQ(runner.ExecuteCommand(), "");
     EXPECT_EQ(runner.ExecuteCommand("/no/such/encoder-pw -h"), "");
     EXPECT_EQ(runner.ExecuteCommand("prog \"unterminated"), "");
     EXPECT_EQ(runner.ExecuteCommand("   "), "");  // not empty: a command that names no program
-    EXPECT_EQ(messages.Prompts(), QStringList({"Command Line empty", "File or command not found",
-                                               "File or command not found", "File or command not found"}));
-    for (const auto& r : messages.shown) {
-        EXPECT_EQ(r.style, int(vbCritical));
-        EXPECT_EQ(r.title, "Quorvane Media Platterwise");
-        EXPECT_FALSE(r.positioned);
-    }
+    EXPECT_EQ(reports.texts, QStringList({"Command Line empty", "File or command not found",
+                                          "File or command not found", "File or command not found"}));
     EXPECT_TRUE(chunks.isEmpty());
+}
+
+TEST(RunnerReports, WithoutAHandlerTheTextsAreRecorded) {
+    // A program without windows: nothing is shown, the program-wide default keeps the text.
+    auto& recorded = dynamic_cast<RecordedReports&>(RunnerReports());
+    const qsizetype before = recorded.texts.size();
+    DOSOutputs runner;
+    EXPECT_EQ(runner.ExecuteCommand(), "");
+    ASSERT_EQ(recorded.texts.size(), before + 1);
+    EXPECT_EQ(recorded.texts.last(), "Command Line empty");
+
+    RecordedReports mine;
+    SetRunnerReports(&mine);
+    runner.ExecuteCommand("/no/such/encoder-pw");
+    SetRunnerReports(nullptr);
+    EXPECT_EQ(mine.texts, QStringList{"File or command not found"});
+    EXPECT_EQ(recorded.texts.size(), before + 1);
+}
+
+TEST_F(ConsoleRunner, EventsRunWhileTheChildIsQuiet) {
+    // An encoding page's animation, its Close refusal and its progress live on timers: a child
+    // that says nothing for 1.5 s must not stop them.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    EXPECT_EQ(runner.ExecuteCommand("sh", {"-c", "sleep 1.5; echo done"}), "done\n");
+    EXPECT_GE(ticks, 50);
+    EXPECT_EQ(chunks, QStringList({"done\n", ""}));
+}
+
+namespace {
+
+struct OutcomeCase {
+    const char* name;
+    QString program;
+    QStringList args;
+    ProcessOutcome outcome;
+};
+
+// The same four ends, by real children: not started, exit 0, exit 3, killed by a signal.
+QList<OutcomeCase> RealOutcomes() {
+    return {
+        {"not started", "/no/such/program-pw", {}, {false, false, -1}},
+        {"exit 0", "sh", {"-c", "echo out; exit 0"}, {true, false, 0}},
+        {"exit 3", "sh", {"-c", "echo out; exit 3"}, {true, false, 3}},
+        {"killed", "sh", {"-c", "echo out; kill -KILL $$"}, {true, true, -1}},
+    };
+}
+
+void ExpectOutcome(const ProcessOutcome& actual, const ProcessOutcome& expected) {
+    EXPECT_EQ(actual.started, expected.started);
+    EXPECT_EQ(actual.crashed, expected.crashed);
+    EXPECT_EQ(actual.exitCode, expected.exitCode);
+}
+
+}  // namespace
+
+TEST_F(ConsoleRunner, BothRunnersReportHowARealChildEnded) {
+    for (const OutcomeCase& c : RealOutcomes()) {
+        SCOPED_TRACE(c.name);
+        ExpectOutcome(ShellModal(c.program, c.args), c.outcome);
+
+        chunks.clear();
+        reports.texts.clear();
+        const QString output = runner.ExecuteCommand(c.program, c.args);
+        ExpectOutcome(runner.LastOutcome(), c.outcome);
+        if (c.outcome.started) {
+            EXPECT_EQ(output, "out\n");
+            EXPECT_EQ(chunks, QStringList({"out\n", ""}));
+            EXPECT_TRUE(reports.texts.isEmpty());
+        } else {
+            EXPECT_EQ(output, "");
+            EXPECT_TRUE(chunks.isEmpty());
+            EXPECT_EQ(reports.texts, QStringList{"File or command not found"});
+        }
+    }
+}
+
+TEST_F(ConsoleRunner, BothRunnersReportTheLaunchersOutcome) {
+    testsupport::FakeLauncher launcher;
+    const QProcessEnvironment console = ConsoleEnvironment();
+    const ProcessOutcome outcomes[] = {{false, false, -1}, {true, false, 0}, {true, false, 3}, {true, true, -1}};
+    for (const ProcessOutcome& expected : outcomes) {
+        SCOPED_TRACE(testing::Message() << expected.started << expected.crashed << expected.exitCode);
+        launcher.runs.clear();
+        launcher.scripts = {{expected, {"out\n"}}, {expected, {"out\n"}}};
+        ExpectOutcome(ShellModal("wm8eutil", {"-i", "a b.wav"}), expected);
+
+        chunks.clear();
+        reports.texts.clear();
+        runner.SetEnvironment(console);
+        const QString output = runner.ExecuteCommand("lame", {"-V", "2", "a b.wav"});
+        ExpectOutcome(runner.LastOutcome(), expected);
+        EXPECT_EQ(output, expected.started ? "out\n" : "");
+        EXPECT_EQ(reports.texts.isEmpty(), expected.started);
+
+        ASSERT_EQ(launcher.runs.size(), 2);
+        // The windowed run keeps the user's environment and nobody reads its console.
+        EXPECT_EQ(launcher.runs[0].program, "wm8eutil");
+        EXPECT_EQ(launcher.runs[0].args, QStringList({"-i", "a b.wav"}));
+        EXPECT_TRUE(launcher.runs[0].environment.isEmpty());
+        EXPECT_FALSE(launcher.runs[0].captureOutput);
+        // The console run gets what its caller set and captures the output.
+        EXPECT_EQ(launcher.runs[1].program, "lame");
+        EXPECT_EQ(launcher.runs[1].args, QStringList({"-V", "2", "a b.wav"}));
+        EXPECT_EQ(launcher.runs[1].environment.value("LC_ALL"), "C.UTF-8");
+        EXPECT_TRUE(launcher.runs[1].captureOutput);
+    }
+    // Nothing to run: the launcher is never asked.
+    launcher.runs.clear();
+    EXPECT_FALSE(ShellModal("", {}).started);
+    EXPECT_TRUE(launcher.runs.isEmpty());
+}
+
+TEST_F(ConsoleRunner, ChunksNeverCutACharacterNorExceed256Bytes) {
+    testsupport::FakeLauncher launcher;
+    const QByteArray euro = "\xE2\x82\xAC";
+    QByteArray big;
+    for (int i = 0; i < 120; ++i) big += euro + "-";  // 480 bytes, no slice edge on a character edge
+    // A character split between two reads, a read much larger than a chunk, then a character the
+    // child never finished.
+    launcher.scripts = {{{true, false, 0}, {"a" + euro.left(2), euro.mid(2) + "b", big, "z" + euro.left(1)}}};
+    const QString output = runner.ExecuteCommand("tool", {});
+    ASSERT_GE(chunks.size(), 2);
+    EXPECT_TRUE(chunks.last().isEmpty());
+    for (int i = 0; i + 1 < chunks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(chunks[i].toUtf8().size(), 256);
+        EXPECT_FALSE(chunks[i].isEmpty());
+    }
+    EXPECT_EQ(chunks.join(""), output);
+    EXPECT_TRUE(output.startsWith(QString::fromUtf8("a\xE2\x82\xAC" "b\xE2\x82\xAC-")));
+    EXPECT_EQ(output.count(QChar(0x20AC)), 121);
+    EXPECT_TRUE(output.endsWith("z" + QString(QChar::ReplacementCharacter)));
+    EXPECT_EQ(output.count(QChar::ReplacementCharacter), 1);
+}
+
+TEST_F(ConsoleRunner, TheCallerChoosesTheChildsLocale) {
+    const QString script = "printf '%s\\n' \"${LC_ALL-unset}\"";
+    runner.SetEnvironment(ConsoleEnvironment());
+    EXPECT_EQ(runner.ExecuteCommand("sh", {"-c", script}), "C.UTF-8\n");
+    runner.SetEnvironment({});
+    const QByteArray own = qEnvironmentVariableIsSet("LC_ALL") ? qgetenv("LC_ALL") : QByteArray("unset");
+    EXPECT_EQ(runner.ExecuteCommand("sh", {"-c", script}), QString::fromLocal8Bit(own) + "\n");
 }

@@ -1,7 +1,6 @@
-// Files, folders and the texts for durations and sizes.
-#include "common/files.h"
-#include "common/shell.h"
-#include "support/fake_shell.h"
+// Files, folders, special folders and the texts for durations and sizes.
+#include "core/files.h"
+#include "core/paths.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 
@@ -15,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace common;
+using namespace core;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -178,15 +177,15 @@ TEST(Files, IsFolderWritableFalseForReadOnlyFolder) {
     EXPECT_TRUE(QDir(readOnly).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
-TEST(Files, OpeningGoesThroughTheShell) {
-    testsupport::FakeShell shell;
-    EXPECT_EQ(ShellOpenFile(""), 1);
-    EXPECT_TRUE(shell.opened.isEmpty());
-
-    EXPECT_GT(ShellOpenFile("/music/a.mp3"), 32);
-    OpenDocument("https://example.org/help");
-    EXPECT_EQ(shell.opened, QStringList({"/music/a.mp3", "https://example.org/help"}));
-
-    shell.openResult = false;
-    EXPECT_LE(ShellOpenFile("/no/such/file.mp3"), 32);
+TEST(Paths, SpecialFoldersWithoutTrailingSeparator) {
+    testsupport::TempHome home;
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_APPDATA), home.File("data"));
+    for (int n : {CSIDL_DESKTOP, CSIDL_PERSONAL, CSIDL_MYMUSIC, CSIDL_APPDATA}) {
+        const QString path = GetSpecialFolderPath(n);
+        EXPECT_FALSE(path.isEmpty()) << n;
+        EXPECT_FALSE(path.endsWith('/')) << n;
+    }
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_MYMUSIC),
+              QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+    EXPECT_EQ(GetSpecialFolderPath(999), "");
 }

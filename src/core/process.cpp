@@ -1,18 +1,14 @@
-#include "common/process.h"
-
-#include "common/message_box.h"
+#include "core/process.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QThread>
 
 #include <cerrno>
 #include <csignal>
 #include <sys/types.h>
 
-namespace common {
+namespace core {
 
 namespace {
 
@@ -31,12 +27,6 @@ QString QuoteArgument(const QString& arg) {
     }
     out += QLatin1Char('"');
     return out;
-}
-
-QProcessEnvironment ChildEnvironment() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return env;
 }
 
 // True while the process exists and has not ended (a zombie has ended).
@@ -68,7 +58,13 @@ qsizetype CompleteUtf8Length(const QByteArray& bytes) {
     return n;
 }
 
+RecordedReports g_recordedReports;
+RunnerReport* g_runnerReports = nullptr;
+
 }  // namespace
+
+RunnerReport& RunnerReports() { return g_runnerReports ? *g_runnerReports : g_recordedReports; }
+void SetRunnerReports(RunnerReport* handler) { g_runnerReports = handler; }
 
 QString QuoteCommandLine(const QString& program, const QStringList& args) {
     QStringList parts{QuoteArgument(program)};
@@ -115,24 +111,11 @@ bool SplitCommandLine(const QString& commandLine, QString& program, QStringList&
     return true;
 }
 
-bool ShellModal(const QString& program, const QStringList& args, int windowStyle) {
+ProcessOutcome ShellModal(const QString& program, const QStringList& args,
+                          const QProcessEnvironment& environment, int windowStyle) {
     Q_UNUSED(windowStyle);  // programs open their own windows; nothing to hide here
-    if (program.isEmpty()) return false;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(args);
-    process.setProcessEnvironment(ChildEnvironment());
-    process.setStandardInputFile(QProcess::nullDevice());
-    // Nobody reads the child's console output; it must not pile up in memory.
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(-1)) return false;
-    while (process.state() != QProcess::NotRunning) {
-        if (process.waitForFinished(150)) break;
-        QCoreApplication::processEvents();
-    }
-    return true;
+    if (program.isEmpty()) return {};
+    return Launcher().Run({program, args, environment, false}, nullptr);
 }
 
 void WaitForProcess(qint64 processId) {
@@ -174,50 +157,45 @@ QString DOSOutputs::ExecuteCommand(const QString& program, const QStringList& ar
 
 QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
     if (!commandLine.isEmpty()) SetCommandLine(commandLine);
+    RunnerReport& report = report_ ? *report_ : RunnerReports();
+    outcome_ = {};
     if (program_.isEmpty()) {
-        MsgBox(QStringLiteral("Command Line empty"), vbCritical, ApplicationTitle());
+        report.Report(QStringLiteral("Command Line empty"));
         return QString();
     }
 
-    QProcess process;
-    process.setProgram(program_);
-    process.setArguments(args_);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessEnvironment(ChildEnvironment());
-    process.start();
-    if (!process.waitForStarted(-1)) {
-        MsgBox(QStringLiteral("File or command not found"), vbCritical, ApplicationTitle());
-        return QString();
-    }
-
+    // The collected output starts empty once the child runs; a failed start keeps the last run's.
+    const QString previous = outputs_;
     outputs_.clear();
-    QByteArray carried;  // the start of a character cut at the end of the previous slice
-    auto deliver = [&](const QByteArray& bytes, bool final) {
-        const qsizetype whole = final ? bytes.size() : CompleteUtf8Length(bytes);
-        carried = bytes.mid(whole);
-        if (whole == 0) return;
-        QString chunk = QString::fromUtf8(bytes.constData(), whole);
+    QByteArray pending;  // bytes read and not yet handed on: at most the start of one character
+    const auto deliver = [&](qsizetype length) {
+        QString chunk = QString::fromUtf8(pending.constData(), length);
+        pending.remove(0, length);
         outputs_ += chunk;
+        // What a handler does with its copy does not change the collected output.
         emit ReceiveOutputs(chunk);
     };
-    // Slices of at most 256 bytes, handed on in the order the program wrote them.
-    auto drain = [&] {
-        while (process.bytesAvailable() > 0) deliver(carried + process.read(256 - carried.size()), false);
+    // Slices of at most 256 bytes, each ending on a whole character, in the order written.
+    const auto take = [&](const QByteArray& bytes) {
+        pending += bytes;
+        while (!pending.isEmpty()) {
+            const qsizetype whole = CompleteUtf8Length(pending.left(256));
+            if (whole == 0) break;  // a character cut short: wait for its rest
+            deliver(whole);
+        }
     };
 
-    for (;;) {
-        drain();
-        if (process.state() == QProcess::NotRunning) break;
-        process.waitForReadyRead(1000);
+    outcome_ = Launcher().Run({program_, args_, environment_, true}, take);
+    if (!outcome_.started) {
+        outputs_ = previous;
+        report.Report(QStringLiteral("File or command not found"));
+        return QString();
     }
-    drain();
-    if (!carried.isEmpty()) deliver(carried, true);
-    // The last read finds the pipe closed: an empty chunk, already part of the output. What a
-    // handler does with its copy does not change the collected output.
+    if (!pending.isEmpty()) deliver(pending.size());  // a character the child never finished
+    // The pipe is closed: an empty chunk, as the last read of a finished child gives.
     QString last;
     emit ReceiveOutputs(last);
     return outputs_;
 }
 
-}  // namespace common
+}  // namespace core
