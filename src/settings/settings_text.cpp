@@ -39,7 +39,17 @@ bool IsOpenTag(const QString& line) {
            !line.contains(QLatin1Char('/'));
 }
 
+namespace {
+// A line written as a key line ("<Param Name=... Value=... />"). What its value holds never
+// makes it a close tag or an element: a hand-edited value with "</" would otherwise end its
+// section early and hide every section after it, and lose its own name and value.
+bool IsKeyLine(const QString& line) {
+    return UCase(TrimBlanks(line)).startsWith(QLatin1String("<PARAM "));
+}
+}  // namespace
+
 bool IsCloseTag(const QString& line) {
+    if (IsKeyLine(line)) return false;
     return line.contains(QLatin1Char('<')) && line.contains(QLatin1Char('>')) &&
            line.contains(QLatin1String("</"));
 }
@@ -55,7 +65,7 @@ std::optional<QString> CloseTagName(const QString& trimmed) {
 std::optional<QString> GetParamName(const QString& line, Flavour flavour) {
     if (line.isEmpty() || !line.contains(QLatin1String("/>"))) return QString();
     std::optional<QString> name;
-    if (!line.contains(QLatin1String("</"))) {
+    if (!line.contains(QLatin1String("</")) || IsKeyLine(line)) {
         // <Param Name="KEY" ...: the key starts two characters after the "=" (past the quote)
         // and ends before the next quote.
         const qsizetype start = InStr(line, QStringLiteral("=")) + 2;
@@ -71,7 +81,7 @@ std::optional<QString> GetParamName(const QString& line, Flavour flavour) {
 }
 
 std::optional<QString> GetParamValue(const QString& line) {
-    if (line.contains(QLatin1String("</"))) {
+    if (line.contains(QLatin1String("</")) && !IsKeyLine(line)) {
         const qsizetype close = InStr(line, QStringLiteral(">"));
         const qsizetype open = InStr(line, QStringLiteral("<"), close + 1);
         const std::optional<QString> value = Mid(line, close + 1, open - close - 1);

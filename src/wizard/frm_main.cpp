@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,6 +66,7 @@ frmMain::frmMain(std::unique_ptr<audio::AudioRecord> recorder,
     timWaitSec.setSingleShot(true);
     connect(&timWaitSec, &QTimer::timeout, this, &frmMain::timWaitSec_Timer);
     BuildPageObjects();
+    for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
 }
 
 void frmMain::BuildPageObjects() {
@@ -213,18 +215,26 @@ void frmMain::BuildConnectPage(QWidget* panel) {
 }
 
 void frmMain::LoadBackgrounds() {
-    // One page background for every page but the connect and waveform pages.
+    // One page background for every page.
     QPalette pal = panels_[int(Page::Welcome)]->palette();
     pal.setColor(QPalette::Window, QColor(250, 250, 252));
-    for (Page p : {Page::Welcome, Page::WMA, Page::MP3, Page::RecordFrom, Page::Record,
-                   Page::Output, Page::Finish, Page::Split, Page::WMACompress, Page::MP3Compress,
-                   Page::Volume, Page::WaveCopy}) {
-        panels_[int(p)]->setPalette(pal);
-        panels_[int(p)]->setAutoFillBackground(true);
+    for (QWidget* panel : panels_) {
+        panel->setPalette(pal);
+        panel->setAutoFillBackground(true);
     }
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    // Enter presses a focused button of the window, as Space does: outside a dialog the buttons
+    // would ignore it.
+    if (event->type() == QEvent::KeyPress) {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter) && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+            if (button->isEnabled()) button->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == "lblConnectStatic") {
         lblConnectStatic_Click(watched->property("index").toInt());
         return true;

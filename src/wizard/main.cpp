@@ -12,7 +12,6 @@ int main(int argc, char** argv) {
     const QString title = QStringLiteral("Quorvane Media Platterwise");
     common::SetApplicationTitle(title);
     common::InstallRunnerReports();  // the console runner's failures show as boxes
-    QApplication::setApplicationDisplayName(title);
 
     // One running copy per user: a second start says so and ends before any window or setting.
     platform::SingleInstance instance(QStringLiteral("platterwise"));

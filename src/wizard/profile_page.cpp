@@ -31,6 +31,7 @@ using settings::WriteSetting;
 
 namespace {
 
+constexpr int kShortestLength = 5;  // the editor's shortest recording, in minutes
 constexpr int64_t kBytesPerMinute = 13239450;  // 60 s x 176526 bytes x 1.25
 
 QLabel* MakeLabel(const QString& text, QWidget* parent, bool wrap = true) {
@@ -47,6 +48,12 @@ T WholeValue(const QString& text, double factor) {
     const double v = core::Int(core::Val(text)) * factor;
     if (!(v == v)) return 0;
     return T(std::clamp(v, double(std::numeric_limits<T>::min()), double(std::numeric_limits<T>::max())));
+}
+
+// Whether the store can read the whole file: a key that no file holds is searched to the end,
+// so any line the store cannot cut fails the read ("" instead of the default).
+bool ProfileListReadable(const QString& file) {
+    return !ReadSetting(QStringLiteral("\u0001"), QString(), file, QStringLiteral("readable")).isEmpty();
 }
 
 int64_t DefaultFreeSpace(const QString& folder) {
@@ -92,6 +99,8 @@ ProfilePage::ProfilePage(WizardHost& host, QObject* parent)
     auto* details = new QWidget(Frame1);
     lblProfileName = MakeLabel(QString(), details);
     lblProfileName->setObjectName("lblProfileName");
+    // A name of the longest allowed length wraps instead of being cut off.
+    lblProfileName->setWordWrap(true);
     lblProfileSettings = MakeLabel(QString(), details);
     lblProfileSettings->setObjectName("lblProfileSettings");
     lblProfileDescription = MakeLabel(QString(), details);
@@ -207,6 +216,12 @@ void ProfilePage::LoadProfiles() {
     const QString defaultFile = defaultProfilesFile_.isEmpty()
                                     ? core::AddBackslash(core::ProgramFolder()) + "profiles.xml"
                                     : defaultProfilesFile_;
+    // A list the store cannot read would say "no profiles" for good and refuse every new one:
+    // it is kept aside for the user and the default list takes its place.
+    if (core::FileExists(file) && !ProfileListReadable(file)) {
+        QFile::remove(file + ".damaged");
+        QFile::rename(file, file + ".damaged");
+    }
     if (!core::FileExists(file) && core::FileExists(defaultFile) && QFile::copy(defaultFile, file)) {
         // The copy takes the installed file's mode; the user's own list must stay editable.
         QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -243,9 +258,13 @@ void ProfilePage::lstProfiles_Click() {
     Session& s = host_.State();
     lblProfileName->setText(read("ProfileName", ""));
     lblProfileDescription->setText(ProfileTextFromStored(read("Description", "(no description available)")));
-    const QString length = read("RecordLength", "");
+    // A hand-edited negative length or pause is held to the editor's limits (at least 5 minutes;
+    // no pause), so the page never promises a negative size or records for a second.
+    QString length = read("RecordLength", "");
+    if (core::Val(length) < 0) length = QString::number(kShortestLength);
+    QString pause = read("Pause", "");
+    if (core::Val(pause) < 0) pause = QStringLiteral("0");
     s.Recording.RecordLimit = WholeValue<int32_t>(length, 60);
-    const QString pause = read("Pause", "");
     s.Recording.FlipSecond = WholeValue<int16_t>(pause, 60);
     const double lengthValue = core::Val(length);
     const double pauseValue = core::Val(pause);
@@ -267,13 +286,31 @@ void ProfilePage::AddProfile_Click() {
     const QString pause = dialog.txtPause->text();
     const QString file = Profiles();
     const QString section = SectionOf(int(rawProfiles_.size()));
-    WriteSetting(name, "ProfileName", section, file);
-    WriteSetting(description, "Description", section, file);
-    WriteSetting(length, "RecordLength", section, file);
-    WriteSetting(pause, "Pause", section, file);
+    SaveProfile(section, name, description, length, pause);
     LoadProfiles();
     Select(ProfileCount() - 1);
     host_.EnableNext(true);
+}
+
+bool ProfilePage::SaveProfile(const QString& section, const QString& name,
+                              const QString& description, const QString& length,
+                              const QString& pause) {
+    const QString file = Profiles();
+    // The four keys in their order; the first refusal ends the save and says so.
+    const bool saved = WriteSetting(name, "ProfileName", section, file) &&
+                       WriteSetting(description, "Description", section, file) &&
+                       WriteSetting(length, "RecordLength", section, file) &&
+                       WriteSetting(pause, "Pause", section, file);
+    if (!saved) {
+        const QFileInfo info(file);
+        const QString reason =
+            !QFileInfo(info.path()).isWritable() || (info.exists() && !info.isWritable())
+                ? QStringLiteral("%1 is read-only.").arg(QDir::toNativeSeparators(file))
+                : QStringLiteral("%1 could not be written.").arg(QDir::toNativeSeparators(file));
+        common::MsgBoxPositioned(QStringLiteral("The profile could not be saved.") + "\r\n" + reason,
+                                 common::vbExclamation, QStringLiteral("Recording Profiles"));
+    }
+    return saved;
 }
 
 void ProfilePage::cmdEditProfile_Click() {
@@ -295,10 +332,8 @@ void ProfilePage::cmdEditProfile_Click() {
     RunDialog(dialog);
     const QString name = ProfileTextToStored(dialog.txtName->text());
     if (name.isEmpty()) return;
-    WriteSetting(name, "ProfileName", section, file);
-    WriteSetting(ProfileTextToStored(dialog.DescriptionText()), "Description", section, file);
-    WriteSetting(dialog.txtLength->text(), "RecordLength", section, file);
-    WriteSetting(dialog.txtPause->text(), "Pause", section, file);
+    SaveProfile(section, name, ProfileTextToStored(dialog.DescriptionText()), dialog.txtLength->text(),
+                dialog.txtPause->text());
     LoadProfiles();
     Select(index);
 }

@@ -71,6 +71,9 @@ public:
 
 private:
     QString Profiles() const;
+    // Writes a profile's four keys; false (after a box saying why) when the file refused them.
+    bool SaveProfile(const QString& section, const QString& name, const QString& description,
+                     const QString& length, const QString& pause);
     void RunDialog(QDialog& dialog);
     void Select(int index);
 

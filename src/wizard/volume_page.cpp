@@ -3,30 +3,61 @@
 #include "wizard/volume_page.h"
 
 #include "core/files.h"
-#include "platform/audio/audio.h"
 #include "common/message_box.h"
 #include "core/numbers.h"
 #include "common/shell.h"
+#include "platform/audio/audio.h"
 #include "settings/settings_store.h"
 #include "wizard/page_text.h"
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QWidget>
-#include <exception>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QWidget>
+#include <algorithm>
+#include <exception>
 
 namespace wizard {
 
 namespace {
 
 constexpr int kHighestVolume = 32768;
+
+// Two triangles under the level bar, each at its bar value. The bar shows eight times the level
+// and stops at 30000, so a loud passage that Adjust has brought just below its threshold pins the
+// bar near the top: the triangles frame that place, and a level that stays below the lower one is
+// too quiet.
+class LevelMarks : public QWidget {
+public:
+    LevelMarks(QProgressBar* bar, QWidget* parent) : QWidget(parent), bar_(bar) {
+        setMinimumHeight(fontMetrics().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::WindowText));
+        const QPoint origin = bar_->mapTo(parentWidget(), QPoint(0, 0)) - pos();
+        const int half = std::max(4, height() / 3);
+        for (int value : {VolumePage::kLowMark, VolumePage::kHighMark}) {
+            const double x = origin.x() + double(bar_->width()) * value / bar_->maximum();
+            const QPointF points[3] = {{x, 1.0}, {x - half, 1.0 + 2 * half}, {x + half, 1.0 + 2 * half}};
+            painter.drawPolygon(points, 3);
+        }
+    }
+
+private:
+    QProgressBar* bar_;
+};
 
 // A numeric setting of the volume page, read at every use and rounded down.
 double NumberSetting(const char* key, const char* section, const char* defaultValue) {
@@ -114,11 +145,9 @@ void VolumePage::BuildVolumePage(QWidget* panel) {
     barVolume->setTextVisible(false);
     grid->addWidget(levelCaption, 4, 0);
     grid->addWidget(barVolume, 4, 1);
-    // The two triangles the level should stay between.
-    auto* marks = new QLabel(panel);
+    // The two triangles the level should stay between, under the bar at their bar values.
+    auto* marks = new LevelMarks(barVolume, panel);
     marks->setObjectName("lblLevelMarks");
-    marks->setText(QStringLiteral("<table width='100%'><tr><td width='45%'></td><td>\u25B2</td>"
-                                  "<td width='22%'></td><td>\u25B2</td><td></td></tr></table>"));
     grid->addWidget(marks, 5, 1);
 
     cmdAdjust = new QPushButton(QStringLiteral("&Adjust"), panel);

@@ -57,6 +57,9 @@ public:
     void timDoVolume_Timer();
     // The level bar's next value from its current value and the level.
     static int NextLevelBarValue(int previous, double level);
+    // The bar values of the two triangles the level should stay between.
+    static constexpr int kLowMark = 24000;
+    static constexpr int kHighMark = 31500;
 
     // Page state.
     bool Scanning = false;

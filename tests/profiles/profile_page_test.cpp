@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace profiletest;
 using wizard::frmNewProfile;
@@ -281,4 +283,81 @@ TEST(ProfileText, StoredFormHoldsNoLineBreaksAndNoClosingTags) {
         EXPECT_EQ(wizard::ProfileTextToStored(c.text), c.stored) << c.text.toStdString();
         EXPECT_EQ(wizard::ProfileTextFromStored(c.stored), c.back) << c.text.toStdString();
     }
+}
+
+TEST_F(ProfilePageTest, ADamagedListIsKeptAsideAndTheDefaultsTakeItsPlace) {
+    ASSERT_TRUE(QDir().mkpath(home.File("program")));
+    ASSERT_TRUE(QFile::copy(PW_SOURCE_DIR "/assets/profiles.xml", home.File("program/profiles.xml")));
+    // A line the store cannot cut (no ">"): every read of the file fails.
+    const QByteArray damaged = "<XML Version=\"Cobaltmere\">\r\n<Profile0\r\n</XML>\r\n";
+    QFile f(ProfilesPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(damaged);
+    f.close();
+    page->LoadProfiles();
+    EXPECT_GE(page->ProfileCount(), 6);
+    EXPECT_TRUE(page->picNoProfiles->isHidden());
+    QFile kept(ProfilesPath() + ".damaged");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    // An empty but readable list is the user's own choice and stays as it is.
+    WriteProfiles({}, " 0");
+    page->LoadProfiles();
+    EXPECT_EQ(page->ProfileCount(), 0);
+}
+
+TEST_F(ProfilePageTest, AProfileThatCannotBeSavedSaysSo) {
+    WriteProfiles(Abcd(), " 0");
+    page->LoadProfiles();
+    page->SetDialogRunner([](QDialog& d) {
+        auto& dialog = static_cast<wizard::frmNewProfile&>(d);
+        dialog.txtName->setText("Mixtape");
+        dialog.txtLength->setText("64");
+        dialog.cmdOK_Click();
+    });
+    {
+        // A file-size limit below the list's size: the store cannot write its copy (a full disk
+        // or quota behaves alike).
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit small{64, before.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        page->AddProfile_Click();
+        setrlimit(RLIMIT_FSIZE, &before);
+    }
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, "Recording Profiles");
+    EXPECT_TRUE(messages.shown[0].prompt.startsWith("The profile could not be saved.\r\n"));
+    EXPECT_TRUE(messages.shown[0].prompt.contains("profiles.xml"));
+    EXPECT_EQ(page->ProfileCount(), 4);
+}
+
+TEST_F(ProfilePageTest, HandEditedNegativeValuesAreHeldToTheEditorsLimits) {
+    struct Case { const char* length; const char* pause; int limit, flip; const char* text; };
+    const Case cases[] = {
+        {"-5000", "0", 5 * 60, 0, "Records for 5 minutes."},
+        {"60", "-7", 60 * 60, 0, "Records for 60 minutes."},
+        {"-1", "-1", 5 * 60, 0, "Records for 5 minutes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.length) + " " + c.pause);
+        WriteProfiles({{"Odd", "", c.length, c.pause}}, " 0");
+        page->LoadProfiles();
+        EXPECT_EQ(host.session.Recording.RecordLimit, c.limit);
+        EXPECT_EQ(host.session.Recording.FlipSecond, c.flip);
+        EXPECT_EQ(page->lblProfileSettings->text(), c.text);
+        EXPECT_FALSE(page->lblHardDisk->text().contains("-"));
+    }
+}
+
+TEST_F(ProfilePageTest, ANameHoldingACloseTagHidesNoProfileAfterIt) {
+    // Hand-edited: the stored name holds what looks like a close tag.
+    WriteProfiles({{"A</Profile0>", "", "10", "0"}, {"B", "", "20", "0"}, {"C</XML>", "", "30", "0"},
+                   {"D", "", "40", "0"}},
+                  " 0");
+    page->LoadProfiles();
+    EXPECT_EQ(ListedNames(), (QStringList{"A</Profile0>", "B", "C</XML>", "D"}));
+    page->lstProfiles->setCurrentRow(3);
+    EXPECT_EQ(host.session.Recording.RecordLimit, 40 * 60);
 }

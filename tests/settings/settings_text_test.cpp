@@ -33,6 +33,8 @@ TEST(SettingsText, LineKinds) {
         {"</XML>", false, true},
         {"<XML Version=\"Cobaltmere\">", true, false},
         {"<Param Name=\"K\" Value=\"V\" />", false, false},
+        // A key line whose value holds "</" is still no close tag.
+        {"<Param Name=\"K\" Value=\"a</Sec>\" />", false, false},
         {"<A/>", false, false},
         {"<A", false, false},
         {"A>", false, false},
@@ -77,6 +79,7 @@ TEST(SettingsText, GetParamName) {
         // A line that also holds "</": the text between the first "<" and the next ">".
         {"</x/>", "/x/", "/x/"},
         {"<K>v</K> />", "K", "K"},
+        {"<Param Name=\"Key\" Value=\"a</b>\" />", "Key", "Key"},
     };
     for (const auto& c : cases) {
         const QString line = QString::fromUtf8(c.line);
@@ -108,7 +111,9 @@ TEST(SettingsText, GetParamValue) {
         {"<Param Name=\"K\" Value=\"abc />", ""},
         // "</" in a line: the text between the first ">" and the next "<".
         {"<K>v</K>", "v"},
-        {"<Param Name=\"K\" Value=\"a</b\" />", std::nullopt},
+        // A key line keeps its attribute form whatever its value holds.
+        {"<Param Name=\"K\" Value=\"a</b\" />", "a</b"},
+        {"<K>v</K> />", "v"},
     };
     for (const auto& c : cases) {
         const auto value = GetParamValue(QString::fromUtf8(c.line));

@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using wizard::Page;
@@ -289,5 +290,34 @@ TEST(Session, APathInTheRecordingFolderHasOneSeparator) {
         wizard::Session s;
         s.Recording.RecordDirectory = c.folder;
         EXPECT_EQ(s.RecordFolderPath("recording.wav"), c.path) << c.folder;
+    }
+}
+
+TEST(PageMachine, EnterPressesTheFocusedButtonAsSpaceDoes) {
+    MainWindowFixture f;
+    ASSERT_TRUE(f.Start());
+    struct Case { Qt::Key key; QStringList after; };
+    const Case cases[] = {
+        {Qt::Key_Return, {"picConnect"}},
+        {Qt::Key_Enter, {"picVolume"}},
+    };
+    for (const auto& c : cases) {
+        QTest::keyClick(f.window->cmdNext, c.key);
+        EXPECT_EQ(f.VisiblePages(), c.after) << c.key;
+    }
+    // A disabled button stays unpressed.
+    f.window->cmdBack->setEnabled(false);
+    QTest::keyClick(f.window->cmdBack, Qt::Key_Return);
+    EXPECT_EQ(f.VisiblePages(), QStringList{"picVolume"});
+}
+
+TEST(PageMachine, EveryPageHasTheSameBackground) {
+    MainWindowFixture f;
+    ASSERT_TRUE(f.Start());
+    const QColor first = f.window->Panel(Page::Welcome)->palette().color(QPalette::Window);
+    for (int i = 0; i < wizard::kPageCount; ++i) {
+        QWidget* panel = f.window->Panel(Page(i));
+        EXPECT_TRUE(panel->autoFillBackground()) << i;
+        EXPECT_EQ(panel->palette().color(QPalette::Window), first) << i;
     }
 }

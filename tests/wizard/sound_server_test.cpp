@@ -11,6 +11,7 @@
 #include "wizard/frm_main.h"
 
 #include <QComboBox>
+#include <QProgressBar>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QThread>
@@ -95,9 +96,12 @@ TEST_F(SoundServer, AdjustLowersALoudToneUntilItStaysUnderTheThreshold) {
     settings::WriteSetting("12000", "Threshold", "Advanced\\Scanning", settingsFile);
     PlayTone(30000);
     StartWindow();
+    // From the silent input to the loud one by hand: the monitor follows the choice.
+    ASSERT_EQ(Vol(window).cboMixer->currentIndex(), 0);
     Vol(window).cboMixer->setCurrentIndex(1);
-    Vol(window).VolPreviewStart();
     ASSERT_TRUE(window->Recorder().IsCapturing()) << window->Recorder().LastError().toStdString();
+    for (int i = 0; i < 30 && Vol(window).barVolume->value() == 0; ++i) Tick();
+    EXPECT_GT(Vol(window).barVolume->value(), 0) << "the level bar froze";
 
     Vol(window).cmdAdjust_Click();
     EXPECT_EQ(window->Recorder().InputVolume(), 100);
@@ -109,6 +113,10 @@ TEST_F(SoundServer, AdjustLowersALoudToneUntilItStaysUnderTheThreshold) {
     }
     EXPECT_FALSE(Vol(window).Adjusting);
     EXPECT_EQ(Vol(window).lblAdjustInfo->text(), "Volume Optimized. Click Next to continue.");
+    // The page's advice agrees with its optimisation: the loud tone sits between the triangles.
+    Tick();
+    EXPECT_GE(Vol(window).barVolume->value(), wizard::VolumePage::kLowMark);
+    EXPECT_LE(Vol(window).barVolume->value(), wizard::VolumePage::kHighMark);
     ASSERT_GE(volumes.size(), 2) << "the loud tone must lower the volume";
     for (int i = 1; i < volumes.size(); ++i) EXPECT_EQ(volumes[i], volumes[i - 1] - 10);
     EXPECT_GT(volumes.last(), 20);
