@@ -316,6 +316,16 @@ TEST_F(WaveformPageTest, ThePointerIsOneOverrideAndMovesOverThePageRestoreIt) {
 
 // ------------------------------------------------------------------ detection
 
+TEST_F(WaveformPageTest, ALoudToneInPhaseWithTheUnitsIsOneMarkWithoutABox) {
+    // 100 Hz at 44100 Hz is exactly two periods per unit at 50 units per second: one frame per
+    // unit would read it as silence.
+    Record({{3, false}, {45, true}, {3, false}}, 44100);
+    ASSERT_TRUE(page->Enter());
+    EXPECT_EQ(host.session.Waveform.DrawScale, 50);
+    EXPECT_EQ(MarkSpans().size(), 1u);
+    EXPECT_EQ(Boxes(kNoRecording), 0);
+}
+
 TEST_F(WaveformPageTest, SilenceGivesOneMarkAndTheMessage) {
     Record({{60, false}});
     ASSERT_TRUE(page->Enter());
