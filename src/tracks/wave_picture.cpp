@@ -1,10 +1,12 @@
 #include "tracks/wave_picture.h"
 
+#include "core/files.h"
 #include "core/numbers.h"
 #include "tracks/wave_units.h"
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace tracks {
 
@@ -37,6 +39,14 @@ bool PictureDiffers(const WaveSummary& summary, int64_t x, int64_t noiseY) {
     if (rowY == CentreRow() || rowY == UpperGuideRow() || rowY == LowerGuideRow()) return true;
     const UnitExtent& run = summary.columns[size_t(x / kTwipsPerPixel)];
     return rowY >= run.top && rowY <= run.bottom;
+}
+
+QString LoadingText(double done, double elapsedSeconds) {
+    const float percent = float(done * 100);
+    if (percent <= 0) return QStringLiteral("Loading wave image...");
+    const double remaining = std::floor(100 - percent) * (elapsedSeconds / percent);
+    return QStringLiteral("Loading wave image... ") + core::FormatDuration(int(core::CInt(remaining))) +
+           QStringLiteral(" remaining.");
 }
 
 ScrollSetup ScrollFor(int32_t waveWidth, double viewportWidth) {

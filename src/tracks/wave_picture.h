@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QString>
 #include <cstdint>
 
 namespace tracks {
@@ -23,6 +24,10 @@ QImage PaintWave(const WaveSummary& summary, const WaveColors& colors = {});
 // the top): past the picture's width, a row outside the picture, the trace's run in that
 // column, or the centre or a guide line. The same answer as reading the painted picture.
 bool PictureDiffers(const WaveSummary& summary, int64_t x, int64_t noiseY);
+
+// The loading label after `done` (0…1) of the read in `elapsedSeconds`: the remaining time
+// estimated from the whole percents left.
+QString LoadingText(double done, double elapsedSeconds);
 
 // The scroll bar under the viewport for a picture `waveWidth` units wide.
 struct ScrollSetup {

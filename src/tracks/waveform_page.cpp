@@ -374,10 +374,7 @@ void WaveformPage::LoadProgress(double done) {
     // The text at most every 100 ms, the event loop about every 50 ms.
     if (now - lastTextMs_ >= 100 && done > 0) {
         lastTextMs_ = now;
-        const double percent = done * 100;
-        const double remaining = std::floor(100 - percent) * (now / 1000.0 / percent);
-        lblLoadWave->setText(QStringLiteral("Loading wave image... ") +
-                             FormatDuration(int(CInt(remaining))) + QStringLiteral(" remaining."));
+        lblLoadWave->setText(LoadingText(done, now / 1000.0));
     }
     if (now - lastEventsMs_ >= loadTurnMs) {
         lastEventsMs_ = now;

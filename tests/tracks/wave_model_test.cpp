@@ -237,6 +237,20 @@ TEST(ScrollFor, StepRangeAndChanges) {
     }
 }
 
+TEST(LoadingText, RemainingTimeFromTheWholePercentsLeft) {
+    const struct { double done, elapsed; const char* text; } cases[] = {
+        {0, 0, "Loading wave image..."},
+        {0.25, 1.0, "Loading wave image... 0:03 remaining."},   // 75 × 1/25
+        {0.104, 2.0, "Loading wave image... 0:17 remaining."},  // 89 × 2/10.4 = 17.1
+        {0.5, 75.0, "Loading wave image... 1:15 remaining."},
+        {1.0, 3.0, "Loading wave image... 0:00 remaining."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(LoadingText(c.done, c.elapsed), c.text);
+    }
+}
+
 // ------------------------------------------------------------------ detection
 
 // A probe with sound over the given unit ranges [from, to).
