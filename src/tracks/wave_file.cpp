@@ -1,6 +1,7 @@
 #include "tracks/wave_file.h"
 
 #include "core/numbers.h"
+#include "platform/audio/wav_file.h"
 #include "tracks/wave_units.h"
 
 #include <QFile>
@@ -16,70 +17,6 @@
 namespace tracks {
 
 namespace {
-
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-// The header bytes the scan walks through, read from the file's buffered head.
-class HeadReader {
-public:
-    explicit HeadReader(QFile& file) : file_(file) {}
-    bool Read(void* out, int n) { return file_.read(static_cast<char*>(out), n) == n; }
-    qint64 Pos() const { return file_.pos(); }
-    bool Seek(qint64 pos) { return file_.seek(pos); }
-
-private:
-    QFile& file_;
-};
-
-struct HeaderScan {
-    uint32_t channels = 0, sampleRate = 0, blockAlign = 0, bits = 0, dataSize = 0;
-    int64_t dataOffset = 0;
-};
-
-// The tolerant scan every reader of recordings uses: "fmt " among the first 100 four-byte
-// groups, the format fields after it, then "data" found letter by letter.
-bool ScanHeader(HeadReader& in, HeaderScan& s) {
-    uint8_t g[4];
-    for (int group = 0; group < 100; ++group) {
-        if (!in.Read(g, 4)) return false;
-        if (std::memcmp(g, "fmt ", 4) == 0) break;
-    }
-    uint8_t f[20];
-    if (!in.Read(f, 20)) return false;
-    s.channels = Le16(f + 6);
-    s.sampleRate = Le32(f + 8);
-    s.blockAlign = Le16(f + 16);
-    s.bits = Le16(f + 18);
-    if (s.channels != 1 && s.channels != 2) return false;
-    if (s.bits != 8 && s.bits != 16) return false;
-    for (;;) {
-        int count = 0;
-        uint8_t b = 0;
-        for (;;) {
-            if (count == 100) {
-                count = 101;
-                break;
-            }
-            if (!in.Read(&b, 1)) return false;
-            ++count;
-            if (b == 'd') break;
-        }
-        uint8_t rest[3];
-        const qint64 after = in.Pos();
-        if (!in.Read(rest, 3)) return false;
-        if (std::memcmp(rest, "ata", 3) == 0) break;
-        if (count > 90) return false;
-        if (!in.Seek(after)) return false;
-    }
-    uint8_t size[4];
-    if (!in.Read(size, 4)) return false;
-    s.dataSize = Le32(size);
-    s.dataOffset = in.Pos();
-    return true;
-}
 
 bool ReadAt(int fd, int64_t pos, uint8_t* out, int64_t n) {
     while (n > 0) {
@@ -137,24 +74,20 @@ void ScanAny(const RecordingLayout& layout, const uint8_t* p, int64_t n, Extreme
 }  // namespace
 
 std::optional<RecordingLayout> ReadRecordingLayout(const QString& path) {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    HeadReader in(file);
-    HeaderScan scan;
-    if (!ScanHeader(in, scan)) return std::nullopt;
-    if (scan.sampleRate == 0 || scan.sampleRate > uint32_t(INT32_MAX) || scan.blockAlign == 0 ||
-        scan.blockAlign != scan.channels * scan.bits / 8)
+    if (path.isEmpty()) return std::nullopt;
+    // The one reader decides (channels, bits, the data chunk, a cut header, rate and block
+    // align) and cuts a size past the end of the file to the whole frames it holds.
+    const std::optional<audio::WavLayout> wav = audio::ReadWavLayout(QFile::encodeName(path).toStdString());
+    if (!wav || wav->sampleRate == 0 || wav->sampleRate > uint32_t(INT32_MAX) || wav->blockAlign <= 0)
         return std::nullopt;
-    // A size reaching past the end of the file is cut to the whole frames the file holds.
-    const int64_t available = std::max<int64_t>(0, file.size() - scan.dataOffset);
-    const int64_t bytes = std::min<int64_t>(scan.dataSize, available);
     RecordingLayout layout;
-    layout.channels = int(scan.channels);
-    layout.bits = int(scan.bits);
-    layout.blockAlign = int(scan.blockAlign);
-    layout.sampleRate = int32_t(scan.sampleRate);
-    layout.dataOffset = scan.dataOffset;
-    layout.frames = bytes / layout.blockAlign;
+    layout.channels = wav->channels;
+    layout.bits = wav->bits;
+    layout.blockAlign = wav->blockAlign;
+    layout.sampleRate = int32_t(wav->sampleRate);
+    layout.dataOffset = wav->dataOffset;
+    layout.frames = wav->frames;
+    // A length that rounds to 0 s would give a picture 0 units wide.
     const int64_t seconds = core::CInt(double(layout.frames) / layout.sampleRate);
     if (seconds <= 0 || seconds > INT32_MAX / 50) return std::nullopt;
     layout.seconds = int32_t(seconds);
