@@ -21,6 +21,7 @@ namespace disc {
 namespace {
 
 struct VirtualConfig {
+    QString path;
     QString folder;
     QStringList writers{QStringLiteral("Quorvane Virtual CD-R")};
     QList<int> speeds;
@@ -44,6 +45,7 @@ QStringList ListValue(const QSettings& ini, const QString& key) {
 VirtualConfig ReadConfig(const QString& path) {
     VirtualConfig c;
     c.folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/virtual-writer";
+    c.path = path;
     if (path.isEmpty() || !QFileInfo::exists(path)) return c;
     QSettings ini(path, QSettings::IniFormat);
     c.folder = ini.value("folder", c.folder).toString();
@@ -121,6 +123,10 @@ public:
     }
     void RefreshDevice(int flags) override {
         tray_ = Tray();
+        // Another disc may have been put in: its capacity is read anew.
+        capacity_ = config_.capacity;
+        if (!config_.path.isEmpty() && QFileInfo::exists(config_.path))
+            capacity_ = QSettings(config_.path, QSettings::IniFormat).value("capacity", qlonglong(capacity_)).toLongLong();
         log_.Append("RefreshDevice", QStringLiteral("[%1,%2]").arg(index_).arg(flags), JsonText(tray_));
     }
     int SpeedCount() override { return int(config_.speeds.size()); }
@@ -134,7 +140,7 @@ public:
         m.MediaStateB = tray_ == "written" ? 1 : 0;
         return m;
     }
-    int64_t MediaCapacity(int) override { return tray_ == "none" ? 0 : config_.capacity; }
+    int64_t MediaCapacity(int) override { return tray_ == "none" ? 0 : capacity_; }
     void EjectDisc() override {
         log_.Append("EjectDisc", QStringLiteral("[%1]").arg(index_), "null");
         SetTray("none");
@@ -147,6 +153,7 @@ private:
     QString name_;
     int index_;
     QString tray_ = QStringLiteral("blank");
+    int64_t capacity_ = config_.capacity;
 };
 
 class VirtualEngine : public ProjectEngine {
@@ -270,15 +277,15 @@ private:
             const int64_t trackBytes = t.Blocks() * kSectorBytes;
             int64_t done = 0;
             PostProgress(total ? int(written * 100 / total) : 0, n, 0, WritingImage, true);
+            if (config_.fail == "track" && config_.failTrack == n) {
+                cleanup();
+                Fail(config_.failError);
+                return;
+            }
             while (done < trackBytes) {
                 if (cancel_) {
                     cleanup();
                     PostEnd(Cancelled);
-                    return;
-                }
-                if (config_.fail == "track" && config_.failTrack == n && done >= trackBytes / 2) {
-                    cleanup();
-                    Fail(config_.failError);
                     return;
                 }
                 size_t want = size_t(std::min<int64_t>(trackBytes - done, int64_t(buffer.size())));
@@ -288,7 +295,8 @@ private:
                 if (bin && std::fwrite(buffer.data(), 1, want, bin) != want) return ioError(errno, binPath + ".part");
                 done += int64_t(want);
                 written += int64_t(want);
-                PostProgress(int(written * 100 / total), n, int(done * 100 / trackBytes), WritingImage);
+                PostProgress(int(written * 100 / total), n, int(done * 100 / trackBytes), WritingImage,
+                             done == trackBytes);
                 pace();
             }
             offset += t.Blocks();
