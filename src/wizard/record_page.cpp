@@ -277,8 +277,19 @@ void RecordPage::StoppedByHand() {
 
 void RecordPage::CaptureEndedByItself() {
     const QString reason = host_.Recorder().LastError();
+    const bool folderGone = host_.Recorder().CaptureEndReason() == audio::CaptureEnd::FileRemoved;
     StopRecording();
     StoppedByHand();
+    if (folderGone) {
+        // Nothing of the take is left to go on with.
+        host_.State().Recording.HasRecording = false;
+        host_.EnableNext(false);
+        lblRecStatus->setText("Click Record to start over, or click Back to change settings.");
+        common::MsgBoxPositioned("The recording folder was removed during the recording.\r\n"
+                                 "Please choose another recording location.",
+                                 common::vbExclamation, "Recording Stopped");
+        return;
+    }
     common::MsgBoxPositioned("The recording stopped unexpectedly. What was recorded until then is kept.\r\n" +
                                  reason,
                              common::vbExclamation, "Recording");

@@ -304,6 +304,7 @@ bool VolumePage::LoadMixer() {
         cboMixer->clear();
         for (int i = 0; i < count; ++i) cboMixer->addItem(rec.MixerName(i));
     }
+    deviceGeneration_ = rec.DeviceListGeneration();
     if (cboMixer->count() > 0) {
         int pos = int(NumberSetting("Mixer", "Soundcard", "0"));
         if (pos < 0 || pos > cboMixer->count() - 1) pos = 0;
@@ -315,6 +316,23 @@ bool VolumePage::LoadMixer() {
         SelectLinePosition(pos);
     }
     return true;
+}
+
+void VolumePage::DevicesChanged() {
+    audio::AudioRecord& rec = host_.Recorder();
+    const QString remembered = cboMixer->currentText();
+    deviceGeneration_ = rec.DeviceListGeneration();
+    {
+        const QSignalBlocker block(cboMixer);
+        cboMixer->clear();
+        for (int i = 0; i < rec.MixerCount(); ++i) cboMixer->addItem(rec.MixerName(i));
+    }
+    if (cboMixer->count() == 0) return;  // nothing to measure on until the next list
+    const int pos = cboMixer->findText(remembered);
+    SelectMixerPosition(pos >= 0 ? pos : 0);
+    // One input per device: the device's handler restarts the monitor; with several lines the
+    // line's handler does.
+    if (!rec.IsCapturing()) VolPreviewStart();
 }
 
 void VolumePage::LoadLines() {
@@ -591,6 +609,9 @@ void VolumePage::timDoVolume_Timer() {
     if (!host_.IsPageVisible(Page::Volume)) return;
     const QScopedValueRollback<bool> inTick(inVolumeTick_, true);
     audio::AudioRecord& rec = host_.Recorder();
+    // The sound server came back (desktops restart it on updates and device changes): list the
+    // devices again and measure on the one chosen before. A scan finishes on its own list first.
+    if (!Scanning && rec.DeviceListGeneration() != deviceGeneration_) DevicesChanged();
     ++MonitorTicks;
     ++ScanTicks;
     if (ScanTicks >= 12) {

@@ -43,6 +43,9 @@ public:
     // ---- sound card, mixer and input line ----
     bool LoadMixer();
     void LoadLines();
+    // The recorder read its devices anew (the sound server came back): the list is filled again
+    // and the monitor runs on the device chosen before, when it is still there.
+    void DevicesChanged();
     void cboMixer_Click();
     void cboLine_Click();
 
@@ -112,6 +115,8 @@ private:
     bool scanRestoring_ = false;
     // A volume tick is running; a box it shows runs a nested event loop in which the timer fires.
     bool inVolumeTick_ = false;
+    // The recorder's device list the page shows.
+    unsigned deviceGeneration_ = 0;
 };
 
 }  // namespace wizard

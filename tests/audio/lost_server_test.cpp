@@ -62,6 +62,7 @@ TEST_F(LostServer, RecordingKeepsWhatWasCapturedInACompleteFile) {
     EXPECT_GT(seconds, 0.8);
     EXPECT_EQ(Level(*rec), 0) << "no level once the capture ended";
     EXPECT_TRUE(rec->LastError().contains(file)) << rec->LastError().toStdString();
+    EXPECT_EQ(rec->CaptureEndReason(), audio::CaptureEnd::ServerLost);
 
     const WavFields w = ReadWav(file);
     EXPECT_EQ(w.riff, "RIFF");
@@ -106,6 +107,43 @@ TEST_F(LostServer, PlayerReportsThatNothingPlays) {
     EXPECT_EQ(player->PlayLength(), 0);
     EXPECT_FALSE(player->PlayFile(tone));
     player->StopPlayback();
+    player->StopPlayback();
+}
+
+// The server restarts: the recorder and the player connect again by themselves, the recorder
+// reads its devices anew (and says so by a new generation), and capturing and playing work
+// on the same device as before.
+TEST_F(LostServer, RecorderAndPlayerComeBackWhenTheServerRestarts) {
+    auto rec = server->Recorder();
+    auto player = server->Player();
+    const int input = FindMixer(*rec, QStringLiteral("Own-Input"));
+    ASSERT_GE(input, 0);
+    rec->SelectMixer(input);
+    const int devices = rec->MixerCount();
+    const unsigned generation = rec->DeviceListGeneration();
+    ASSERT_TRUE(player->PlayFile(tone));
+
+    server->Kill();
+    ASSERT_TRUE(WaitUntil([&] { return player->PlayLength() == 0; }, 3000));
+    EXPECT_FALSE(rec->StartCapture(2, 44100)) << "nothing to capture from meanwhile";
+    EXPECT_EQ(rec->DeviceListGeneration(), generation) << "no new list without a server";
+
+    ASSERT_TRUE(server->Restart());
+    EXPECT_TRUE(WaitUntil([&] { return rec->DeviceListGeneration() != generation; }, 5000))
+        << "the devices are read again after the server came back";
+    EXPECT_EQ(rec->MixerCount(), devices);
+    EXPECT_EQ(rec->LineName(0), QStringLiteral("Own-Input")) << "the same device stays selected";
+
+    rec->SetInputVolume(100);
+    ASSERT_TRUE(server->Feed(tone));
+    rec->CaptureFile(home.File("again.wav"));
+    ASSERT_TRUE(rec->StartCapture(2, 44100)) << rec->LastError().toStdString();
+    EXPECT_TRUE(WaitForLevel(*rec, 3000, 3000)) << "a new capture delivers levels";
+    EXPECT_TRUE(WaitForData(*rec, 0.3, 3000));
+    rec->StopCapture();
+
+    EXPECT_TRUE(WaitUntil([&] { return player->PlayFile(tone); }, 5000)) << "the player plays again";
+    EXPECT_NEAR(player->PlayLength(), 20.0, 0.1);
     player->StopPlayback();
 }
 

@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <pulse/def.h>
+#include <pulse/error.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -41,6 +43,8 @@ TEST_F(NoServer, RecorderAndPlayerAreMadeQuicklyAndDoNothing) {
     EXPECT_LT(t.elapsed(), 2000);
 
     EXPECT_EQ(rec->MixerCount(), 0);
+    EXPECT_TRUE(rec->LastError().contains(pa_strerror(PA_ERR_CONNECTIONREFUSED)))
+        << "the cause, before anything was asked of it: " << rec->LastError().toStdString();
     EXPECT_EQ(rec->MixerName(0), QString());
     rec->SelectMixer(0);
     EXPECT_EQ(rec->LineCount(), 0);
@@ -85,6 +89,8 @@ TEST_F(NoServer, AServerThatNeverAnswersIsGivenUpQuickly) {
     auto player = audio::CreatePlayer();
     EXPECT_LT(t.elapsed(), 2000) << "both objects, as the program makes them at start-up";
     EXPECT_EQ(rec->MixerCount(), 0);
+    EXPECT_TRUE(rec->LastError().contains("the sound server did not answer"))
+        << rec->LastError().toStdString();
     const QString tone = home.File("tone.wav");
     EXPECT_TRUE(testsupport::WriteToneWav(tone, 1, 1000));
     EXPECT_FALSE(player->PlayFile(tone));

@@ -1,14 +1,23 @@
 // The recorder against the private sound server: devices, input volume, levels and the WAV
 // files it writes.
+#include "platform/audio/pulse_recorder.h"
 #include "sound_fixtures.h"
 #include "support/test_paths.h"
+#include "wav_bytes.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <numbers>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace soundtest;
 using namespace testsupport;
@@ -167,8 +176,7 @@ TEST_F(RecorderTest, StopCaptureLeavesACompleteFileAtOnce) {
     ASSERT_TRUE(feed.Started());
     ASSERT_TRUE(Capture("recording.wav")) << rec->LastError().toStdString();
     EXPECT_TRUE(rec->IsCapturing());
-    ASSERT_TRUE(WaitForData(*rec, 0));
-    SleepMs(1500);
+    ASSERT_TRUE(WaitForData(*rec, 1.3, 5000));
     const double seconds = rec->CapturedSeconds();
     rec->StopCapture();
     EXPECT_FALSE(rec->IsCapturing());
@@ -187,8 +195,7 @@ TEST_F(RecorderTest, PausedTimeIsNeitherCountedNorWritten) {
     ToneFeed feed(Tone("tone.wav", 4, 10000));
     ASSERT_TRUE(feed.Started());
     ASSERT_TRUE(Capture("recording.wav")) << rec->LastError().toStdString();
-    ASSERT_TRUE(WaitForData(*rec, 0));
-    SleepMs(1000);
+    ASSERT_TRUE(WaitForData(*rec, 1.0, 5000));
     rec->PauseCapture();
     SleepMs(200);
     const double atPause = rec->CapturedSeconds();
@@ -199,7 +206,7 @@ TEST_F(RecorderTest, PausedTimeIsNeitherCountedNorWritten) {
     rec->ResumeCapture();
     ASSERT_TRUE(WaitForData(*rec, atPause)) << "the count goes on after resuming";
     EXPECT_TRUE(WaitForLevel(*rec, 5000, 1000)) << "levels come back after resuming";
-    SleepMs(800);
+    ASSERT_TRUE(WaitForData(*rec, atPause + 0.8, 5000));
     rec->StopCapture();
     // About 1.0 s before and 0.8 s after the pause; none of the paused second.
     const double total = rec->CapturedSeconds();
@@ -207,6 +214,57 @@ TEST_F(RecorderTest, PausedTimeIsNeitherCountedNorWritten) {
     EXPECT_LT(total - atPause, 1.2);
     EXPECT_LT(total, 2.5);
     ExpectCompleteWav(home.File("recording.wav"), total, total);
+}
+
+// The feed is a ramp, so every sample tells when it was played. Whatever the sound server
+// still held when the capture was paused belongs before the pause: after each resume point the
+// file must go on with sound from after the pause, never with an old fragment.
+TEST_F(RecorderTest, ResumingNeverWritesSoundFromBeforeThePause) {
+    constexpr double kSeconds = 8;
+    constexpr double kPerSecond = 30000 / kSeconds;  // ramp steepness, in sample values
+    const auto frames = qint64(kSeconds * 44100);
+    QByteArray ramp(int(frames * 4), '\0');
+    auto* p = reinterpret_cast<qint16*>(ramp.data());
+    for (qint64 i = 0; i < frames; ++i)
+        p[2 * i] = p[2 * i + 1] = qToLittleEndian(qint16(1000 + i * kPerSecond / 44100));
+    const QString rampPath = home.File("ramp.wav");
+    ASSERT_TRUE(WavBytes().Fmt(2, 44100, 16).DataHeader(quint32(ramp.size())).Samples(ramp)
+                    .Write(rampPath));
+    ToneFeed feed(rampPath);
+    ASSERT_TRUE(feed.Started());
+    ASSERT_TRUE(Capture("recording.wav")) << rec->LastError().toStdString();
+    ASSERT_TRUE(WaitForLevel(*rec, 1000, 3000)) << "the ramp is heard";
+
+    std::vector<qint64> resumeFrames;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        ASSERT_TRUE(WaitForData(*rec, rec->CapturedSeconds() + 0.4, 5000));
+        rec->PauseCapture();
+        SleepMs(150);  // what was captured before the pause is written by now
+        resumeFrames.push_back(qint64(rec->CapturedSeconds() * 44100 + 0.5));
+        SleepMs(350);
+        rec->ResumeCapture();
+    }
+    ASSERT_TRUE(WaitForData(*rec, rec->CapturedSeconds() + 0.4, 5000));
+    rec->StopCapture();
+
+    QFile f(home.File("recording.wav"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll().mid(44);
+    const auto* s = reinterpret_cast<const qint16*>(data.constData());
+    const qint64 count = data.size() / 4;
+    for (const qint64 at : resumeFrames) {
+        SCOPED_TRACE(testing::Message() << "resumed at frame " << at);
+        ASSERT_GT(at, 0);
+        ASSERT_LT(at, count);
+        const int before = qFromLittleEndian(s[2 * (at - 1)]);
+        ASSERT_GT(before, 1000) << "the ramp was heard before the pause";
+        // Half a second paused moved the ramp on by kPerSecond / 2; allow for half of that.
+        qint64 older = 0;
+        for (qint64 i = at; i < std::min(count, at + 44100 / 4); ++i)
+            if (qFromLittleEndian(s[2 * i]) < before + kPerSecond / 4)
+                ++older;
+        EXPECT_EQ(older, 0) << "frames after the resume point from before the pause";
+    }
 }
 
 TEST_F(RecorderTest, HeaderFollowsTheSoundWhileTheCaptureRuns) {
@@ -229,13 +287,11 @@ TEST_F(RecorderTest, StartingAgainFinishesTheFirstFile) {
     ToneFeed feed(Tone("tone.wav", 3, 10000));
     ASSERT_TRUE(feed.Started());
     ASSERT_TRUE(Capture("first.wav")) << rec->LastError().toStdString();
-    ASSERT_TRUE(WaitForData(*rec, 0));
-    SleepMs(700);
+    ASSERT_TRUE(WaitForData(*rec, 0.7, 5000));
     ASSERT_TRUE(Capture("second.wav")) << rec->LastError().toStdString();
     ExpectCompleteWav(home.File("first.wav"), 0.6, 1.2);
     EXPECT_LT(rec->CapturedSeconds(), 0.3) << "the count starts again";
-    ASSERT_TRUE(WaitForData(*rec, 0));
-    SleepMs(500);
+    ASSERT_TRUE(WaitForData(*rec, 0.5, 5000));
     rec->StopCapture();
     ExpectCompleteWav(home.File("second.wav"), 0.3, 1.0);
 }
@@ -277,6 +333,7 @@ TEST_F(RecorderTest, FullDiskEndsTheCaptureWithACompleteFile) {
 
     ASSERT_TRUE(started) << rec->LastError().toStdString();
     EXPECT_FALSE(stillCapturing) << "the capture ends when the disk refuses more";
+    EXPECT_EQ(rec->CaptureEndReason(), audio::CaptureEnd::DiskFull);
     const QString file = home.File("recording.wav");
     EXPECT_TRUE(rec->LastError().contains(file)) << rec->LastError().toStdString();
     ExpectCompleteWav(file, 0.5, 0.5);
@@ -286,6 +343,96 @@ TEST_F(RecorderTest, FullDiskEndsTheCaptureWithACompleteFile) {
     rec->StopCapture();
     EXPECT_EQ(ReadWav(file).fileSize, 44 + 88200);
     EXPECT_FALSE(rec->LastError().isEmpty()) << "the reason stays after the caller's stop";
+}
+
+// The level monitor measures whether or not its file can be written: a full or read-only
+// recording folder leaves the level bar alive. A real take there still fails.
+TEST_F(RecorderTest, AMonitorRunsWithoutItsFile) {
+    ToneFeed feed(Tone("tone.wav", 8, 10000));
+    ASSERT_TRUE(feed.Started());
+    QDir(home.Path()).mkdir("read-only");
+    const QString readOnly = home.File("read-only");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    QString lockedFile = readOnly + "/volset.wav";
+    // Root writes into any folder whatever its mode; sysfs takes no new files even from root.
+    if (geteuid() == 0)
+        lockedFile = "/sys/volset.wav";
+    const struct {
+        const char* name;
+        QString file;
+        rlim_t sizeLimit;  // RLIM_INFINITY: none
+    } cases[] = {
+        {"read-only folder", lockedFile, RLIM_INFINITY},
+        {"no room for the header", home.File("volset.wav"), 20},
+        {"room for 50 ms", home.File("volset.wav"), 44 + 8820},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = old;
+        lowered.rlim_cur = c.sizeLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+
+        rec->CaptureFile(c.file);
+        rec->MonitorFile(c.file);
+        const bool started = rec->StartCapture(2, 44100);
+        const bool heard = started && WaitForLevel(*rec, 5000, 3000);
+        SleepMs(600);  // well past the point where the disk refused more
+        const bool stillCapturing = rec->IsCapturing();
+        const double later = MedianLevel(*rec, 300);
+        rec->StopCapture();
+
+        // A real take under the same conditions cannot start, and says why.
+        rec->CaptureFile(c.file);
+        const bool takeStarted = rec->StartCapture(2, 44100);
+        QElapsedTimer t;
+        t.start();
+        while (rec->IsCapturing() && t.elapsed() < 2000) SleepMs(20);
+        const bool takeCapturing = rec->IsCapturing();
+        rec->StopCapture();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_TRUE(started) << rec->LastError().toStdString();
+        EXPECT_TRUE(heard) << "levels move";
+        EXPECT_TRUE(stillCapturing);
+        EXPECT_GT(later, 5000) << "and keep moving";
+        EXPECT_FALSE(takeStarted && takeCapturing) << "a take needs its file";
+        EXPECT_TRUE(rec->LastError().contains(c.file)) << rec->LastError().toStdString();
+    }
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The recording folder is removed while a take runs: the recorder notices within about a
+// second, ends the capture by itself and tells the page why in a way it can tell apart.
+TEST_F(RecorderTest, RemovingTheFolderEndsTheTake) {
+    ToneFeed feed(Tone("tone.wav", 6, 10000));
+    ASSERT_TRUE(feed.Started());
+    ASSERT_TRUE(QDir(home.Path()).mkdir("takes"));
+    const QString folder = home.File("takes");
+    rec->CaptureFile(folder + "/recording.wav");
+    ASSERT_TRUE(rec->StartCapture(2, 44100)) << rec->LastError().toStdString();
+    ASSERT_TRUE(WaitForData(*rec, 0.5, 5000));
+    EXPECT_EQ(rec->CaptureEndReason(), audio::CaptureEnd::None) << "while it runs";
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QElapsedTimer t;
+    t.start();
+    while (rec->IsCapturing() && t.elapsed() < 4000) SleepMs(20);
+    EXPECT_FALSE(rec->IsCapturing());
+    EXPECT_LT(t.elapsed(), 2000) << "noticed within about a second";
+    EXPECT_EQ(rec->CaptureEndReason(), audio::CaptureEnd::FileRemoved);
+    EXPECT_EQ(rec->LastError(), "The recording folder was removed during the recording.");
+    EXPECT_EQ(Level(*rec), 0);
+
+    rec->StopCapture();  // the caller's own stop later keeps the reason
+    EXPECT_EQ(rec->CaptureEndReason(), audio::CaptureEnd::FileRemoved);
+    EXPECT_EQ(rec->LastError(), "The recording folder was removed during the recording.");
+    ASSERT_TRUE(Capture("next.wav"));
+    EXPECT_EQ(rec->CaptureEndReason(), audio::CaptureEnd::None) << "a new capture starts afresh";
+    EXPECT_TRUE(rec->LastError().isEmpty());
 }
 
 TEST_F(RecorderTest, CaptureThatCannotStartSaysWhy) {
@@ -302,6 +449,85 @@ TEST_F(RecorderTest, CaptureThatCannotStartSaysWhy) {
     EXPECT_TRUE(rec->LastError().isEmpty());
     rec->StopCapture();
     ExpectCompleteWav(home.File("good.wav"), 0, 1);
+}
+
+// A tone whose loudness steps every 25 ms through a cycle of half a second, so the level read
+// every 200 ms is a different one each time.
+QByteArray SteppedTone(double seconds) {
+    const auto frames = qint64(seconds * 44100);
+    QByteArray out(int(frames * 4), '\0');
+    auto* p = reinterpret_cast<qint16*>(out.data());
+    for (qint64 i = 0; i < frames; ++i) {
+        const int peak = 3000 + 1000 * int((i / 1102) % 20);
+        const auto v = qint16(std::lround(peak * std::sin(2 * std::numbers::pi * 440 * i / 44100.0)));
+        p[2 * i] = p[2 * i + 1] = qToLittleEndian(v);
+    }
+    return out;
+}
+
+// Every write to the file takes 300 ms (a slow network disk): the levels still change on every
+// 200 ms tick, the window's own timer keeps firing and the volume can be read at once, and
+// after StopCapture the file holds everything captured.
+TEST_F(RecorderTest, ASlowDiskHoldsUpNeitherTheLevelsNorTheWindow) {
+    const QString tonePath = home.File("stepped.wav");
+    const QByteArray samples = SteppedTone(8);
+    ASSERT_TRUE(WavBytes().Fmt(2, 44100, 16).DataHeader(quint32(samples.size())).Samples(samples)
+                    .Write(tonePath));
+    ToneFeed feed(tonePath);
+    ASSERT_TRUE(feed.Started());
+    std::atomic<int> writes{0};
+    auto slow = audio::CreateRecorder([&writes](int fd, const void* data, size_t n) {
+        ++writes;
+        ::usleep(300'000);
+        return ::write(fd, data, n);
+    });
+    slow->SelectMixer(FindMixer(*slow, kLineInput));
+    const QString file = home.File("recording.wav");
+    slow->CaptureFile(file);
+    ASSERT_TRUE(slow->StartCapture(2, 44100)) << slow->LastError().toStdString();
+    ASSERT_TRUE(WaitForLevel(*slow, 2000, 3000));
+    QElapsedTimer clock;  // sound has been coming in since at least now
+    clock.start();
+
+    QEventLoop loop;
+    qint64 lastFire = 0, longestGap = 0, slowestTick = 0;
+    QTimer fast;
+    QObject::connect(&fast, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - lastFire);
+        lastFire = now;
+    });
+    int ticks = 0, unchanged = 0, previous = -1;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        QElapsedTimer t;
+        t.start();
+        const int level = slow->ChannelLevel1();
+        EXPECT_EQ(slow->InputVolume(), 100);
+        slowestTick = std::max(slowestTick, t.elapsed());
+        if (level == previous)
+            ++unchanged;
+        previous = level;
+        if (++ticks == 12)
+            loop.quit();
+    });
+    fast.start(20);
+    tick.start(200);
+    loop.exec();
+
+    EXPECT_GE(writes.load(), 3) << "the disk was as slow as meant";
+    EXPECT_LE(unchanged, 1) << "the level changes on every tick";
+    EXPECT_LT(longestGap, 150) << "the 20 ms timer keeps firing";
+    EXPECT_LT(slowestTick, 100) << "reading the level and the volume never waits for the disk";
+
+    const double before = slow->CapturedSeconds();
+    const double heard = clock.elapsed() / 1000.0;
+    slow->StopCapture();
+    const WavFields w = ReadWav(file);
+    EXPECT_EQ(qint64(w.dataSize), w.fileSize - 44) << "the header tells the true size";
+    EXPECT_DOUBLE_EQ(slow->CapturedSeconds(), w.dataSize / 176400.0);
+    EXPECT_GT(w.dataSize / 176400.0, heard - 0.2) << "everything captured is in the file";
+    EXPECT_GE(slow->CapturedSeconds(), before);
 }
 
 }  // namespace

@@ -140,7 +140,11 @@ OwnServer::OwnServer() {
                  "source_properties=device.description=Own-Input\n"
                  "set-default-sink own_feed\n");
     script.close();
+    started_ = Run();
+}
 
+bool OwnServer::Run() {
+    const QString root = dir_.path();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), root + "/home");
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + "/runtime");
@@ -154,17 +158,21 @@ OwnServer::OwnServer() {
                    "--high-priority=no", "--log-target=file:" + root + "/log", "-F",
                    root + "/server.pa"});
     if (!server_.waitForStarted(5000))
-        return;
+        return false;
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 5000 && server_.state() == QProcess::Running) {
         auto rec = Recorder();
-        if (FindMixer(*rec, QStringLiteral("Own-Input")) >= 0) {
-            started_ = true;
-            return;
-        }
+        if (FindMixer(*rec, QStringLiteral("Own-Input")) >= 0)
+            return true;
         SleepMs(100);
     }
+    return false;
+}
+
+bool OwnServer::Restart() {
+    Kill();
+    return Run();
 }
 
 OwnServer::~OwnServer() {

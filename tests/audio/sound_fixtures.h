@@ -39,8 +39,12 @@ public:
     bool Feed(const QString& wavPath);
     // Ends the server at once, as a crash would.
     void Kill();
+    // Starts the server again on the same socket (after Kill), as a restarted server comes
+    // back; true once it offers its input.
+    bool Restart();
 
 private:
+    bool Run();
     QByteArray Address() const;
     QTemporaryDir dir_;
     QProcess server_;

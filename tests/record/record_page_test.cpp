@@ -215,6 +215,21 @@ TEST_F(RecordPageTest, ACaptureThatEndedByItselfStopsThePageAndSaysWhy) {
     }
 }
 
+TEST_F(RecordPageTest, ARecordingFolderRemovedMidTakeStopsAndSaysSo) {
+    page->cmdRec_Click();
+    Tick(600);
+    host.recorder.capturing = false;
+    host.recorder.captureEnd = audio::CaptureEnd::FileRemoved;
+    page->timRecord_Timer();
+    EXPECT_FALSE(page->IsRecording());
+    EXPECT_FALSE(host.cmdNext()->isEnabled());  // long enough, but nothing is left to go on with
+    EXPECT_FALSE(host.session.Recording.HasRecording);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, "Recording Stopped");
+    EXPECT_EQ(messages.shown[0].prompt, "The recording folder was removed during the recording.\r\n"
+                                        "Please choose another recording location.");
+}
+
 TEST_F(RecordPageTest, StopAnsweredNoLeavesTheRecordingRunning) {
     page->cmdRec_Click();
     Tick(30);

@@ -13,6 +13,19 @@ void FakeRecorder::SetDevices(const std::vector<FakeDevice>& d) {
     line = (mixer >= 0 && !devices[0].lines.isEmpty()) ? 0 : -1;
 }
 
+void FakeRecorder::ReplaceDevices(const std::vector<FakeDevice>& d) {
+    const QString was = mixer >= 0 ? devices[mixer].name : QString();
+    SetDevices(d);
+    for (int i = 0; i < int(devices.size()); ++i)
+        if (devices[i].name == was) {
+            mixer = i;
+            line = devices[i].lines.isEmpty() ? -1 : 0;
+        }
+    ++deviceListGeneration;
+}
+
+unsigned FakeRecorder::DeviceListGeneration() { return deviceListGeneration; }
+
 int FakeRecorder::MixerCount() { return int(devices.size()); }
 QString FakeRecorder::MixerName(int i) {
     return (i >= 0 && i < int(devices.size())) ? devices[i].name : QString();
@@ -65,6 +78,7 @@ bool FakeRecorder::StartCapture(int channels, int rate) {
     capturing = true;
     paused = false;
     capturedSeconds = 0;
+    captureEnd = audio::CaptureEnd::None;
     return true;
 }
 void FakeRecorder::StopCapture() {
@@ -79,6 +93,7 @@ void FakeRecorder::PauseCapture() { log << "PauseCapture"; paused = true; }
 void FakeRecorder::ResumeCapture() { log << "ResumeCapture"; paused = false; }
 double FakeRecorder::CapturedSeconds() { return capturedSeconds; }
 QString FakeRecorder::LastError() { return failStart ? QStringLiteral("capture refused") : QString(); }
+audio::CaptureEnd FakeRecorder::CaptureEndReason() { return captureEnd; }
 
 bool FakePlayer::PlayFile(const QString& p) {
     log << "PlayFile(" + p + ")";

@@ -20,6 +20,9 @@ public:
     FakeRecorder();
     // Devices with their lines; every line starts at volume 50.
     void SetDevices(const std::vector<FakeDevice>& devices);
+    // As after the sound server came back: the new list, the current device kept by its name
+    // when it is still there, and a new DeviceListGeneration().
+    void ReplaceDevices(const std::vector<FakeDevice>& devices);
 
     int MixerCount() override;
     QString MixerName(int index) override;
@@ -27,6 +30,7 @@ public:
     int LineCount() override;
     QString LineName(int index) override;
     void SelectLine(int index) override;
+    unsigned DeviceListGeneration() override;
     int InputVolume() override;
     void SetInputVolume(int volume) override;
     int ChannelLevel1() override;
@@ -42,16 +46,20 @@ public:
     void ResumeCapture() override;
     double CapturedSeconds() override;
     QString LastError() override;
+    audio::CaptureEnd CaptureEndReason() override;
 
     // Script.
     std::vector<FakeDevice> devices;
     int mixer = -1, line = -1;
+    unsigned deviceListGeneration = 0;
     int level1 = 0, level2 = 0;
     // Level per (device, line) used when set: the scan tests give one input music.
     std::vector<std::vector<int>> levelByInput;
     double capturedSeconds = 0;
     bool capturing = false, paused = false;
     bool failStart = false;
+    // How the capture ended by itself, as CaptureEndReason() answers (cleared by StartCapture).
+    audio::CaptureEnd captureEnd = audio::CaptureEnd::None;
     QString captureFile, monitorFile;
     // When set, StopCapture writes a valid 44-byte WAV header with this many seconds of silence.
     double writeSecondsOnStop = -1;

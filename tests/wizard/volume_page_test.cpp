@@ -101,6 +101,24 @@ TEST(VolumePage, AnotherDeviceChosenByHandKeepsTheLevelBarMoving) {
     EXPECT_TRUE(Vol(f.window).AdjustLevelSeen);
 }
 
+TEST(VolumePage, AfterTheSoundServerCameBackTheMonitorRunsOnTheDeviceChosenBefore) {
+    OnVolumePage f(ThreeDevices());
+    Vol(f.window).cboMixer->setCurrentIndex(1);  // Line-Input
+    // The server went away: the monitor ended by itself; then it came back with a new device.
+    f.rec->capturing = false;
+    f.Ticks(2);
+    EXPECT_FALSE(f.rec->capturing);
+    f.rec->ReplaceDevices({Dev("New-Input", {"In"}), Dev("Quiet-Input", {"In"}), Dev("Line-Input", {"In"})});
+    f.rec->levelByInput = {{0}, {0}, {5000}};
+    f.Ticks(3);
+    EXPECT_EQ(Vol(f.window).cboMixer->count(), 3);
+    EXPECT_EQ(Vol(f.window).cboMixer->currentText(), "Line-Input");
+    EXPECT_TRUE(f.rec->capturing);
+    EXPECT_EQ(f.rec->mixer, 2);
+    EXPECT_GT(Vol(f.window).barVolume->value(), 0);
+    EXPECT_TRUE(f.messages.shown.isEmpty());
+}
+
 TEST(VolumePage, NothingReactsWhileThePageIsHidden) {
     OnVolumePage f(ThreeDevices());
     Vol(f.window).cmdScan_Click();

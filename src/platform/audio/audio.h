@@ -7,6 +7,14 @@
 
 namespace audio {
 
+// How a capture ended by itself, without the caller's StopCapture.
+enum class CaptureEnd {
+    None,         // it runs, the caller stopped it, or none was started
+    DiskFull,     // the disk refused more data
+    ServerLost,   // the sound server or the device went away
+    FileRemoved,  // the file (or its folder) was removed while it was written
+};
+
 class AudioRecord {
 public:
     virtual ~AudioRecord() = default;
@@ -19,6 +27,9 @@ public:
     virtual int LineCount() = 0;
     virtual QString LineName(int index) = 0;
     virtual void SelectLine(int index) = 0;
+    // Changes whenever the device list was read anew, as after the sound server came back;
+    // the current device stays selected when it is still there.
+    virtual unsigned DeviceListGeneration() = 0;
 
     // Input volume of the current input, 0..100; writing 32768 (or anything above 100) sets the
     // highest volume, below 0 the lowest.
@@ -29,7 +40,8 @@ public:
     virtual int ChannelLevel1() = 0;
     virtual int ChannelLevel2() = 0;
 
-    // The WAV file the next capture writes.
+    // The WAV file the next capture writes. A capture after MonitorFile (the level monitor)
+    // also runs when the file cannot be created or written, and only measures then.
     virtual void CaptureFile(const QString& path) = 0;
     virtual void MonitorFile(const QString& path) = 0;
     virtual void CaptureOptionA(int value) = 0;
@@ -45,6 +57,9 @@ public:
     virtual void ResumeCapture() = 0;
     // Seconds captured so far (paused time not counted).
     virtual double CapturedSeconds() = 0;
+    // How the latest capture ended by itself; its file is complete then, and LastError() says
+    // why. Stays until the next StartCapture.
+    virtual CaptureEnd CaptureEndReason() = 0;
 
     virtual QString LastError() = 0;
 };
@@ -61,7 +76,8 @@ public:
 };
 
 // The implementations on the sound server. Construction never fails: with no server the
-// recorder has no devices and the player plays nothing.
+// recorder has no devices (LastError() says why) and the player plays nothing; both connect
+// in the background once a server is there again.
 std::unique_ptr<AudioRecord> CreateRecorder();
 std::unique_ptr<AudioPlay> CreatePlayer();
 

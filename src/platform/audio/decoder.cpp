@@ -1,10 +1,13 @@
 #include "platform/audio/decoder.h"
 
-#include "platform/audio/wav_header.h"
+#include "platform/audio/wav_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -20,64 +23,194 @@ namespace audio {
 
 namespace {
 
-constexpr int kOutRate = 44100;
-constexpr int kOutFrameBytes = 4;  // 16-bit stereo
+AVSampleFormat AvSampleFormat(SampleType t) {
+    return t == SampleType::U8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+}
 
-// PCM WAV, played as stored.
+// Mono sound goes to both channels of a stereo output at its own loudness, not the quieter
+// centre mix the resampler would make of it by default.
+bool KeepMonoLoudness(SwrContext* swr, int inChannels, int outChannels) {
+    if (inChannels != 1 || outChannels != 2)
+        return true;
+    const double matrix[2] = {1.0, 1.0};
+    return swr_set_matrix(swr, matrix, 1) >= 0;
+}
+
+// A converter from one PCM layout to another (rate, width and channel count at once).
+class PcmConverter {
+public:
+    ~PcmConverter() { swr_free(&swr_); }
+
+    bool Init(const PcmFormat& in, const PcmFormat& out) {
+        in_ = in;
+        out_ = out;
+        return Reset();
+    }
+    // Forgets whatever the converter holds (after a seek).
+    bool Reset() {
+        swr_free(&swr_);
+        AVChannelLayout inLayout{}, outLayout{};
+        av_channel_layout_default(&inLayout, in_.channels);
+        av_channel_layout_default(&outLayout, out_.channels);
+        const int rc = swr_alloc_set_opts2(&swr_, &outLayout, AvSampleFormat(out_.type),
+                                           int(out_.rate), &inLayout, AvSampleFormat(in_.type),
+                                           int(in_.rate), 0, nullptr);
+        av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&outLayout);
+        if (rc < 0 || !swr_ || !KeepMonoLoudness(swr_, in_.channels, out_.channels) ||
+            swr_init(swr_) < 0) {
+            swr_free(&swr_);
+            return false;
+        }
+        return true;
+    }
+    // Converts `frames` frames (none with a null `in`: what the converter still holds) into
+    // `out`, replacing its content.
+    void Convert(const uint8_t* in, int frames, std::vector<uint8_t>& out) {
+        out.clear();
+        if (!swr_)
+            return;
+        const int room = swr_get_out_samples(swr_, in ? frames : 0);
+        if (room <= 0)
+            return;
+        out.resize(size_t(room) * size_t(out_.FrameBytes()));
+        uint8_t* dst = out.data();
+        const uint8_t* src = in;
+        const int got = swr_convert(swr_, &dst, room, in ? &src : nullptr, in ? frames : 0);
+        out.resize(size_t(std::max(got, 0)) * size_t(out_.FrameBytes()));
+    }
+
+private:
+    SwrContext* swr_ = nullptr;
+    PcmFormat in_, out_;
+};
+
+// PCM WAV, read as stored.
 class WavSource : public PcmSource {
 public:
     ~WavSource() override {
-        if (f_)
-            std::fclose(f_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
 
-    // False when the file is not PCM WAV that the sound server plays as it is.
+    // False when the file is not PCM WAV that can be handed out as it is.
     bool Open(const std::string& path) {
-        f_ = std::fopen(path.c_str(), "rb");
-        if (!f_)
+        const std::optional<WavLayout> layout = ReadWavLayout(path);
+        // Other codings in a WAV file (a-law, u-law, ADPCM) are left to the decoder.
+        if (!layout || (layout->formatTag != kPcm && layout->formatTag != kExtensible))
             return false;
-        if (fseeko(f_, 0, SEEK_END) != 0)
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
             return false;
-        const off_t size = ftello(f_);
-        if (size < 0 || !ParseWav(f_, static_cast<uint64_t>(size), info_))
-            return false;
-        if (info_.formatTag != 1 || info_.channels < 1 || info_.channels > 2 ||
-            (info_.bits != 8 && info_.bits != 16) || info_.sampleRate == 0 ||
-            info_.sampleRate > PA_RATE_MAX || info_.blockAlign != info_.bits / 8 * info_.channels)
-            return false;
-        spec_.format = info_.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-        spec_.channels = static_cast<uint8_t>(info_.channels);
-        spec_.rate = info_.sampleRate;
-        Seek(0);
+        layout_ = *layout;
+        format_.type = layout_.bits == 8 ? SampleType::U8 : SampleType::S16LE;
+        format_.channels = layout_.channels;
+        format_.rate = layout_.sampleRate;
         return true;
     }
 
-    pa_sample_spec Spec() const override { return spec_; }
+    PcmFormat Format() const override { return format_; }
     double LengthSeconds() const override {
-        return static_cast<double>(info_.dataBytes) / (double(info_.sampleRate) * info_.blockAlign);
+        return double(layout_.frames) / double(layout_.sampleRate);
     }
 
     size_t Read(uint8_t* out, size_t bytes) override {
-        const uint64_t left = info_.dataBytes - pos_;
-        size_t want = static_cast<size_t>(std::min<uint64_t>(bytes, left));
-        want -= want % info_.blockAlign;
-        size_t got = want ? std::fread(out, 1, want, f_) : 0;
-        got -= got % info_.blockAlign;
-        pos_ += got;
+        const auto align = size_t(layout_.blockAlign);
+        size_t want = size_t(std::min<int64_t>(int64_t(bytes), layout_.dataBytes - pos_));
+        want -= want % align;
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t r = ::pread(fd_, out + got, want - got,
+                                      static_cast<off_t>(layout_.dataOffset + pos_ + int64_t(got)));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += size_t(r);
+        }
+        got -= got % align;
+        pos_ += int64_t(got);
         return got;
     }
 
     void Seek(double seconds) override {
-        const uint64_t frame = static_cast<uint64_t>(std::max(0.0, seconds) * info_.sampleRate);
-        pos_ = std::min<uint64_t>(frame * info_.blockAlign, info_.dataBytes);
-        fseeko(f_, static_cast<off_t>(info_.dataOffset + pos_), SEEK_SET);
+        const auto frame = static_cast<int64_t>(std::max(0.0, seconds) * layout_.sampleRate);
+        pos_ = std::min<int64_t>(frame * layout_.blockAlign, layout_.dataBytes);
     }
 
 private:
-    std::FILE* f_ = nullptr;
-    WavInfo info_;
-    pa_sample_spec spec_{};
-    uint64_t pos_ = 0;
+    static constexpr uint16_t kPcm = 1;
+    static constexpr uint16_t kExtensible = 0xFFFE;
+    int fd_ = -1;
+    WavLayout layout_;
+    PcmFormat format_;
+    int64_t pos_ = 0;  // in the data, bytes
+};
+
+// Another source's sound converted to a given format, one block at a time.
+class ConvertedSource : public PcmSource {
+public:
+    ConvertedSource(std::unique_ptr<PcmSource> inner, const PcmFormat& out)
+        : inner_(std::move(inner)), out_(out) {}
+
+    bool Open() {
+        block_.resize(size_t(kBlockFrames) * size_t(inner_->Format().FrameBytes()));
+        return converter_.Init(inner_->Format(), out_);
+    }
+
+    PcmFormat Format() const override { return out_; }
+    double LengthSeconds() const override { return inner_->LengthSeconds(); }
+
+    size_t Read(uint8_t* out, size_t bytes) override {
+        bytes -= bytes % size_t(out_.FrameBytes());
+        size_t filled = 0;
+        while (filled < bytes) {
+            if (pendingPos_ >= pending_.size()) {
+                if (flushed_ || !Refill())
+                    break;
+                continue;
+            }
+            const size_t n = std::min(bytes - filled, pending_.size() - pendingPos_);
+            std::memcpy(out + filled, pending_.data() + pendingPos_, n);
+            filled += n;
+            pendingPos_ += n;
+        }
+        return filled;
+    }
+
+    void Seek(double seconds) override {
+        inner_->Seek(seconds);
+        converter_.Reset();
+        pending_.clear();
+        pendingPos_ = 0;
+        flushed_ = false;
+    }
+
+private:
+    static constexpr int kBlockFrames = 8192;
+
+    // Converts the next block of the inner source, or at its end what the converter holds.
+    // False when nothing more will come.
+    bool Refill() {
+        pendingPos_ = 0;
+        const size_t got = inner_->Read(block_.data(), block_.size());
+        const int frames = int(got / size_t(inner_->Format().FrameBytes()));
+        if (frames > 0) {
+            converter_.Convert(block_.data(), frames, pending_);
+            return true;
+        }
+        flushed_ = true;
+        converter_.Convert(nullptr, 0, pending_);
+        return !pending_.empty();
+    }
+
+    std::unique_ptr<PcmSource> inner_;
+    PcmFormat out_;
+    PcmConverter converter_;
+    std::vector<uint8_t> block_;
+    std::vector<uint8_t> pending_;
+    size_t pendingPos_ = 0;
+    bool flushed_ = false;
 };
 
 // Any format FFmpeg reads, decoded one packet at a time.
@@ -90,6 +223,8 @@ public:
         avcodec_free_context(&codec_);
         avformat_close_input(&fmt_);
     }
+
+    explicit FfmpegSource(const PcmFormat& out) : out_(out) {}
 
     bool Open(const std::string& path, std::string* error) {
         if (avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr) < 0) {
@@ -135,11 +270,11 @@ public:
         return true;
     }
 
-    pa_sample_spec Spec() const override { return {PA_SAMPLE_S16LE, kOutRate, 2}; }
+    PcmFormat Format() const override { return out_; }
     double LengthSeconds() const override { return length_; }
 
     size_t Read(uint8_t* out, size_t bytes) override {
-        bytes -= bytes % kOutFrameBytes;
+        bytes -= bytes % size_t(out_.FrameBytes());
         size_t filled = 0;
         while (filled < bytes) {
             if (pendingPos_ >= pending_.size()) {
@@ -184,11 +319,15 @@ private:
             av_channel_layout_default(&in, std::max(1, codec_->ch_layout.nb_channels));
         else
             av_channel_layout_copy(&in, &codec_->ch_layout);
-        AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
-        int rc = swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_S16, kOutRate, &in,
+        AVChannelLayout out{};
+        av_channel_layout_default(&out, out_.channels);
+        int rc = swr_alloc_set_opts2(&swr_, &out, AvSampleFormat(out_.type), int(out_.rate), &in,
                                      codec_->sample_fmt, codec_->sample_rate, 0, nullptr);
+        const int inChannels = in.nb_channels;
         av_channel_layout_uninit(&in);
-        return rc >= 0 && swr_ && swr_init(swr_) >= 0;
+        av_channel_layout_uninit(&out);
+        return rc >= 0 && swr_ && KeepMonoLoudness(swr_, inChannels, out_.channels) &&
+               swr_init(swr_) >= 0;
     }
 
     // Decodes until some converted sound is pending; false at the end of the file.
@@ -217,10 +356,10 @@ private:
         if (swr_) {
             const int outSamples = swr_get_out_samples(swr_, 0);
             if (outSamples > 0) {
-                pending_.resize(size_t(outSamples) * kOutFrameBytes);
+                pending_.resize(size_t(outSamples) * size_t(out_.FrameBytes()));
                 uint8_t* dst = pending_.data();
                 const int got = swr_convert(swr_, &dst, outSamples, nullptr, 0);
-                pending_.resize(size_t(std::max(got, 0)) * kOutFrameBytes);
+                pending_.resize(size_t(std::max(got, 0)) * size_t(out_.FrameBytes()));
                 pendingPos_ = 0;
             }
         }
@@ -256,7 +395,7 @@ private:
                 const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
                 const double at = double(pts - start) * av_q2d(st->time_base);
                 if (seekTarget_ > at)
-                    skipFrames_ = std::llround((seekTarget_ - at) * kOutRate);
+                    skipFrames_ = std::llround((seekTarget_ - at) * out_.rate);
             }
         }
         // Without a resampler (it could not be made again after a seek) nothing can be played.
@@ -265,21 +404,23 @@ private:
         const int outSamples = swr_get_out_samples(swr_, frame_->nb_samples);
         if (outSamples <= 0)
             return;
-        pending_.resize(size_t(outSamples) * kOutFrameBytes);
+        const size_t frameBytes = size_t(out_.FrameBytes());
+        pending_.resize(size_t(outSamples) * frameBytes);
         uint8_t* dst = pending_.data();
         const int got =
             swr_convert(swr_, &dst, outSamples, const_cast<const uint8_t**>(frame_->extended_data),
                         frame_->nb_samples);
-        pending_.resize(size_t(std::max(got, 0)) * kOutFrameBytes);
+        pending_.resize(size_t(std::max(got, 0)) * frameBytes);
         const int64_t drop = std::min<int64_t>(skipFrames_, std::max(got, 0));
         skipFrames_ -= drop;
-        pendingPos_ = size_t(drop) * kOutFrameBytes;
+        pendingPos_ = size_t(drop) * frameBytes;
         if (pendingPos_ >= pending_.size()) {
             pending_.clear();
             pendingPos_ = 0;
         }
     }
 
+    PcmFormat out_;
     AVFormatContext* fmt_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     SwrContext* swr_ = nullptr;
@@ -298,17 +439,25 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PcmSource> OpenPcmSource(const std::string& path, std::string* error) {
+std::unique_ptr<PcmSource> OpenPcmSource(const std::string& path, std::string* error,
+                                         const PcmFormat* target) {
     std::string scratch;
     if (!error)
         error = &scratch;
+    av_log_set_level(AV_LOG_QUIET);
     {
         auto wav = std::make_unique<WavSource>();
-        if (wav->Open(path))
-            return wav;
+        if (wav->Open(path)) {
+            if (!target || wav->Format() == *target)
+                return wav;
+            auto converted = std::make_unique<ConvertedSource>(std::move(wav), *target);
+            if (converted->Open())
+                return converted;
+            *error = "the sound cannot be converted";
+            return nullptr;
+        }
     }
-    av_log_set_level(AV_LOG_QUIET);
-    auto other = std::make_unique<FfmpegSource>();
+    auto other = std::make_unique<FfmpegSource>(target ? *target : kCdFormat);
     if (other->Open(path, error))
         return other;
     return nullptr;

@@ -12,25 +12,46 @@ namespace audio {
 
 namespace {
 
+// A server that restarts is connected to again in the background (PulseLoop); the next
+// PlayFile then plays on it.
 // A short buffer keeps the sink's latency low, so the end and the position are timely.
 constexpr pa_usec_t kBufferUsec = 250000;
 constexpr pa_usec_t kEndSlackUsec = 100000;
+
+pa_sample_spec ServerSpec(const PcmFormat& f) {
+    pa_sample_spec spec;
+    spec.format = f.type == SampleType::U8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    spec.channels = static_cast<uint8_t>(f.channels);
+    spec.rate = f.rate;
+    return spec;
+}
 
 class PulsePlayer : public AudioPlay {
 public:
     // The connection settles in the background; the first PlayFile waits for it if need be.
     PulsePlayer() : loop_("Media Platterwise player", false) {}
-    ~PulsePlayer() override { StopPlayback(); }
+    ~PulsePlayer() override {
+        StopPlayback();
+        loop_.Shutdown();
+    }
 
     bool PlayFile(const QString& path) override {
         StopPlayback();
         if (!loop_.Ready())
             return false;
         std::string error;
-        std::unique_ptr<PcmSource> source =
-            OpenPcmSource(QFile::encodeName(path).toStdString(), &error);
+        const std::string name = QFile::encodeName(path).toStdString();
+        std::unique_ptr<PcmSource> source = OpenPcmSource(name, &error);
         if (!source)
             return false;
+        // A WAV file in a layout the server does not take (a rate beyond its range) is played
+        // converted to the CD format instead.
+        const pa_sample_spec spec = ServerSpec(source->Format());
+        if (!pa_sample_spec_valid(&spec)) {
+            source = OpenPcmSource(name, &error, &kCdFormat);
+            if (!source)
+                return false;
+        }
         PulseLock lock(loop_);
         source_ = std::move(source);
         length_ = source_->LengthSeconds();
@@ -105,7 +126,7 @@ private:
         ended_ = false;
         draining_ = false;
         written_ = 0;
-        const pa_sample_spec spec = source_->Spec();
+        const pa_sample_spec spec = ServerSpec(source_->Format());
         stream_ = pa_stream_new(loop_.Context(), "Playback", &spec, nullptr);
         if (!stream_)
             return false;

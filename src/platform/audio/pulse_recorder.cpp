@@ -1,11 +1,13 @@
 // The recorder: the sound server's sources as recording devices, their volume as the input
-// volume, and a record stream that appends straight to a WAV file from the stream's read
-// callback. The callback also keeps each channel's peak of the latest fragment for the level
-// meters. When the stream dies (the server went away, the device was removed) or the disk
-// refuses more data, the file is finished at once with what it holds, so a recording is
-// complete whether or not the caller ever calls StopCapture.
+// volume, and a record stream whose read callback measures each channel's peak for the level
+// meters and hands the sound to a CaptureWriter, which writes the WAV file on its own thread.
+// When the stream dies (the server went away, the device was removed) or the disk refuses more
+// data, the file is finished at once with what it holds, so a recording is complete whether or
+// not the caller ever calls StopCapture.
 #include "platform/audio/audio.h"
+#include "platform/audio/capture_writer.h"
 #include "platform/audio/pulse_loop.h"
+#include "platform/audio/pulse_recorder.h"
 #include "platform/audio/wav_header.h"
 
 #include <QFile>
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,26 +54,6 @@ size_t WriteAll(int fd, const void* data, size_t n) {
     return done;
 }
 
-// Makes the header tell the true sizes of dataBytes of samples and closes the file. Anything
-// after the last whole frame (a write cut short) is cut off, so the file is exactly what its
-// header says. The fields are written in place, which needs no new room on the disk.
-// Writes the header's two size fields in place for dataBytes of samples.
-bool WriteSizeFields(int fd, uint64_t dataBytes) {
-    uint8_t field[4];
-    PutLe32(field, RiffSizeField(dataBytes));
-    bool ok = ::pwrite(fd, field, 4, 4) == 4;
-    PutLe32(field, DataSizeField(dataBytes));
-    ok = ::pwrite(fd, field, 4, 40) == 4 && ok;
-    return ok;
-}
-
-bool FinishWav(int fd, uint64_t dataBytes) {
-    bool ok = ::ftruncate(fd, static_cast<off_t>(kWavHeaderSize + dataBytes)) == 0;
-    ok = WriteSizeFields(fd, dataBytes) && ok;
-    ok = ::close(fd) == 0 && ok;
-    return ok;
-}
-
 struct Port {
     std::string name;
     std::string description;
@@ -85,29 +68,52 @@ struct Device {
 
 class PulseRecorder : public AudioRecord {
 public:
-    PulseRecorder() : loop_("Media Platterwise recorder") {
-        if (loop_.Ready())
-            LoadDevices();
+    explicit PulseRecorder(WriteFunction write)
+        : loop_("Media Platterwise recorder"), write_(std::move(write)) {
+        // After the server comes back (or first appears) the devices are listed again.
+        loop_.SetReconnected([this] { ListDevicesLocked(); });
+        if (loop_.Ready()) {
+            PulseLock lock(loop_);
+            const unsigned before = generation_.load();
+            ListDevicesLocked();
+            loop_.WaitUntil([&] { return generation_.load() != before; }, 3000);
+        } else {
+            // The start-up check finds no device and names the cause from here.
+            lastError_ = QStringLiteral("No sound server is available: %1.")
+                             .arg(QString::fromStdString(loop_.ConnectError()));
+        }
     }
 
-    ~PulseRecorder() override { StopCapture(); }
+    ~PulseRecorder() override {
+        StopCapture();
+        loop_.Shutdown();
+    }
 
-    int MixerCount() override { return static_cast<int>(devices_.size()); }
+    int MixerCount() override {
+        std::lock_guard lock(devicesMu_);
+        return static_cast<int>(devices_.size());
+    }
 
     QString MixerName(int index) override {
-        if (index < 0 || index >= MixerCount())
+        std::lock_guard lock(devicesMu_);
+        if (index < 0 || index >= static_cast<int>(devices_.size()))
             return {};
         return QString::fromStdString(devices_[size_t(index)].description);
     }
 
     void SelectMixer(int index) override {
-        if (index >= 0 && index < MixerCount())
+        std::lock_guard lock(devicesMu_);
+        if (index >= 0 && index < static_cast<int>(devices_.size()))
             current_ = index;
     }
 
-    int LineCount() override { return current_ >= 0 ? 1 : 0; }
+    int LineCount() override {
+        std::lock_guard lock(devicesMu_);
+        return current_ >= 0 ? 1 : 0;
+    }
 
     QString LineName(int index) override {
+        std::lock_guard lock(devicesMu_);
         if (current_ < 0 || index != 0)
             return {};
         const Device& d = devices_[size_t(current_)];
@@ -116,8 +122,11 @@ public:
 
     void SelectLine(int) override {}  // one input per device
 
+    unsigned DeviceListGeneration() override { return generation_.load(); }
+
     int InputVolume() override {
-        if (current_ < 0 || !loop_.Ready())
+        const std::string source = CurrentSource();
+        if (source.empty() || !loop_.Ready())
             return 0;
         struct Query {
             PulseLoop* loop;
@@ -126,7 +135,7 @@ public:
         } q{&loop_};
         PulseLock lock(loop_);
         pa_operation* op = pa_context_get_source_info_by_name(
-            loop_.Context(), devices_[size_t(current_)].name.c_str(),
+            loop_.Context(), source.c_str(),
             [](pa_context*, const pa_source_info* info, int eol, void* ud) {
                 auto* q = static_cast<Query*>(ud);
                 if (!eol && info) {
@@ -143,13 +152,13 @@ public:
     }
 
     void SetInputVolume(int volume) override {
-        if (current_ < 0 || !loop_.Ready())
+        const std::string source = CurrentSource();
+        if (source.empty() || !loop_.Ready())
             return;
         // 32768 and everything above the scale mean the top of the scale.
         volume = std::clamp(volume, 0, 100);
         const auto v =
             static_cast<pa_volume_t>(std::lround(double(volume) * PA_VOLUME_NORM / 100.0));
-        const Device& d = devices_[size_t(current_)];
         PulseLock lock(loop_);
         // Keep the source's own channel count.
         struct Query {
@@ -157,7 +166,7 @@ public:
             uint8_t channels = 0;
         } q{&loop_};
         pa_operation* op = pa_context_get_source_info_by_name(
-            loop_.Context(), d.name.c_str(),
+            loop_.Context(), source.c_str(),
             [](pa_context*, const pa_source_info* info, int eol, void* ud) {
                 auto* q = static_cast<Query*>(ud);
                 if (!eol && info)
@@ -170,15 +179,23 @@ public:
         pa_cvolume cv;
         pa_cvolume_set(&cv, q.channels, v);
         loop_.WaitOperation(pa_context_set_source_volume_by_name(
-            loop_.Context(), d.name.c_str(), &cv,
+            loop_.Context(), source.c_str(), &cv,
             [](pa_context*, int, void* ud) { static_cast<PulseLoop*>(ud)->Signal(); }, &loop_));
     }
 
-    int ChannelLevel1() override { return level1_.load(); }
-    int ChannelLevel2() override { return level2_.load(); }
+    int ChannelLevel1() override { return CaptureRunning() ? level1_.load() : 0; }
+    int ChannelLevel2() override { return CaptureRunning() ? level2_.load() : 0; }
 
-    void CaptureFile(const QString& path) override { captureFile_ = path; }
-    void MonitorFile(const QString& path) override { captureFile_ = path; }
+    void CaptureFile(const QString& path) override {
+        captureFile_ = path;
+        monitor_ = false;
+    }
+    // A capture only for the level meters: it writes the file when it can, and runs without
+    // it when the folder is full or read-only.
+    void MonitorFile(const QString& path) override {
+        captureFile_ = path;
+        monitor_ = true;
+    }
     // Options of the old capture engine; this one has nothing they would change.
     void CaptureOptionA(int) override {}
     void CaptureOptionB(bool) override {}
@@ -186,10 +203,15 @@ public:
     bool StartCapture(int, int) override {
         // The format is fixed: 16-bit stereo at 44100 Hz, whatever the caller asks for.
         StopCapture();
+        {
+            PulseLock lock(loop_);
+            writer_.reset();
+        }
         lastError_.clear();
         if (!loop_.Ready())
             return Fail(QStringLiteral("No sound server is available."));
-        if (current_ < 0)
+        const std::string source = CurrentSource();
+        if (source.empty())
             return Fail(QStringLiteral("No recording device is available."));
         if (captureFile_.isEmpty())
             return Fail(QStringLiteral("No file was named for the recording."));
@@ -197,27 +219,28 @@ public:
         const QByteArray path = QFile::encodeName(captureFile_);
         // Written with plain system calls: every byte counted is one the system took, so the
         // header written at the end never promises more than the file holds.
-        const int fd =
-            ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0)
+        int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0 && !monitor_)
             return Fail(QStringLiteral("The file %1 cannot be created: %2")
                             .arg(captureFile_, QString::fromLocal8Bit(std::strerror(errno))));
+        const bool created = fd >= 0;
         const auto header = MakeWavHeader(kChannels, kRate, 16, 0);
-        if (WriteAll(fd, header.data(), header.size()) != header.size()) {
+        if (fd >= 0 && WriteAll(fd, header.data(), header.size()) != header.size()) {
             const int err = errno;
             ::close(fd);
+            fd = -1;
             std::remove(path.constData());
-            return Fail(QStringLiteral("The file %1 cannot be written: %2")
-                            .arg(captureFile_, QString::fromLocal8Bit(std::strerror(err))));
+            if (!monitor_)
+                return Fail(QStringLiteral("The file %1 cannot be written: %2")
+                                .arg(captureFile_, QString::fromLocal8Bit(std::strerror(err))));
         }
 
         PulseLock lock(loop_);
-        file_ = fd;
-        dataBytes_ = 0;
-        headerBytes_ = 0;
+        writer_ = std::make_unique<CaptureWriter>(fd, monitor_, kFrameBytes,
+                                                  size_t(kBytesPerSecond), write_);
+        endReported_ = false;
         paused_ = false;
-        failure_ = Failure::None;
-        failureErrno_ = 0;
+        flushesSent_ = flushesDone_ = 0;
         peak1_ = peak2_ = 0;
         peakFrames_ = 0;
         const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
@@ -232,7 +255,7 @@ public:
             attr.prebuf = static_cast<uint32_t>(-1);
             attr.minreq = static_cast<uint32_t>(-1);
             attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
-            if (pa_stream_connect_record(stream_, devices_[size_t(current_)].name.c_str(), &attr,
+            if (pa_stream_connect_record(stream_, source.c_str(), &attr,
                                          PA_STREAM_ADJUST_LATENCY) == 0) {
                 pa_stream* s = stream_;
                 loop_.WaitUntil(
@@ -251,9 +274,10 @@ public:
         }
         if (!error.empty()) {
             DropStreamLocked();
-            ::close(file_);
-            file_ = -1;
-            std::remove(path.constData());
+            writer_->Finish();
+            writer_.reset();
+            if (created)
+                std::remove(path.constData());
             return Fail(QStringLiteral("The recording could not be started: %1")
                             .arg(QString::fromStdString(error)));
         }
@@ -263,55 +287,73 @@ public:
     }
 
     void StopCapture() override {
-        int fd = -1;
-        uint64_t bytes = 0;
         {
             PulseLock lock(loop_);
             DropStreamLocked();
-            fd = file_;
-            file_ = -1;
-            bytes = dataBytes_.load();
-            capturing_ = false;
             level1_ = 0;
             level2_ = 0;
         }
         TakeFailure();
-        if (fd < 0)
+        if (!capturing_)
             return;
-        // From here on the file is complete.
-        if (!FinishWav(fd, bytes))
+        capturing_ = false;
+        // Everything buffered is written and the header patched before this returns: from
+        // here on the file is complete.
+        if (!writer_->Finish())
             lastError_ = QStringLiteral("The recording file %1 could not be written completely.")
                              .arg(capturingFile_);
     }
 
     bool IsCapturing() override {
         TakeFailure();
-        return capturing_;
+        return CaptureRunning();
     }
 
     void PauseCapture() override { SetPaused(true); }
     void ResumeCapture() override { SetPaused(false); }
 
-    double CapturedSeconds() override { return double(dataBytes_.load()) / kBytesPerSecond; }
+    double CapturedSeconds() override {
+        return writer_ ? double(writer_->DataBytes()) / kBytesPerSecond : 0.0;
+    }
 
     QString LastError() override {
         TakeFailure();
         return lastError_;
     }
 
-private:
-    enum class Failure { None, WriteFailed, StreamLost, Reported };
+    CaptureEnd CaptureEndReason() override {
+        switch (writer_ ? writer_->HowEnded() : CaptureWriter::End::None) {
+        case CaptureWriter::End::WriteFailed:
+            return CaptureEnd::DiskFull;
+        case CaptureWriter::End::StreamLost:
+            return CaptureEnd::ServerLost;
+        case CaptureWriter::End::FileRemoved:
+            return CaptureEnd::FileRemoved;
+        case CaptureWriter::End::None:
+            break;
+        }
+        return CaptureEnd::None;
+    }
 
-    // Turns a capture that ended on the server's thread into the caller's error text.
+private:
+    // A capture started and not stopped by the caller, whose writer still takes sound.
+    bool CaptureRunning() const { return capturing_ && writer_ && writer_->Running(); }
+
+    // Turns a capture that ended by itself (on the sound or the writer thread) into the
+    // caller's error text, once.
     void TakeFailure() {
-        Failure f = failure_.load();
-        if (f == Failure::None || f == Failure::Reported ||
-            !failure_.compare_exchange_strong(f, Failure::Reported))
+        if (!writer_ || endReported_)
             return;
-        if (f == Failure::WriteFailed)
+        const CaptureWriter::End how = writer_->HowEnded();
+        if (how == CaptureWriter::End::None)
+            return;
+        endReported_ = true;
+        if (how == CaptureWriter::End::WriteFailed)
             lastError_ =
                 QStringLiteral("The recording file %1 could not be written completely: %2")
-                    .arg(capturingFile_, QString::fromLocal8Bit(std::strerror(failureErrno_)));
+                    .arg(capturingFile_, QString::fromLocal8Bit(std::strerror(writer_->Errno())));
+        else if (how == CaptureWriter::End::FileRemoved)
+            lastError_ = QStringLiteral("The recording folder was removed during the recording.");
         else
             lastError_ = QStringLiteral("The recording stopped because the sound server or the "
                                         "device went away; %1 holds what was recorded until then.")
@@ -323,42 +365,76 @@ private:
         return false;
     }
 
-    void LoadDevices() {
-        struct Listing {
-            PulseLoop* loop;
-            std::vector<Device> devices;
-        } listing{&loop_, {}};
-        {
-            PulseLock lock(loop_);
-            pa_operation* op = pa_context_get_source_info_list(
-                loop_.Context(),
-                [](pa_context*, const pa_source_info* info, int eol, void* ud) {
-                    auto* l = static_cast<Listing*>(ud);
-                    if (!eol && info && info->monitor_of_sink == PA_INVALID_INDEX) {
-                        Device d;
-                        d.name = info->name ? info->name : "";
-                        d.description =
-                            info->description && *info->description ? info->description : d.name;
-                        for (uint32_t i = 0; i < info->n_ports; ++i)
-                            d.ports.push_back(
-                                {info->ports[i]->name ? info->ports[i]->name : "",
-                                 info->ports[i]->description ? info->ports[i]->description : ""});
-                        if (info->active_port && info->active_port->description)
-                            d.activePort = info->active_port->description;
-                        l->devices.push_back(std::move(d));
-                    }
-                    l->loop->Signal();
-                },
-                &listing);
-            if (!loop_.WaitOperation(op))
-                listing.devices.clear();
-        }
-        std::stable_sort(listing.devices.begin(), listing.devices.end(),
-                         [](const Device& a, const Device& b) { return a.name < b.name; });
-        devices_ = std::move(listing.devices);
-        current_ = devices_.empty() ? -1 : 0;
+    // The source name of the current device; empty without one.
+    std::string CurrentSource() {
+        std::lock_guard lock(devicesMu_);
+        return current_ >= 0 ? devices_[size_t(current_)].name : std::string();
     }
 
+    // With the loop locked: asks the server for its sources; the answer replaces the device
+    // list when it is complete.
+    void ListDevicesLocked() {
+        listing_.clear();
+        listingContext_ = loop_.Context();
+        pa_operation* op = pa_context_get_source_info_list(listingContext_, ListedSource, this);
+        if (op)
+            pa_operation_unref(op);
+        else
+            listingContext_ = nullptr;
+    }
+
+    // Runs on the loop's thread with the lock held. An answer on a context given up since is
+    // ignored.
+    static void ListedSource(pa_context* c, const pa_source_info* info, int eol, void* ud) {
+        auto* self = static_cast<PulseRecorder*>(ud);
+        if (c != self->listingContext_)
+            return;
+        if (eol < 0) {
+            self->listingContext_ = nullptr;
+            return;
+        }
+        if (eol > 0) {
+            self->listingContext_ = nullptr;
+            self->TakeListingLocked();
+            return;
+        }
+        if (!info || info->monitor_of_sink != PA_INVALID_INDEX)
+            return;
+        Device d;
+        d.name = info->name ? info->name : "";
+        d.description = info->description && *info->description ? info->description : d.name;
+        for (uint32_t i = 0; i < info->n_ports; ++i)
+            d.ports.push_back({info->ports[i]->name ? info->ports[i]->name : "",
+                               info->ports[i]->description ? info->ports[i]->description : ""});
+        if (info->active_port && info->active_port->description)
+            d.activePort = info->active_port->description;
+        self->listing_.push_back(std::move(d));
+    }
+
+    // The new list, in a stable order, keeps the current device by its source name while it
+    // is still there.
+    void TakeListingLocked() {
+        std::stable_sort(listing_.begin(), listing_.end(),
+                         [](const Device& a, const Device& b) { return a.name < b.name; });
+        {
+            std::lock_guard lock(devicesMu_);
+            const std::string was = current_ >= 0 ? devices_[size_t(current_)].name : "";
+            devices_ = std::move(listing_);
+            current_ = devices_.empty() ? -1 : 0;
+            for (size_t i = 0; i < devices_.size(); ++i)
+                if (devices_[i].name == was)
+                    current_ = int(i);
+        }
+        listing_.clear();
+        ++generation_;
+        loop_.Signal();
+    }
+
+    // The stream keeps running while paused and what arrives is dropped: corking it would
+    // leave sound captured before the pause held along the server's chain of sources, to come
+    // out after the resume. On resuming, the stream is flushed, and everything that arrives
+    // before the flush is answered (the answer comes after any sound the server sent before
+    // it) is dropped too, so the file goes on with sound from after the resume only.
     void SetPaused(bool pause) {
         PulseLock lock(loop_);
         if (!stream_ || paused_ == pause)
@@ -369,32 +445,27 @@ private:
             level2_ = 0;
             peak1_ = peak2_ = 0;
             peakFrames_ = 0;
+            return;
         }
-        pa_operation* op = pa_stream_cork(stream_, pause ? 1 : 0, nullptr, nullptr);
+        ++flushesSent_;
+        pa_operation* op = pa_stream_flush(stream_, FlushDone, this);
         if (op)
             pa_operation_unref(op);
+        else
+            ++flushesDone_;
     }
 
-    // Runs with the loop locked (on the server's thread when called from a callback): finishes
-    // the file with what it holds and ends the capture.
-    void EndCaptureLocked(Failure why, int err) {
-        if (file_ >= 0) {
-            FinishWav(file_, dataBytes_.load());
-            file_ = -1;
-        }
-        failureErrno_ = err;
-        failure_ = why;
-        capturing_ = false;
-        level1_ = 0;
-        level2_ = 0;
-        peak1_ = peak2_ = 0;
-        peakFrames_ = 0;
+    static void FlushDone(pa_stream* s, int, void* userdata) {
+        auto* self = static_cast<PulseRecorder*>(userdata);
+        if (s == self->stream_)
+            ++self->flushesDone_;
     }
 
     static void StateCallback(pa_stream* s, void* userdata) {
         auto* self = static_cast<PulseRecorder*>(userdata);
-        if (s == self->stream_ && self->capturing_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(s)))
-            self->EndCaptureLocked(Failure::StreamLost, 0);
+        // The writer writes what it holds, finishes the file and ends the capture.
+        if (s == self->stream_ && self->writer_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(s)))
+            self->writer_->StreamLost();
         self->loop_.Signal();
     }
 
@@ -416,10 +487,14 @@ private:
             size_t n = 0;
             if (pa_stream_peek(s, &data, &n) < 0 || n == 0)
                 break;
-            // A hole (no data) and sound that arrives while paused are dropped.
-            if (data && !self->paused_ && s == self->stream_ && self->file_ >= 0) {
-                self->Measure(static_cast<const int16_t*>(data), n / (kChannels * sizeof(int16_t)));
-                self->Append(data, n);
+            // A hole (no data), sound that arrives while paused and sound from before the last
+            // pause are dropped. The levels are measured here, so they move whatever the disk
+            // does.
+            if (data && !self->paused_ && self->flushesDone_ == self->flushesSent_ &&
+                s == self->stream_ && self->writer_ && self->writer_->Running()) {
+                self->Measure(static_cast<const int16_t*>(data), n / kFrameBytes);
+                n -= n % kFrameBytes;
+                self->writer_->Push(data, n);
             }
             pa_stream_drop(s);
         }
@@ -443,45 +518,34 @@ private:
         }
     }
 
-    void Append(const void* data, size_t n) {
-        if (file_ < 0)
-            return;
-        const size_t written = WriteAll(file_, data, n);
-        const int err = errno;
-        // Count whole frames only, so the header never promises more than the file holds.
-        dataBytes_ += written - written % kFrameBytes;
-        if (written != n) {
-            EndCaptureLocked(Failure::WriteFailed, err);  // disk full: keep what was written
-            return;
-        }
-        // The header follows the sound about once a second, so that a recording stays readable
-        // up to its last second even when the program never gets to StopCapture (a crash, a
-        // power cut).
-        const uint64_t bytes = dataBytes_.load();
-        if (bytes - headerBytes_ >= uint64_t(kBytesPerSecond)) {
-            WriteSizeFields(file_, bytes);
-            headerBytes_ = bytes;
-        }
-    }
-
     PulseLoop loop_;
-    std::vector<Device> devices_;  // fixed after construction
+    WriteFunction write_;
+    // The device list is replaced on the loop's thread after a reconnection; the caller reads
+    // it under its own mutex, so reading it never waits for the sound thread.
+    std::mutex devicesMu_;
+    std::vector<Device> devices_;
     int current_ = -1;
+    std::atomic<unsigned> generation_{0};  // counts the lists taken
+    // A listing under way (loop's lock).
+    std::vector<Device> listing_;
+    pa_context* listingContext_ = nullptr;
     QString captureFile_;
+    bool monitor_ = false;  // the file was named by MonitorFile
     QString capturingFile_;  // the file of the capture started last
     QString lastError_;
 
-    // Shared with the stream's callbacks: guarded by the loop's lock, or atomic.
+    bool capturing_ = false;     // started and not yet stopped by the caller
+    bool endReported_ = false;  // the reason of a capture that ended by itself was taken
+
+    // Shared with the stream's callbacks: guarded by the loop's lock, or atomic. The writer is
+    // made and replaced only by the caller's thread, with the lock held.
     pa_stream* stream_ = nullptr;
-    int file_ = -1;
+    std::unique_ptr<CaptureWriter> writer_;
     bool paused_ = false;
-    int failureErrno_ = 0;
-    std::atomic<Failure> failure_{Failure::None};
-    std::atomic<bool> capturing_{false};
+    // Flushes asked for at a pause, and answered: sound is taken only when they are equal.
+    unsigned flushesSent_ = 0, flushesDone_ = 0;
     int peak1_ = 0, peak2_ = 0;  // of the 50 ms being measured
     size_t peakFrames_ = 0;
-    std::atomic<uint64_t> dataBytes_{0};
-    uint64_t headerBytes_ = 0;  // the data size the header tells now
     std::atomic<int> level1_{0};
     std::atomic<int> level2_{0};
 };
@@ -489,7 +553,11 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioRecord> CreateRecorder() {
-    return std::make_unique<PulseRecorder>();
+    return std::make_unique<PulseRecorder>(nullptr);
+}
+
+std::unique_ptr<AudioRecord> CreateRecorder(WriteFunction write) {
+    return std::make_unique<PulseRecorder>(std::move(write));
 }
 
 }  // namespace audio

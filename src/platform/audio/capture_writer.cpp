@@ -1,0 +1,208 @@
+#include "platform/audio/capture_writer.h"
+
+#include "platform/audio/wav_header.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace audio {
+
+namespace {
+
+// The most one write call takes: large writes, but the buffer's room comes back in steps.
+constexpr size_t kMaxWrite = 256 * 1024;
+// How often the writer looks whether its file still has a name.
+constexpr auto kGoneCheck = std::chrono::milliseconds(500);
+constexpr auto kIdleWake = std::chrono::milliseconds(200);
+
+// Writes the header's two size fields in place for dataBytes of samples; this needs no new
+// room on the disk.
+bool WriteSizeFields(int fd, uint64_t dataBytes) {
+    uint8_t field[4];
+    PutLe32(field, RiffSizeField(dataBytes));
+    bool ok = ::pwrite(fd, field, 4, 4) == 4;
+    PutLe32(field, DataSizeField(dataBytes));
+    ok = ::pwrite(fd, field, 4, 40) == 4 && ok;
+    return ok;
+}
+
+// Makes the header tell the true sizes of dataBytes of samples and closes the file. Anything
+// after the last whole frame (a write cut short) is cut off, so the file is exactly what its
+// header says.
+bool FinishWav(int fd, uint64_t dataBytes) {
+    bool ok = ::ftruncate(fd, static_cast<off_t>(kWavHeaderSize + dataBytes)) == 0;
+    ok = WriteSizeFields(fd, dataBytes) && ok;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+}  // namespace
+
+CaptureWriter::CaptureWriter(int fd, bool monitor, size_t frameBytes, size_t bytesPerSecond,
+                             WriteFunction write, size_t capacity)
+    : fd_(fd),
+      monitor_(monitor),
+      frameBytes_(frameBytes),
+      bytesPerSecond_(bytesPerSecond),
+      write_(write ? std::move(write) : WriteFunction(::write)),
+      ring_(capacity - capacity % frameBytes) {
+    thread_ = std::thread([this] { Run(); });
+}
+
+CaptureWriter::~CaptureWriter() {
+    Finish();
+}
+
+bool CaptureWriter::Push(const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    const size_t cap = ring_.size();
+    std::unique_lock lock(mu_);
+    while (n > 0) {
+        roomReady_.wait(lock, [&] {
+            return ended_.load() || stop_ || cap - (head_ - tail_) >= frameBytes_;
+        });
+        if (ended_.load() || stop_)
+            break;
+        size_t k = std::min(n, size_t(cap - (head_ - tail_)));
+        k -= k % frameBytes_;
+        // The free room may wrap round the end of the ring.
+        const size_t at = size_t(head_ % cap);
+        const size_t first = std::min(k, cap - at);
+        std::memcpy(ring_.data() + at, p, first);
+        std::memcpy(ring_.data(), p + first, k - first);
+        head_ += k;
+        p += k;
+        n -= k;
+        dataReady_.notify_one();
+    }
+    return !ended_.load();
+}
+
+void CaptureWriter::StreamLost() {
+    {
+        std::lock_guard lock(mu_);
+        streamLost_ = true;
+    }
+    dataReady_.notify_all();
+}
+
+bool CaptureWriter::Finish() {
+    {
+        std::lock_guard lock(mu_);
+        stop_ = true;
+    }
+    dataReady_.notify_all();
+    roomReady_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+    return finishedOk_;
+}
+
+void CaptureWriter::Run() {
+    const size_t cap = ring_.size();
+    auto lastCheck = std::chrono::steady_clock::now();
+    std::unique_lock lock(mu_);
+    for (;;) {
+        dataReady_.wait_for(lock, kIdleWake,
+                            [&] { return head_ != tail_ || stop_ || streamLost_; });
+        const auto now = std::chrono::steady_clock::now();
+        if (fd_ >= 0 && now - lastCheck >= kGoneCheck) {
+            lastCheck = now;
+            lock.unlock();
+            const bool gone = FileGone();
+            if (gone && !monitor_) {
+                EndBySelf(End::FileRemoved, 0);
+                return;
+            }
+            if (gone)
+                CloseFile();
+            lock.lock();
+        }
+        if (head_ != tail_) {
+            const size_t at = size_t(tail_ % cap);
+            const size_t n = std::min({size_t(head_ - tail_), cap - at, kMaxWrite});
+            const uint8_t* p = ring_.data() + at;
+            // The sound thread only fills free room, so these bytes stay as they are.
+            lock.unlock();
+            const bool ok = fd_ < 0 || WriteOut(p, n);
+            if (!ok && !monitor_) {
+                EndBySelf(End::WriteFailed, errno_.load());
+                return;
+            }
+            if (!ok)
+                CloseFile();  // a monitor goes on without its file
+            lock.lock();
+            tail_ += n;
+            roomReady_.notify_all();
+            continue;
+        }
+        if (stop_ || streamLost_) {
+            const bool lost = streamLost_ && !stop_;
+            lock.unlock();
+            if (lost) {
+                EndBySelf(End::StreamLost, 0);
+            } else {
+                finishedOk_ = CloseFile();
+            }
+            return;
+        }
+    }
+}
+
+bool CaptureWriter::WriteOut(const uint8_t* p, size_t n) {
+    bool ok = true;
+    while (n > 0) {
+        const ssize_t w = write_(fd_, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            errno_ = w == 0 ? ENOSPC : errno;
+            ok = false;
+            break;
+        }
+        fileBytes_ += uint64_t(w);
+        p += w;
+        n -= size_t(w);
+    }
+    // Only whole frames count, so the header never promises more than the file holds.
+    const uint64_t bytes = fileBytes_ - fileBytes_ % frameBytes_;
+    dataBytes_ = bytes;
+    // The header follows the sound about once a second, so a recording stays readable up to
+    // its last second even when the program never finishes it (a crash, a power cut).
+    if (ok && bytes - headerBytes_ >= bytesPerSecond_) {
+        WriteSizeFields(fd_, bytes);
+        headerBytes_ = bytes;
+    }
+    return ok;
+}
+
+bool CaptureWriter::CloseFile() {
+    if (fd_ < 0)
+        return true;
+    const bool ok = FinishWav(fd_, dataBytes_.load());
+    fd_ = -1;
+    return ok;
+}
+
+bool CaptureWriter::FileGone() {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && st.st_nlink == 0;
+}
+
+void CaptureWriter::EndBySelf(End how, int err) {
+    CloseFile();
+    errno_ = err;
+    how_ = how;
+    {
+        std::lock_guard lock(mu_);
+        ended_ = true;
+    }
+    roomReady_.notify_all();
+}
+
+}  // namespace audio
