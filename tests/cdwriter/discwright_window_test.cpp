@@ -525,3 +525,50 @@ TEST_F(DiscwrightTest, ClosingDuringAWriteCancelsItAndWaitsForItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DiscwrightTest, WavMp3AndWmaTracksAndHostileNamesMakeTheImageOfTheirDecodes) {
+    const QString wav = Wav("Track 1.wav", 3.3);
+    const QString mp3 = files.filePath("tone.mp3");
+    const QString wma = files.filePath("tone.wma");
+    ASSERT_TRUE(testsupport::MakeMp3(Wav("for mp3.wav", 4.7), mp3));
+    ASSERT_TRUE(testsupport::MakeWma(Wav("for wma.wav", 5.2), wma));
+    const QString hostile = files.filePath("-a \"b\" $(x) c.mp3");
+    ASSERT_TRUE(QFile::copy(mp3, hostile));
+    const QString mono = files.filePath("mono 22k.wav");
+    ASSERT_TRUE(testsupport::RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", Wav("for mono.wav", 2),
+                                                "-ac", "1", "-ar", "22050", mono}));
+    const QString name = "Say \"hi\" & <bye>";
+    Open(BurnList({{wav, name}, {mp3, QString("MP3")}, {wma, QString("WMA")}, {hostile, QString("Hostile")},
+                   {mono, QString("Mono")}}));
+    ASSERT_EQ(Items(w->lstTracks), QStringList({name, "MP3", "WMA", "Hostile", "Mono"}));
+    ASSERT_TRUE(WriteDisc());
+    ASSERT_FALSE(w->picFinish->isHidden()) << w->lblError->text().toStdString();
+
+    const QByteArray image = testsupport::ReadFile(writer.Folder() + "/disc-001.bin");
+    const QString cue = QString::fromUtf8(testsupport::ReadFile(writer.Folder() + "/disc-001.cue"));
+    qint64 offset = 0;
+    int n = 0;
+    for (const QString& file : {wav, mp3, wma, hostile, mono}) {
+        SCOPED_TRACE(file.toStdString());
+        ++n;
+        const QByteArray pcm = testsupport::DecodeCdPcm(file);
+        ASSERT_FALSE(pcm.isEmpty());
+        const qint64 blocks = disc::BlocksForBytes(pcm.size());
+        const QString index = QString("  TRACK %1 AUDIO\n    INDEX 01 %2:%3:%4\n")
+                                  .arg(n, 2, 10, QChar('0'))
+                                  .arg(offset / 4500, 2, 10, QChar('0'))
+                                  .arg(offset / 75 % 60, 2, 10, QChar('0'))
+                                  .arg(offset % 75, 2, 10, QChar('0'));
+        EXPECT_TRUE(cue.contains(index)) << cue.toStdString();
+        EXPECT_TRUE(image.mid(offset * 2352, pcm.size()) == pcm);
+        offset += blocks;
+    }
+    EXPECT_EQ(image.size(), offset * 2352);
+    // The cue sheet names only the image.
+    EXPECT_FALSE(cue.contains("tone")) << cue.toStdString();
+    EXPECT_TRUE(cue.startsWith("FILE \"disc-001.bin\" BINARY\n"));
+}
+
+}  // namespace

@@ -107,7 +107,7 @@ bool MakeWma(const QString& wav, const QString& wma) {
 
 QByteArray DecodeCdPcm(const QString& path) {
     std::string error;
-    auto source = audio::OpenPcmSource(QFile::encodeName(path).toStdString(), &error);
+    auto source = audio::OpenPcmSource(QFile::encodeName(path).toStdString(), &error, &audio::kCdFormat);
     if (!source) {
         ADD_FAILURE() << "cannot decode " << path.toStdString() << ": " << error;
         return {};

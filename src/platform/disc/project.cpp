@@ -2,7 +2,7 @@
 
 #include "core/paths.h"
 #include "platform/audio/decoder.h"
-#include "platform/audio/wav_header.h"
+#include "platform/audio/wav_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,20 +35,6 @@ QString AvText(int code) {
     return QString::fromUtf8(text);
 }
 
-// A WAV file's header, when it is one. True with `info` filled.
-bool ReadWavInfo(const QString& path, audio::WavInfo& info) {
-    std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!f) return false;
-    const uint64_t size = uint64_t(QFileInfo(path).size());
-    const bool ok = audio::ParseWav(f, size, info);
-    std::fclose(f);
-    return ok;
-}
-
-bool IsCdPcm(const audio::WavInfo& info) {
-    return info.formatTag == 1 && info.channels == 2 && info.sampleRate == 44100 && info.bits == 16;
-}
-
 }  // namespace
 
 QString JsonText(const QString& text) {
@@ -71,12 +57,18 @@ QString JsonText(const QString& text) {
 bool ProbeAudioFile(const QString& path, ProjectTrack& track, QString* error) {
     track = ProjectTrack{};
     track.path = path;
-    audio::WavInfo wav;
-    if (ReadWavInfo(path, wav) && IsCdPcm(wav)) {
-        track.direct = true;
-        track.dataOffset = wav.dataOffset;
-        track.pcmBytes = int64_t(wav.dataBytes);
-        return true;
+    if (const auto wav = audio::ReadWavLayout(QFile::encodeName(path).toStdString())) {
+        if (wav->formatTag == 1 && wav->channels == 2 && wav->sampleRate == 44100 && wav->bits == 16) {
+            track.direct = true;
+            track.dataOffset = uint64_t(wav->dataOffset);
+            track.pcmBytes = wav->dataBytes;
+            return true;
+        }
+        // Another PCM layout is decoded to CD PCM for the write.
+        if (wav->sampleRate > 0) {
+            track.pcmBytes = int64_t(std::llround(double(wav->frames) * 44100.0 / wav->sampleRate)) * 4;
+            return true;
+        }
     }
     // Anything else must hold an audio stream FFmpeg can decode; its length comes from the
     // container until the write decodes it.
@@ -318,14 +310,11 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
         const int number = int(i) + 1;
         PostProgress(estimate ? int(done * 100 / estimate) : 0, number, 0, CachingImage, true);
         std::string decodeError;
-        auto source = audio::OpenPcmSource(QFile::encodeName(t.path).toStdString(), &decodeError);
-        const bool cdFormat = source && source->Spec().format == PA_SAMPLE_S16LE &&
-                              source->Spec().channels == 2 && source->Spec().rate == 44100;
-        if (!source || !cdFormat) {
+        auto source = audio::OpenPcmSource(QFile::encodeName(t.path).toStdString(), &decodeError,
+                                           &audio::kCdFormat);
+        if (!source) {
             error.ErrorKind = 3;
-            error.FileErrorInfo = {source ? QStringLiteral("Not 16-bit stereo at 44100 Hz")
-                                          : QString::fromStdString(decodeError),
-                                   0, t.path};
+            error.FileErrorInfo = {QString::fromStdString(decodeError), 0, t.path};
             error.ErrorText = error.FileErrorInfo.FileErrorText;
             return false;
         }
