@@ -3,6 +3,11 @@
 // the virtual writer, driven by clicks on a private X server.
 #include "core/paths.h"
 #include "output/finish_page.h"
+#include "output/output_page.h"
+#include "support/fake_messages.h"
+#include "support/fake_recorder.h"
+#include "support/fake_shell.h"
+#include "wizard/frm_main.h"
 #include "pagehost/session.h"
 #include "settings/settings_store.h"
 #include "support/fake_launcher.h"
@@ -301,6 +306,39 @@ TEST_F(RealDiscwrightTest, AFailedWriteACrashOrAMissingProgramIsNotCreated) {
         EXPECT_TRUE(ReportedNotCreated());
     }
     EXPECT_FALSE(host.OwnerWindow()->isHidden());
+}
+
+TEST_F(RealDiscwrightTest, PlatterwisesWindowGetsAudioCdFromTheOutputPage) {
+    VirtualWriter writer;
+    FakeMessages messages;
+    FakeShell shell;
+    wizard::frmMain window(std::make_unique<FakeRecorder>(), std::make_unique<FakePlayer>());
+    ASSERT_TRUE(window.Form_Load());
+    window.State().Tracks.RecordingXmlPath = host.session.Tracks.RecordingXmlPath;
+    window.State().Tracks.TrackCount = 2;
+    for (int i = 0; i < wizard::kPageCount; ++i) window.HidePage(wizard::Page(i));
+    window.ShowPage(Page::Output);
+    window.findChild<output::OutputPage*>()->optACD->setChecked(true);
+    // The hand-off runs from platterwise's own Next; discwright is clicked through as above.
+    finish.reset();
+    int tick = 0;
+    QTimer driver;
+    driver.setInterval(400);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        const QString id = XdoTool(x.Display(), {"search", "--name", "^Quorvane CD-Burner$"}).section('\n', 0, 0);
+        if (!id.isEmpty() && tick++ < 100) Click(id, kNextX, kButtonY);
+    });
+    driver.start();
+    window.cmdNext_Click();
+    driver.stop();
+    EXPECT_TRUE(window.IsPageVisible(Page::Finish));
+    auto* finishPage = window.findChild<output::FinishPage*>();
+    ASSERT_NE(finishPage, nullptr);
+    EXPECT_TRUE(finishPage->picFinishError->isHidden());
+    EXPECT_EQ(finishPage->txtFinishSaveIn->text(), "Audio CD");
+    EXPECT_EQ(window.cmdNext->text(), "&Finish");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(writer.Images(), QStringList({"disc-001.bin", "disc-001.cue"}));
 }
 
 }  // namespace

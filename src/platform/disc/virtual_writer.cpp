@@ -302,7 +302,7 @@ private:
             offset += t.Blocks();
             PostProgress(int(written * 100 / total), n, 100, ClosingTrack, true);
         }
-        PostProgress(100, int(tracks.size()), 0, WritingLeadOut, true);
+        PostProgress(100, int(tracks.size()), 100, WritingLeadOut, true);
         PostProgress(100, int(tracks.size()), 100, ClosingSession, true);
         if (cancel_) {
             cleanup();
