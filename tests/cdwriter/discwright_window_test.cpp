@@ -572,3 +572,19 @@ TEST_F(DiscwrightTest, WavMp3AndWmaTracksAndHostileNamesMakeTheImageOfTheirDecod
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DiscwrightTest, LibburnWithoutAWriterShowsTheStartErrorPage) {
+    w = std::make_unique<cdwriter::frmMain>(disc::CreateLibburnBurner(), std::make_unique<testsupport::FakePlayer>(),
+                                            &picker);
+    common::SetMainWindow(w.get());
+    w->Form_Load(BurnList({{Wav("a.wav", 5), QString("A")}}));
+    EXPECT_FALSE(w->picError->isHidden());
+    EXPECT_EQ(w->lblStartError->text(), "Your computer does not have a compatable CD-Burner installed.");
+    EXPECT_FALSE(w->cmdNext->isEnabled());
+    EXPECT_EQ(w->cboRecorder->count(), 0);
+    EXPECT_TRUE(MarkerExists());
+}
+
+}  // namespace

@@ -341,4 +341,27 @@ TEST_F(RealDiscwrightTest, PlatterwisesWindowGetsAudioCdFromTheOutputPage) {
     EXPECT_EQ(writer.Images(), QStringList({"disc-001.bin", "disc-001.cue"}));
 }
 
+TEST_F(RealDiscwrightTest, ASecondDiscwrightRefusesAndNoDiscIsReported) {
+    VirtualWriter writer;
+    QProcess first;
+    first.start(PW_DISCWRIGHT, {});
+    ASSERT_TRUE(first.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    while (XdoTool(x.Display(), {"search", "--name", "^Quorvane CD-Burner$"}).isEmpty() && t.elapsed() < 10000)
+        QTest::qWait(100);
+    QFile::remove(Marker());
+    QStringList seen;
+    RunHandoff([&](const QString&, int) {
+        const QString box = XdoTool(x.Display(), {"search", "--name", "^Already Running$"}).section('\n', 0, 0);
+        if (box.isEmpty()) return;
+        seen << box;
+        XdoTool(x.Display(), {"windowfocus", "--sync", box, "key", "Return"});
+    });
+    EXPECT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(ReportedNotCreated());
+    first.kill();
+    first.waitForFinished(3000);
+}
+
 }  // namespace
