@@ -1,0 +1,33 @@
+#pragma once
+// Splits an animated GIF into its frames by walking the file's block structure (every length
+// checked against the bytes that exist) and decodes each frame on its own: a one-frame GIF is
+// built in memory from the file's header, that frame's blocks and the trailer, and Qt's GIF
+// reader decodes it. Nothing is written to disk.
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace animgif {
+
+struct GifFrame {
+    QRect rect;        // the image descriptor's left, top, width and height
+    int delayMs = 0;   // the control extension's delay (hundredths of a second) × 10
+    QImage picture;    // the decoded frame cut to rect (the part of rect on the logical screen)
+};
+
+struct GifFrames {
+    int repeatTimes = 0;
+    std::vector<GifFrame> frames;
+};
+
+// The frames of a GIF file's bytes, in file order; a frame is a graphic control extension and
+// the image that follows it (an image without one is no frame). Nothing when the bytes are no
+// complete GIF (no "GIF" signature, cut short before the trailer, an unknown block, a control
+// extension without an image, no frame at all) or a frame cannot be decoded.
+std::optional<GifFrames> ReadGifFrames(const QByteArray& bytes);
+
+}  // namespace animgif
