@@ -588,3 +588,34 @@ TEST_F(DiscwrightTest, LibburnWithoutAWriterShowsTheStartErrorPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DiscwrightTest, EachStatusMovesItsBarsAndText) {
+    Open(QString());
+    // Overall 40, track 3 at 70: which bars take the report, and the label.
+    const struct { int status; const char* text; int track, project; } cases[] = {
+        {0, "Preparing Image....", 5, 5},
+        {1, "Caching Image... Track 03", 70, 40},
+        {2, "Caching... Track 03", 70, 5},
+        {3, "Writing Image... Track 03", 70, 40},
+        {4, "Closing Track....", 5, 5},
+        {5, "Writing Lead-in....", 70, 5},
+        {6, "Writing Lead-out....", 70, 5},
+        {7, "before", 5, 5},
+        {8, "Updating Volume....", 5, 5},
+        {12, "before", 5, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        w->lblStatus->setText("before");
+        w->barTrack->setValue(5);
+        w->barProject->setValue(5);
+        w->Burner_Progress(40, 3, 70, c.status);
+        EXPECT_EQ(w->lblStatus->text(), c.text);
+        EXPECT_EQ(w->barTrack->value(), c.track);
+        EXPECT_EQ(w->barProject->value(), c.project);
+    }
+}
+
+}  // namespace
