@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class QLabel;
+class QLineEdit;
 class QRadioButton;
 class QWidget;
 
@@ -27,7 +29,9 @@ public:
     void FinishPageNext();
     // Puts the finish page back to its first state.
     void ResetFinishPage();
-    // Hands the tracks to the CD program.
+    // Hands the tracks to the CD program, waits for it, and shows the finish page with "Audio CD"
+    // or the failure text. Only a CD program that started, ended by itself with exit code 0 and
+    // removed the failure marker made a disc.
     void MakeAudioCD();
 
     QRadioButton* optFinishExit = nullptr;
@@ -36,6 +40,8 @@ public:
     QRadioButton* optFinishOpen = nullptr;
     QRadioButton* optFinishNew = nullptr;
     QWidget* picFinishError = nullptr;
+    QLabel* lblErrorFinish = nullptr;
+    QLineEdit* txtFinishSaveIn = nullptr;
 
 private:
     pagehost::WizardHost& host_;
