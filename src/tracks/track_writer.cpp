@@ -119,10 +119,11 @@ int WriteSilence(int out, int64_t size, int64_t chunk, char value) {
     return 0;
 }
 
-int SyncPath(const QString& path, int flags) {
-    Fd fd(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC));
+// A file's data (fdatasync), or a folder's entries (fsync).
+int SyncPath(const QString& path, bool folder) {
+    Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0)));
     if (fd.get() < 0) return errno;
-    if (::fsync(fd.get()) != 0) return errno;
+    if ((folder ? ::fsync(fd.get()) : ::fdatasync(fd.get())) != 0) return errno;
     return fd.Close();
 }
 
@@ -193,8 +194,8 @@ SplitError WriteTrackFile(int sourceFd, const audio::WavLayout& source, const QS
 
 SplitError SyncFiles(const QStringList& files, const QString& folder) {
     for (const QString& f : files)
-        if (const int e = SyncPath(f, O_RDONLY)) return SplitError::FromErrno(e);
-    if (const int e = SyncPath(folder.isEmpty() ? QStringLiteral(".") : folder, O_RDONLY | O_DIRECTORY))
+        if (const int e = SyncPath(f, false)) return SplitError::FromErrno(e);
+    if (const int e = SyncPath(folder.isEmpty() ? QStringLiteral(".") : folder, true))
         return SplitError::FromErrno(e);
     return {};
 }

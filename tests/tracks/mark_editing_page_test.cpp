@@ -131,11 +131,13 @@ TEST_F(MarkEditingPageTest, DraggingAMarkAndBothEdgesWithThePointerShapes) {
 }
 
 TEST_F(MarkEditingPageTest, SplittingAMarkAsksTrimsOrRefuses) {
+    const char* const kTrim = "The minimum track length is 35 seconds. The area you selected is too short and "
+                              "will simply be trimmed off. Continue?";
     const struct { const char* name; Spans marks; double x; int answer; Spans want; const char* box; } cases[] = {
         {"in the middle", {{1000, 4500}}, 1750, 0, {{1000, 2725}, {2775, 4500}}, nullptr},
-        {"left part short, No", {{1000, 4500}}, 1749, common::vbNo, {{1000, 4500}}, "The minimum track length is 35 seconds. The area you selected is too short and will simply be trimmed off. Continue?"},
-        {"left part short, Yes", {{1000, 4500}}, 1749, common::vbYes, {{2749, 4500}}, "The minimum track length is 35 seconds. The area you selected is too short and will simply be trimmed off. Continue?"},
-        {"right part short, Yes", {{1000, 4500}}, 1751, common::vbYes, {{1000, 2751}}, "The minimum track length is 35 seconds. The area you selected is too short and will simply be trimmed off. Continue?"},
+        {"left part short, No", {{1000, 4500}}, 1749, common::vbNo, {{1000, 4500}}, kTrim},
+        {"left part short, Yes", {{1000, 4500}}, 1749, common::vbYes, {{2749, 4500}}, kTrim},
+        {"right part short, Yes", {{1000, 4500}}, 1751, common::vbYes, {{1000, 2751}}, kTrim},
         {"both short", {{1000, 4000}}, 1500, 0, {{1000, 4000}}, "The track is too short to either spit or trim."},
     };
     for (const auto& c : cases) {
