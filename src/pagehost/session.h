@@ -45,6 +45,9 @@ struct TrackState {
     int32_t SelEnd = 0;
     int TrackCount = 0;
     QString RecordingXmlPath;
+    // "Recording " + the split's time (24-hour hours and minutes) + two blanks + its short date:
+    // the playlist's title and file name.
+    QString PlaylistTitle;
 };
 
 struct OutputState {

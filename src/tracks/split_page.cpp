@@ -1,13 +1,209 @@
 #include "tracks/split_page.h"
 
+#include "common/message_box.h"
+#include "common/shell.h"
+#include "core/files.h"
+#include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
+#include "settings/settings_store.h"
+#include "tracks/waveform_page.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QWidget>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tracks {
 
-SplitPage::SplitPage(pagehost::WizardHost& host, QObject* parent) : QObject(parent), host_(host) {}
+using pagehost::Page;
+
+SplitPage::SplitPage(pagehost::WizardHost& host, WaveformPage& waveform, QObject* parent)
+    : QObject(parent), host_(host), waveform_(waveform) {
+    QWidget* picSplit = host_.Panel(Page::Split);
+    auto text = [&](const QString& caption, int y) {
+        auto* label = new QLabel(caption, picSplit);
+        label->setGeometry(24, y, 592, 24);
+        return label;
+    };
+    text(QStringLiteral("Media Platterwise is now splitting the tracks. Please wait."), 64);
+    text(QStringLiteral("Please wait. This may take a few minutes."), 96);
+    barTrack = new QProgressBar(picSplit);
+    barTrack->setObjectName("barTrack");
+    barTrack->setGeometry(24, 140, 592, 22);
+    barTrack->setRange(0, 1);
+    barTrack->setValue(0);
+    barTrack->setTextVisible(false);
+    lblSplitTrack = text(QStringLiteral("Please wait..."), 170);
+    lblSplitTrack->setObjectName("lblSplitTrack");
+}
 
 void SplitPage::StartSplitTracks() {
-    // Cuts the recording into track files on the split page.
+    pagehost::Session& s = host_.State();
+    host_.EnableBack(false);
+    host_.EnableNext(false);
+    host_.HidePage(Page::Waveform);
+    // Stops the player and the page's play timer, which would tick on a hidden page.
+    waveform_.cmdWaveStop_Click();
+    host_.ShowPage(Page::Split);
+    host_.ShowTutorialPage();
+    host_.OwnerWindow()->repaint();
+
+    SplitError error;
+    {
+        // The split gives the event loop turns: Exit and closing the window must not delete the
+        // recording or the files being written until it ends.
+        pagehost::BusyScope busy(s, QStringLiteral("splitting"));
+        host_.EnableExit(false);
+
+        WaveHeaderError = false;
+        const TrackMarks& marks = waveform_.Marks();
+        const int count = marks.AnyMark() ? marks.Count() : 0;
+        // An earlier split may have left more files than this one writes; the new list would
+        // forget them.
+        DeleteExistingTracks(std::max(s.Tracks.TrackCount, count));
+        s.Tracks.TrackCount = count;
+        std::vector<MarkSpan> spans;
+        for (int i = 0; i < count; ++i) spans.push_back({marks.Mark(i).left, marks.Mark(i).width});
+        Tracks = PlanTracks(spans, s.Waveform.DrawScale);
+
+        ReadWaveHeader(s.Recording.RecordingFile);
+        if (WaveHeaderError) {
+            common::MsgBoxPositioned(QStringLiteral("There was an error splitting the tracks."),
+                                     common::vbCritical, QStringLiteral("Critical Error"));
+            s.Tracks.TrackCount = 0;
+            host_.HidePage(Page::Waveform);
+            // The next take must not find these marks (with detection off it would keep them).
+            waveform_.UnloadTrackMarks();
+            host_.EnterPage(Page::Record);
+            host_.HidePage(Page::Split);
+            host_.EnableBack(false);
+            host_.EnableNext(false);
+        } else {
+            barTrack->setMaximum(std::max(1, count));
+            barTrack->setValue(0);
+            error = SplitRecording();
+            if (!error) {
+                const QDateTime now = QDateTime::currentDateTime();
+                s.Tracks.PlaylistTitle = QStringLiteral("Recording ") + now.time().toString(QStringLiteral("HH:mm")) +
+                                         QStringLiteral("  ") +
+                                         QLocale::system().toString(now.date(), QLocale::ShortFormat);
+                const QString folder = core::AddBackslash(s.Recording.RecordDirectory);
+                s.Tracks.RecordingXmlPath = folder + QStringLiteral("recording.xml");
+                if (!WriteRecordingXml(s.Tracks.RecordingXmlPath, folder, count)) {
+                    error = SplitError::FromErrno(EIO);
+                    error.description = QStringLiteral("The track list could not be written: ") +
+                                        s.Tracks.RecordingXmlPath;
+                }
+            }
+            if (!error) {
+                // The tracks and their list are on the disk before the recording goes.
+                const QString folder = core::AddBackslash(s.Recording.RecordDirectory);
+                QStringList files;
+                for (int n = 1; n <= count; ++n) files << TrackFileName(folder, n);
+                files << s.Tracks.RecordingXmlPath;
+                error = SyncFiles(files, folder);
+            }
+            if (error) {
+                SplitFailed(error);
+            } else {
+                core::DeleteFileQuietly(s.Recording.RecordingFile);
+                host_.EnableBack(true);
+                SelectLastUsedOutput();
+                host_.HidePage(Page::Split);
+                host_.ShowPage(Page::Output);
+                host_.EnableNext(true);
+                host_.ShowTutorialPage();
+                host_.OwnerWindow()->repaint();
+            }
+        }
+    }
+    host_.EnableExit(true);
+}
+
+void SplitPage::SplitFailed(const SplitError& error) {
+    pagehost::Session& s = host_.State();
+    common::ShowCriticalError(QStringLiteral("StartSplitTracks"),
+                              QStringLiteral("(") + QString::number(error.number) + QStringLiteral(") ") +
+                                  error.description);
+    // Nothing of this split stays: its tracks, its list; the recording is untouched.
+    DeleteExistingTracks(s.Tracks.TrackCount);
+    if (!s.Tracks.RecordingXmlPath.isEmpty()) QFile::remove(s.Tracks.RecordingXmlPath);
+    core::DeleteFileQuietly(core::AddBackslash(s.Recording.RecordDirectory) + QStringLiteral("recording.xml"));
+    s.Tracks.TrackCount = 0;
+    s.Tracks.RecordingXmlPath.clear();
+    host_.HidePage(Page::Split);
+    host_.ShowPage(Page::Waveform);
+    host_.EnableBack(true);
+    host_.EnableNext(true);
+    host_.ShowTutorialPage();
+}
+
+bool SplitPage::DeleteExistingTracks(int upTo) {
+    return DeleteTrackFiles(core::AddBackslash(host_.State().Recording.RecordDirectory), upTo);
+}
+
+void SplitPage::ReadWaveHeader(const QString& path) {
+    waveFileName_ = path;
+    const std::optional<audio::WavLayout> layout = audio::ReadWavLayout(QFile::encodeName(path).toStdString());
+    if (!layout || layout->sampleRate == 0) {
+        common::MsgBox(QStringLiteral("The wave recording is corrupted. Please try again."), common::vbExclamation,
+                       QStringLiteral("Error"));
+        WaveHeaderError = true;
+        return;
+    }
+    layout_ = *layout;
+}
+
+SplitError SplitPage::SplitRecording() {
+    const pagehost::Session& s = host_.State();
+    chunkBytes_ = ChunkBytesFrom(settings::ReadSetting("Bitesize", "Advanced", "", "16777216"));
+    const QString folder = core::AddBackslash(s.Recording.RecordDirectory);
+    for (int n = 1; n <= int(Tracks.size()); ++n) {
+        lblSplitTrack->setText(QStringLiteral("Splitting track ") + QString::number(n) + QStringLiteral("..."));
+        host_.OwnerWindow()->repaint();
+        const TrackSpan& t = Tracks[size_t(n - 1)];
+        if (SplitError e = SplitTrack(t.startSeconds, t.lengthSeconds, TrackFileName(folder, n))) return e;
+        barTrack->setValue(n);
+        QCoreApplication::processEvents();
+    }
+    return {};
+}
+
+SplitError SplitPage::SplitTrack(int64_t startSeconds, int64_t lengthSeconds, const QString& file) {
+    const int64_t rate = layout_.sampleRate;
+    const int fd = ::open(QFile::encodeName(waveFileName_).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return SplitError::FromErrno(errno);
+    const SplitError e = WriteTrackFile(fd, layout_, file, startSeconds * rate, lengthSeconds * rate, chunkBytes_,
+                                        copyMethod);
+    ::close(fd);
+    return e;
+}
+
+void SplitPage::SelectLastUsedOutput() {
+    QWidget* picOutput = host_.Panel(Page::Output);
+    const QString lastUsed = settings::ReadSetting("LastUsed", "OutputOptions", "", "0");
+    const char* const names[] = {"optMP3", "optWMA", "optACD", "optDPP"};
+    QRadioButton* chosen = nullptr;
+    for (int i = 0; i < 4; ++i)
+        if (lastUsed == QString::number(i)) chosen = picOutput->findChild<QRadioButton*>(names[i]);
+    if (chosen) {
+        chosen->setChecked(true);
+        return;
+    }
+    // Unchecking the checked button of an exclusive group needs the exclusivity lifted.
+    for (const char* name : names) {
+        if (QRadioButton* option = picOutput->findChild<QRadioButton*>(name)) {
+            option->setAutoExclusive(false);
+            option->setChecked(false);
+            option->setAutoExclusive(true);
+        }
+    }
 }
 
 }  // namespace tracks

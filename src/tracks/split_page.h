@@ -1,18 +1,30 @@
 #pragma once
-// The split page (picSplit): cutting the recording into one WAV file per track.
+// The split page (picSplit): cutting the recording into one WAV file per track and writing the
+// track list, recording.xml. A failure leaves recording.wav as it was and puts the user back on
+// the waveform page with the marks.
 #include "pagehost/page.h"
 #include "pagehost/wizard_page.h"
+#include "platform/audio/wav_file.h"
+#include "tracks/split_plan.h"
+#include "tracks/track_writer.h"
 
 #include <QObject>
+#include <QString>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
 
 namespace pagehost { class WizardHost; }
 
 namespace tracks {
 
+class WaveformPage;
+
 class SplitPage : public QObject, public pagehost::WizardPage {
     Q_OBJECT
 public:
-    explicit SplitPage(pagehost::WizardHost& host, QObject* parent = nullptr);
+    SplitPage(pagehost::WizardHost& host, WaveformPage& waveform, QObject* parent = nullptr);
 
     pagehost::Page Id() const override { return pagehost::Page::Split; }
     // From the waveform page: the split runs.
@@ -22,9 +34,32 @@ public:
     }
 
     void StartSplitTracks();
+    // Deletes "Track 1.wav" … "Track <upTo>.wav" of the recording folder; false when one could
+    // not be removed.
+    bool DeleteExistingTracks(int upTo);
+    // Reads the recording's header; on a rejection the box, and WaveHeaderError is set.
+    void ReadWaveHeader(const QString& path);
+    SplitError SplitRecording();
+    SplitError SplitTrack(int64_t startSeconds, int64_t lengthSeconds, const QString& file);
+
+    bool WaveHeaderError = false;
+    std::vector<TrackSpan> Tracks;
+    // Reads and writes through one buffer instead of copy_file_range (tests of the fallback).
+    CopyMethod copyMethod = CopyMethod::Auto;
+
+    QLabel* lblSplitTrack = nullptr;
+    QProgressBar* barTrack = nullptr;
 
 private:
+    // Undoes this split's files and puts the waveform page back with its marks.
+    void SplitFailed(const SplitError& error);
+    void SelectLastUsedOutput();
+
     pagehost::WizardHost& host_;
+    WaveformPage& waveform_;
+    QString waveFileName_;
+    audio::WavLayout layout_;
+    int64_t chunkBytes_ = kDefaultChunkBytes;
 };
 
 }  // namespace tracks

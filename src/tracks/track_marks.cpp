@@ -40,6 +40,10 @@ void TrackMarks::RemoveAll() {
     marks_[0].visible = false;
 }
 
+void TrackMarks::RemoveLast() {
+    if (marks_.size() > 1) marks_.pop_back();
+}
+
 std::optional<double> TrackMarks::AddTrackStart(double scaleWidth, int minTrackSize,
                                                 int minTrackSpacing) const {
     if (!AnyMark()) return 100.0;

@@ -47,6 +47,8 @@ public:
     int AddTrack(double start, double end);
     // Destroys every element above 0 and hides mark 0.
     void RemoveAll();
+    // Destroys the highest element (never element 0).
+    void RemoveLast();
 
     // Where Add Track puts a new mark: 100 with no marks, else 2 × spacing after the end of the
     // highest-numbered mark; nothing when start + size + 100 passes the picture's scale width.

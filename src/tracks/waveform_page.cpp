@@ -729,10 +729,160 @@ bool WaveformPage::SetScrollValue(int value) {
     return true;
 }
 
-void WaveformPage::SplitWave(int, double) {}
-bool WaveformPage::CombineStep(int, int) { return true; }
-void WaveformPage::cmdWaveCombine_Click() {}
-void WaveformPage::imgX_Click(int) {}
+// ------------------------------------------------------------------ dragging and resizing
+
+void WaveformPage::SetMousePointer(double x, int button, int index) {
+    const Pointer pointer = PointerFor(marks_, x, button, index);
+    if (pointer != marks_.pointer) SetPointer(pointer);
+}
+
+void WaveformPage::ApplyJoin(const MoveCheck& check) {
+    if (check.join == MoveCheck::Join::Show) {
+        linJoin->setGeometry(ToPixels(check.x), 0, 1, kPictureRows);
+        linJoin->show();
+        linJoin->raise();
+    } else if (check.join == MoveCheck::Join::Hide) {
+        linJoin->hide();
+    }
+}
+
+bool WaveformPage::OKtoMove(double x, int trackNum) {
+    const MoveCheck check = CheckMove(marks_, x, trackNum, State().Wave.WaveWidth);
+    ApplyJoin(check);
+    return check.ok;
+}
+
+void WaveformPage::imgTrack_MouseMove(int index, int button, int /*shift*/, double x, double /*y*/) {
+    if (index < 0 || index >= marks_.Count()) return;
+    SetMousePointer(x, button, index);
+    if (index != marks_.SelTrack()) return;
+    const bool edgeMoved =
+        DragStep(marks_, index, button, x, State().Wave.WaveWidth, State().Waveform.MinTrackSize,
+                 [this](const MoveCheck& check) { ApplyJoin(check); });
+    PlaceMark(index);
+    // Each accepted edge step selects the mark: the panel and the length text follow the drag.
+    if (edgeMoved) imgTrack_MouseUp(index, 1, 0, 0, 0);
+}
+
+// ------------------------------------------------------------------ splitting and trimming
+
+void WaveformPage::SelectFromSplit(int index) {
+    const bool was = splitSelecting_;
+    splitSelecting_ = true;
+    imgTrack_MouseUp(index, 1, 0, 0, 0);
+    splitSelecting_ = was;
+}
+
+void WaveformPage::SplitWave(int index, double x) {
+    if (index < 0 || index >= marks_.Count()) return;
+    const pagehost::Session& s = State();
+    const int64_t minSeconds = detection_.minTrackLength;
+    const double minUnits = float(double(s.Waveform.DrawScale) * double(minSeconds));
+    const SplitCase split = ClassifySplit(marks_.Mark(index).width, x, minUnits);
+    if (split == SplitCase::BothShort) {
+        common::MsgBoxPositioned(QStringLiteral("The track is too short to either spit or trim."),
+                                 common::vbInformation, QStringLiteral("Split"));
+        marks_.SplitMode = false;
+        SelectFromSplit(index);
+        return;
+    }
+    if (split != SplitCase::Split) {
+        const int answer = common::MsgBoxPositioned(
+            QStringLiteral("The minimum track length is ") + QString::number(minSeconds) +
+                QStringLiteral(" seconds. The area you selected is too short and will simply be "
+                               "trimmed off. Continue?"),
+            common::vbYesNo + common::vbQuestion, QStringLiteral("Split"));
+        if (answer == common::vbYes) {
+            if (split == SplitCase::LeftShort) TrimLeft(marks_, index, x, minUnits);
+            else TrimRight(marks_, index, x);
+            PlaceMark(index);
+        }
+        marks_.SplitMode = false;
+        SelectFromSplit(index);
+        return;
+    }
+    marks_.SplitMode = false;
+    const int n = SplitMark(marks_, index, x, s.Waveform.DrawScale);
+    const int last = marks_.Count() - 1;
+    CreateMarkControls(last);
+    PlaceTabs();
+    for (QWidget* w : {imgTrack[size_t(last)], static_cast<QWidget*>(imgTab[size_t(last)]),
+                       static_cast<QWidget*>(lblLength[size_t(last)]), static_cast<QWidget*>(imgX[size_t(last)])})
+        w->show();
+    linPOS->raise();
+    SelectFromSplit(n);
+}
+
+// ------------------------------------------------------------------ combining and deleting
+
+bool WaveformPage::CombineStep(int index, int button) {
+    // SplitWave's own selections are no picks: they would combine the new part away again.
+    if (splitSelecting_) return true;
+    if (button != 1) {
+        marks_.CombineMode = false;
+        if (!marks_.SplitMode) picWaveInfo->hide();
+        return true;
+    }
+    if (marks_.CombineFirst < 0 || marks_.CombineFirst >= marks_.Count()) {
+        marks_.CombineFirst = index;
+        lblWaveDo->setText(QStringLiteral("Click second track or Combine to cancel."));
+        return true;
+    }
+    if (index == marks_.CombineFirst + 1 || index == marks_.CombineFirst - 1) {
+        int first = marks_.CombineFirst;
+        int second = index;
+        CombineTracks(first, second);
+        marks_.CombineFirst = first;
+        return false;
+    }
+    lblWaveDo->setText(
+        QStringLiteral("Please select a track that is directly before or after the selected one."));
+    return false;
+}
+
+void WaveformPage::cmdWaveCombine_Click() {
+    if (!marks_.CombineMode) {
+        marks_.CombineMode = true;
+        lblWaveDo->setText(QStringLiteral("Click first track or Combine to cancel."));
+        picWaveInfo->show();
+        marks_.CombineFirst = -1;
+    } else {
+        marks_.CombineMode = false;
+        ColorTracks(marks_.CombineFirst >= 0 && marks_.CombineFirst < marks_.Count() ? marks_.CombineFirst : -1);
+        picWaveInfo->hide();
+    }
+}
+
+void WaveformPage::CombineTracks(int& trackOne, int& trackTwo) {
+    if (!CombineMarks(marks_, trackOne, trackTwo)) return;
+    DestroyMarkControls(int(imgTrack.size()) - 1);
+    PlaceTabs();
+    marks_.CombineMode = false;
+    imgTrack_MouseUp(trackOne, 1, 0, 0, 0);
+    picWaveInfo->hide();
+}
+
+void WaveformPage::imgX_Click(int index) {
+    if (index < 0 || index >= marks_.Count()) return;
+    const int first = marks_.CombineFirst;
+    DeleteMark(marks_, index);
+    if (!marks_.AnyMark()) {
+        for (QWidget* w : {imgTrack[0], static_cast<QWidget*>(imgTab[0]), static_cast<QWidget*>(lblLength[0]),
+                           static_cast<QWidget*>(imgX[0])})
+            w->hide();
+    } else {
+        // The clicked button may be the last element's: it is hidden now and freed later.
+        DestroyMarkControls(int(imgTrack.size()) - 1);
+        PlaceTabs();
+    }
+    if (marks_.CombineMode && first >= 0 && marks_.CombineFirst != first) {
+        // The first pick went with the deleted mark, or moved down one index with its mark.
+        if (marks_.CombineFirst < 0)
+            lblWaveDo->setText(QStringLiteral("Click first track or Combine to cancel."));
+        marks_.ColorTracks(marks_.SelTrack(), pictureLeft_);
+        PlaceTabs();
+    }
+}
 
 // ------------------------------------------------------------------ playing
 
@@ -901,7 +1051,7 @@ bool WaveformPage::eventFilter(QObject* watched, QEvent* event) {
             ScrollKeyHeld = false;
         return false;
     }
-    if (type == QEvent::MouseMove) {
+    if (type == QEvent::MouseMove && (watched == picSlider || watched == picWave || watched == picWaveform)) {
         if (watched == picSlider) picSlider_MouseMove();
         else if (watched == picWave) picWave_MouseMove();
         else if (watched == picWaveform) picWaveform_MouseMove();
@@ -927,6 +1077,15 @@ bool WaveformPage::eventFilter(QObject* watched, QEvent* event) {
         }
         if (type == QEvent::MouseButtonDblClick) {
             imgTrack_DblClick(index);
+            return true;
+        }
+        if (type == QEvent::MouseMove) {
+            const QPointF onPicture = imgTrack[size_t(index)]->mapTo(picWave, me->position());
+            const Qt::MouseButtons held = me->buttons();
+            const int buttons = (held & Qt::LeftButton ? 1 : 0) | (held & Qt::RightButton ? 2 : 0) |
+                                (held & Qt::MiddleButton ? 4 : 0);
+            imgTrack_MouseMove(index, buttons, ShiftNumber(me->modifiers()),
+                               ToTwips(onPicture.x()) - marks_.Mark(index).left, ToTwips(onPicture.y()));
             return true;
         }
         if (type == QEvent::MouseButtonPress) return true;

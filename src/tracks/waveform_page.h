@@ -6,6 +6,7 @@
 #include "pagehost/page.h"
 #include "pagehost/wizard_page.h"
 #include "tracks/detection.h"
+#include "tracks/mark_editing.h"
 #include "tracks/track_marks.h"
 #include "tracks/wave_file.h"
 
@@ -109,10 +110,19 @@ public:
     void cmdWaveSplit_Click();
     void hsWave_Change();
     void hsWave_Scroll();
-    // Splitting, combining and deleting marks belong to the next step of the page.
+    // Dragging and resizing: X in units from the mark's left edge, Button the held buttons
+    // (1 = left alone).
+    void imgTrack_MouseMove(int index, int button, int shift, double x, double y);
+    void SetMousePointer(double x, int button, int index);
+    // Whether mark trackNum may have an edge at picture position x; shows or hides linJoin.
+    bool OKtoMove(double x, int trackNum);
+    // Splitting or trimming the clicked mark at x (split mode).
     void SplitWave(int index, double x);
+    // The combine step of a selection: false when the selection ends there.
     bool CombineStep(int index, int button);
     void cmdWaveCombine_Click();
+    // Joins two index neighbours; swaps the two so that trackOne holds the lower index.
+    void CombineTracks(int& trackOne, int& trackTwo);
     void imgX_Click(int index);
 
     // Playing.
@@ -191,6 +201,9 @@ private:
     void LoadProgress(double done);
     // Which mark a widget belongs to, -1 for none.
     int MarkIndexOf(QObject* widget) const;
+    // Selects a mark from inside SplitWave: such selections skip the combine step.
+    void SelectFromSplit(int index);
+    void ApplyJoin(const MoveCheck& check);
 
     pagehost::WizardHost& host_;
     TrackMarks marks_;
@@ -199,6 +212,8 @@ private:
     QImage picture_;
     double pictureLeft_ = 150;
     bool loading_ = false;
+    // SplitWave selects marks itself; those selections are no combine picks.
+    bool splitSelecting_ = false;
     // The load's monotonic clock and when the text and the event loop last had their turn.
     QElapsedTimer loadClock_;
     qint64 lastTextMs_ = 0, lastEventsMs_ = 0;

@@ -80,7 +80,7 @@ void frmMain::BuildPageObjects() {
     profilePage_ = new ProfilePage(*this, this);
     recordPage_ = new RecordPage(*this, this);
     waveformPage_ = new tracks::WaveformPage(*this, this);
-    splitPage_ = new tracks::SplitPage(*this, this);
+    splitPage_ = new tracks::SplitPage(*this, *waveformPage_, this);
     finishPage_ = new output::FinishPage(*this, this);
     outputPage_ = new output::OutputPage(*this, *finishPage_, this);
     mp3Page_ = new output::MP3Page(*this, this);

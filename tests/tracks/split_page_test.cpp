@@ -1,0 +1,235 @@
+// The split page with the waveform page it starts from: the files it leaves, the pages it shows,
+// and what a failure keeps.
+#include "track_fixtures.h"
+
+#include "common/message_box.h"
+#include "settings/settings_store.h"
+#include "support/fake_messages.h"
+#include "support/fake_wizard_host.h"
+#include "support/test_files.h"
+#include "support/test_paths.h"
+#include "tracks/split_page.h"
+#include "tracks/waveform_page.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+using pagehost::Page;
+using tracktest::Stretch;
+
+// 150 s at 4000 Hz (50 units a second): a 40-s song and a 90-s song.
+const std::vector<Stretch> kSongs = {{5, false}, {40, true}, {10, false}, {90, true}, {5, false}};
+constexpr int64_t kBytesPerSecond = 4000 * 4;
+
+class SplitPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings::SetFlavour(settings::Flavour::Main);
+        settings::SetSettingsFilePath(home.File("settings.xml"));
+        folder = home.Path() + "/";
+        host.session.Recording.RecordDirectory = folder;
+        host.session.Recording.RecordingFile = home.File("recording.wav");
+        const char* const names[] = {"optMP3", "optWMA", "optACD", "optDPP"};
+        for (const char* name : names) {
+            auto* option = new QRadioButton(name, host.Panel(Page::Output));
+            option->setObjectName(name);
+            options.push_back(option);
+        }
+        host.ShowOnly(Page::Waveform);
+        waveform = std::make_unique<tracks::WaveformPage>(host);
+        waveform->SetAutoSplit(true);
+        split = std::make_unique<tracks::SplitPage>(host, *waveform);
+        tracktest::Layout l;
+        l.rate = 4000;
+        ASSERT_TRUE(tracktest::WriteRecording(host.session.Recording.RecordingFile, l,
+                                              tracktest::FramesOf(kSongs, 4000),
+                                              tracktest::Stretches(kSongs, 4000)));
+        ASSERT_TRUE(waveform->Enter());
+        ASSERT_EQ(waveform->Marks().Count(), 2);
+        recordingHash = Hash(host.session.Recording.RecordingFile);
+    }
+    static QByteArray Hash(const QString& path) {
+        return QCryptographicHash::hash(testsupport::ReadFile(path), QCryptographicHash::Sha256);
+    }
+    // The tracks the marks give, in whole seconds.
+    std::vector<int64_t> Lengths() const {
+        std::vector<int64_t> out;
+        for (int i = 0; i < waveform->Marks().Count(); ++i)
+            out.push_back(std::llround(waveform->Marks().Mark(i).width / 50));
+        return out;
+    }
+    QStringList TrackFiles() const {
+        QStringList out;
+        for (int n = 1; n <= 6; ++n)
+            if (QFileInfo::exists(tracks::TrackFileName(folder, n))) out << QString("Track %1.wav").arg(n);
+        return out;
+    }
+
+    testsupport::TempHome home;
+    testsupport::FakeMessages messages;
+    testsupport::FakeWizardHost host;
+    QString folder;
+    std::vector<QRadioButton*> options;
+    std::unique_ptr<tracks::WaveformPage> waveform;
+    std::unique_ptr<tracks::SplitPage> split;
+    QByteArray recordingHash;
+};
+
+TEST_F(SplitPageTest, ASplitLeavesTrackFilesTheirListAndTheOutputPage) {
+    // An earlier split of four tracks: its files beyond the new count go too.
+    host.session.Tracks.TrackCount = 4;
+    for (int n = 1; n <= 4; ++n) testsupport::WriteFile(tracks::TrackFileName(folder, n), "old");
+    waveform->cmdWavePlay_Click();
+    ASSERT_TRUE(waveform->timWaveform->isActive());
+    bool during = false;
+    QTimer::singleShot(0, [&] {
+        during = true;
+        EXPECT_TRUE(host.session.Busy());
+        EXPECT_EQ(host.session.BusyWhat(), "splitting");
+        EXPECT_FALSE(host.cmdCancel()->isEnabled());
+        EXPECT_FALSE(host.cmdBack()->isEnabled());
+        EXPECT_FALSE(host.cmdNext()->isEnabled());
+        EXPECT_TRUE(host.IsPageVisible(Page::Split));
+        EXPECT_EQ(split->lblSplitTrack->text(), "Splitting track 1...");
+    });
+    const std::vector<int64_t> lengths = Lengths();
+    split->StartSplitTracks();
+    EXPECT_TRUE(during);
+    EXPECT_FALSE(waveform->timWaveform->isActive());
+    EXPECT_EQ(TrackFiles(), (QStringList{"Track 1.wav", "Track 2.wav"}));
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(QFileInfo(tracks::TrackFileName(folder, n)).size(), 44 + lengths[size_t(n - 1)] * kBytesPerSecond);
+    }
+    const pagehost::TrackState& t = host.session.Tracks;
+    EXPECT_EQ(t.TrackCount, 2);
+    EXPECT_EQ(t.RecordingXmlPath, folder + "recording.xml");
+    EXPECT_EQ(settings::ReadSetting("Tracks", "", t.RecordingXmlPath, ""), "2");
+    EXPECT_EQ(settings::ReadSetting("Filename", "Track2", t.RecordingXmlPath, ""), folder + "Track 2.wav");
+    EXPECT_EQ(settings::ReadSetting("Name", "Track2", t.RecordingXmlPath, ""), "Track 2");
+    EXPECT_TRUE(t.PlaylistTitle.startsWith("Recording ")) << t.PlaylistTitle.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(host.session.Recording.RecordingFile));
+    EXPECT_EQ(split->lblSplitTrack->text(), "Splitting track 2...");
+    EXPECT_EQ(split->barTrack->value(), 2);
+    EXPECT_TRUE(host.IsPageVisible(Page::Output));
+    EXPECT_FALSE(host.IsPageVisible(Page::Split));
+    EXPECT_FALSE(host.IsPageVisible(Page::Waveform));
+    for (QPushButton* b : {host.cmdBack(), host.cmdNext(), host.cmdCancel()}) EXPECT_TRUE(b->isEnabled());
+    EXPECT_FALSE(host.session.Busy());
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(SplitPageTest, TheLastOutputChoiceIsPreselected) {
+    const struct { const char* lastUsed; int checked; } cases[] = {{"2", 2}, {"0", 0}, {"3", 3}, {"7", -1}, {"", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastUsed);
+        options[1]->setChecked(true);
+        ASSERT_TRUE(settings::WriteSetting(c.lastUsed, "LastUsed", "OutputOptions", ""));
+        // Each round splits the same take again.
+        tracktest::Layout l;
+        l.rate = 4000;
+        ASSERT_TRUE(tracktest::WriteRecording(host.session.Recording.RecordingFile, l,
+                                              tracktest::FramesOf(kSongs, 4000), tracktest::Stretches(kSongs, 4000)));
+        split->StartSplitTracks();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(options[size_t(i)]->isChecked(), i == c.checked) << i;
+    }
+}
+
+TEST_F(SplitPageTest, ARejectedHeaderGoesBackToTheRecordPageWithoutMarks) {
+    testsupport::WriteFile(host.session.Recording.RecordingFile, QByteArray("RIFF....WAVEjunk", 16));
+    split->StartSplitTracks();
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_EQ(messages.shown[0].prompt, "The wave recording is corrupted. Please try again.");
+    EXPECT_EQ(messages.shown[0].title, "Error");
+    EXPECT_EQ(messages.shown[0].style, 48);
+    EXPECT_FALSE(messages.shown[0].positioned);
+    EXPECT_EQ(messages.shown[1].prompt, "There was an error splitting the tracks.");
+    EXPECT_EQ(messages.shown[1].title, "Critical Error");
+    EXPECT_EQ(messages.shown[1].style, 16);
+    EXPECT_TRUE(host.IsPageVisible(Page::Record));
+    EXPECT_FALSE(host.IsPageVisible(Page::Split));
+    EXPECT_FALSE(host.IsPageVisible(Page::Waveform));
+    EXPECT_FALSE(waveform->FirstTrackMarkVisible());
+    EXPECT_TRUE(TrackFiles().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(host.session.Recording.RecordingFile));
+    EXPECT_FALSE(host.cmdNext()->isEnabled());
+    EXPECT_TRUE(host.cmdCancel()->isEnabled());
+}
+
+// A real failing write: the split runs in a child process whose file size limit stops the second
+// track. The child reports what it saw; the files are checked here.
+TEST_F(SplitPageTest, AFullDiskKeepsTheRecordingAndReturnsToTheWaveform) {
+    const std::vector<int64_t> lengths = Lengths();
+    ASSERT_LT(44 + lengths[0] * kBytesPerSecond, 1 << 20);
+    ASSERT_GT(44 + lengths[1] * kBytesPerSecond, 1 << 20);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        QStringList wrong;
+        auto expect = [&](bool ok, const char* what) {
+            if (!ok) wrong << what;
+        };
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1 << 20, 1 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        bool refused = false;
+        messages.onShow = [&](const common::MessageRequest&) {
+            refused = host.session.Busy() && !host.cmdCancel()->isEnabled();
+        };
+        split->StartSplitTracks();
+        expect(refused, "Exit was not refused while the box of the split showed");
+        expect(messages.shown.size() == 1, "one box");
+        if (!messages.shown.isEmpty()) {
+            const common::MessageRequest& box = messages.shown.front();
+            expect(box.title == "Critical Error", "the critical-error box");
+            expect(box.prompt.contains("Component: StartSplitTracks"), "the component");
+            expect(box.prompt.contains(QString("(%1) ").arg(EFBIG)), "the error number");
+        }
+        expect(host.IsPageVisible(Page::Waveform) && !host.IsPageVisible(Page::Split), "the waveform page");
+        expect(waveform->Marks().Count() == 2 && waveform->FirstTrackMarkVisible(), "the marks");
+        expect(host.cmdBack()->isEnabled() && host.cmdNext()->isEnabled() && host.cmdCancel()->isEnabled(),
+               "Back, Next and Exit");
+        expect(host.session.Tracks.TrackCount == 0 && host.session.Tracks.RecordingXmlPath.isEmpty(),
+               "no track list");
+        expect(!host.session.Busy(), "not busy");
+        const QByteArray text = wrong.join("; ").toUtf8();
+        (void)!::write(report[1], text.constData(), size_t(text.size()));
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    QByteArray wrong;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) wrong.append(buffer, n);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(wrong.toStdString(), "");
+    EXPECT_EQ(Hash(host.session.Recording.RecordingFile), recordingHash);
+    EXPECT_TRUE(TrackFiles().isEmpty()) << TrackFiles().join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "recording.xml"));
+
+    // Room again: the same marks split.
+    split->StartSplitTracks();
+    EXPECT_EQ(TrackFiles(), (QStringList{"Track 1.wav", "Track 2.wav"}));
+    EXPECT_TRUE(host.IsPageVisible(Page::Output));
+}
+
+}  // namespace
