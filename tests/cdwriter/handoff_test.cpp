@@ -8,6 +8,7 @@
 #include "support/fake_recorder.h"
 #include "support/fake_shell.h"
 #include "wizard/frm_main.h"
+#include "wizard/frm_welcome.h"
 #include "pagehost/session.h"
 #include "settings/settings_store.h"
 #include "support/fake_launcher.h"
@@ -312,6 +313,12 @@ TEST_F(RealDiscwrightTest, PlatterwisesWindowGetsAudioCdFromTheOutputPage) {
     VirtualWriter writer;
     FakeMessages messages;
     FakeShell shell;
+    // The start-up's one-shot task falls due while platterwise waits for discwright: the first-run
+    // dialog answers without showing, as in the other whole-window tests.
+    wizard::SetWelcomeDialogStandIn([](QWidget*) { return true; });
+    struct Restore {
+        ~Restore() { wizard::SetWelcomeDialogStandIn(nullptr); }
+    } restore;
     wizard::frmMain window(std::make_unique<FakeRecorder>(), std::make_unique<FakePlayer>());
     ASSERT_TRUE(window.Form_Load());
     window.State().Tracks.RecordingXmlPath = host.session.Tracks.RecordingXmlPath;
