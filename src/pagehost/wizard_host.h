@@ -46,6 +46,11 @@ public:
     // The tutorial pane follows the visible page; a help topic in the help window.
     virtual void ShowTutorialPage() = 0;
     virtual void StartHelp(const QString& topicUrl) = 0;
+
+    // The main window's unload with its questions; unless refused the program ends (false).
+    virtual bool UnloadMainWindow() = 0;
+    // Everything back for a new recording.
+    virtual void ResetPlatterwise() = 0;
 };
 
 }  // namespace pagehost
