@@ -100,6 +100,7 @@ void CompressPage::ReleaseConsoleRunner() {
 void CompressPage::TrackStarted(int index, const QString& caption) {
     barTotal->setValue(index);
     lblCompressStatus->setText(QStringLiteral("Compressing ") + caption);
+    if (QWidget* window = host_.OwnerWindow()) window->repaint();
 }
 
 void CompressPage::Progress(int percent) { barTrack->setValue(percent); }

@@ -196,19 +196,10 @@ void TagPage::ShowSelectedTrack() {
         txtAlbum->setText(read("Album", kNA));
         txtArtist->setText(read("Artist", kNA));
         const QString genre = read("Genre", kNA);
-        int pick = -1, other = -1;
-        for (int i = 0; i < cboGenre->count(); ++i) {
-            if (cboGenre->itemText(i) == genre) {
-                pick = i;
-                break;
-            }
-            if (other < 0 && cboGenre->itemText(i) == QLatin1String("Other")) other = i;
-        }
-        if (pick < 0) {
-            // "Other" may lie after the walk stopped short of it; look for it in the whole list.
-            other = cboGenre->findText(QStringLiteral("Other"), Qt::MatchExactly | Qt::MatchCaseSensitive);
-            pick = other >= 0 ? other : 0;
-        }
+        // An exact match, else "Other", else the first entry: the list always ends selected.
+        int pick = cboGenre->findText(genre, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (pick < 0) pick = cboGenre->findText(QStringLiteral("Other"), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (pick < 0) pick = 0;
         cboGenre->setCurrentIndex(pick);
         cboYear->setEditText(read("Year", kNoYear));
         if (cboYear->currentText().isEmpty() && cboYear->count() > 0)
