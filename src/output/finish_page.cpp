@@ -10,7 +10,11 @@
 #include "pagehost/wizard_host.h"
 #include "settings/settings_store.h"
 
+#include "core/paths.h"
+#include "core/process.h"
+
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -112,7 +116,55 @@ void FinishPage::ResetFinishPage() {
 }
 
 void FinishPage::MakeAudioCD() {
-    // Hands the tracks to the CD program and waits for it.
+    pagehost::Session& session = host_.State();
+    pagehost::BusyScope busy(session, QStringLiteral("waiting for discwright"));
+    QWidget* window = host_.OwnerWindow();
+    if (window) window->hide();
+
+    // The marker exists before the CD program starts: only a CD program that ran and removed it
+    // made a disc, never one that could not start, refused as a second copy, crashed or was killed.
+    const QString marker = core::UserDataFolder() + "cd_fail.txt";
+    {
+        QFile f(marker);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.close();
+    }
+
+    QString program;
+    QStringList args;
+    bool commandOk = true;
+    const QString command = settings::ReadSetting("Discwright", "Paths", "", "");
+    if (command.isEmpty()) {
+        program = core::ProgramFolder() + "discwright";
+        args << session.Tracks.RecordingXmlPath;
+    } else {
+        commandOk = core::SplitCommandLine(command, program, args);
+    }
+    core::ProcessOutcome outcome;
+    // A program with a window: the user's locale (the environment is left as it is).
+    if (commandOk) outcome = core::ShellModal(program, args, {}, 0);
+
+    ResetFinishPage();
+    const bool made = outcome.started && !outcome.crashed && outcome.exitCode == 0 && !core::FileExists(marker);
+    if (!made) {
+        lblErrorFinish->setText("Your Audio CD was not created. Please try again or choose a different option.");
+        picFinishError->show();
+    } else {
+        picFinishError->hide();
+        txtFinishSaveIn->setText("Audio CD");
+    }
+    host_.HidePage(Page::Output);
+    host_.ShowPage(Page::Finish);
+    for (QRadioButton* option : {optFinishPlay, optFinishOpen}) {
+        if (option->isChecked()) optFinishExit->setChecked(true);
+        option->setEnabled(false);
+    }
+    host_.EnableBack(false);
+    host_.SetNextCaption("&Finish");
+    if (window) {
+        window->show();
+        window->repaint();
+    }
+    host_.ShowTutorialPage();
 }
 
 QString FinishPage::PlaylistPath(const QString& extension) const {

@@ -36,7 +36,9 @@ public:
     void FinishPageNext();
     // Hides the error panel and enables Play and Open.
     void ResetFinishPage();
-    // Hands the tracks to the CD program.
+    // Hands the tracks to the CD program, waits for it, and shows the finish page with "Audio CD"
+    // or the failure text. Only a CD program that started, ended by itself with exit code 0 and
+    // removed the failure marker made a disc.
     void MakeAudioCD();
     // Writes the playlist of the output made last and opens it.
     void PlayRecording();

@@ -26,8 +26,24 @@ struct WaveformOptions {
     int16_t MinTrackSpacing = 25;
 };
 
-// The split recording's track list.
+// The recording as the waveform page drew it.
+struct WaveformState {
+    // Drawn width in waveform units (DrawScale × WaveSeconds) and the length in whole seconds.
+    int32_t WaveWidth = 0;
+    int32_t WaveSeconds = 0;
+    int32_t WaveSampleRate = 0;
+    // Waveform units the picture moves per step of the scroll bar.
+    int32_t ScrollStep = 1;
+    // The recording's header was accepted by the last load.
+    bool WaveLoaded = false;
+};
+
+// The track marks' selection and the split recording's track list.
 struct TrackState {
+    // The selected mark, -1 for none; the range Play plays, in whole seconds.
+    int16_t SelTrack = -1;
+    int32_t SelStart = 0;
+    int32_t SelEnd = 0;
     int TrackCount = 0;
     QString RecordingXmlPath;
     // The recording's title for the playlists ("Recording " time, two blanks, date), set by
@@ -56,6 +72,7 @@ class BusyScope;
 struct Session {
     RecordingState Recording;
     WaveformOptions Waveform;
+    WaveformState Wave;
     TrackState Tracks;
     OutputState Output;
     QString ProfilesFilePath;

@@ -47,10 +47,11 @@ public:
     virtual void ShowTutorialPage() = 0;
     virtual void StartHelp(const QString& topicUrl) = 0;
 
-    // The main window's unload with its questions; unless refused the program ends (false).
-    virtual bool UnloadMainWindow() = 0;
+    // The main window's unload with its questions; unless refused (false) the program ends.
+    // A host without a program to end (a benchmark's) refuses.
+    virtual bool UnloadMainWindow() { return false; }
     // Everything back for a new recording.
-    virtual void ResetPlatterwise() = 0;
+    virtual void ResetPlatterwise() {}
 };
 
 }  // namespace pagehost

@@ -1,31 +1,272 @@
 #include "tracks/waveform_page.h"
 
+#include "core/files.h"
 #include "common/message_box.h"
+#include "core/numbers.h"
 #include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
+#include "platform/audio/audio.h"
 #include "settings/settings_store.h"
+#include "tracks/frm_detect_options.h"
+#include "tracks/wave_picture.h"
+#include "tracks/wave_units.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QFile>
-#include <QWidget>
-#include <QtEndian>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+// The page's pictures live in a resource of this static library.
+static void InitTrackPictures() { Q_INIT_RESOURCE(tracks); }
 
 namespace tracks {
 
+using core::CInt;
+using core::FormatDuration;
 using pagehost::Page;
 
 namespace {
+
 constexpr int kPageHeight = 440;
+constexpr int kSliderX = 35, kSliderY = 58;
+constexpr const char* kIndexProperty = "markIndex";
+
+// Old mouse button numbers: 1 left, 2 right, 4 middle.
+int ButtonNumber(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+int ShiftNumber(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+           (m & Qt::AltModifier ? 4 : 0);
 }
 
+QLabel* MakeLabel(const QString& text, QWidget* parent, const QRect& geometry, const char* name = nullptr) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    if (name) label->setObjectName(name);
+    return label;
+}
+
+QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent, const QRect& geometry) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    return button;
+}
+
+QFrame* MakeLine(const char* name, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(name);
+    line->setFrameShape(QFrame::NoFrame);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    line->setPalette(p);
+    line->hide();
+    return line;
+}
+
+// The mark's area: an image area without picture, shown as a light shade over the waveform.
+class MarkArea : public QWidget {
+public:
+    explicit MarkArea(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(70, 110, 200, 40));
+        p.setPen(QColor(70, 90, 130));
+        p.drawLine(0, 0, 0, height() - 1);
+        p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+    }
+};
+
+// The viewport: the workspace colour around the picture, and the picture's single border.
+class Viewport : public QFrame {
+public:
+    explicit Viewport(QWidget* parent) : QFrame(parent) {}
+    QWidget* picture = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Dark));
+        if (picture && !picture->isHidden()) {
+            p.setPen(Qt::black);
+            p.drawRect(picture->geometry().adjusted(-1, -1, 0, 0));
+        }
+    }
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ small widgets
+
+WavePicture::WavePicture(QWidget* parent) : QWidget(parent) {}
+
+void WavePicture::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    if (image_ && !image_->isNull()) p.drawImage(event->rect().topLeft(), *image_, event->rect());
+    else p.fillRect(rect(), Qt::white);
+}
+
+WaveSlider::WaveSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+void WaveSlider::mousePressEvent(QMouseEvent* event) {
+    if (onMouseDown) onMouseDown();
+    QSlider::mousePressEvent(event);
+}
+
+void WaveSlider::mouseReleaseEvent(QMouseEvent* event) {
+    QSlider::mouseReleaseEvent(event);
+    if (onMouseUp) onMouseUp();
+}
+
+// ------------------------------------------------------------------ construction
+
 WaveformPage::WaveformPage(pagehost::WizardHost& host, QObject* parent)
-    : QObject(parent), host_(host) {
+    : QObject(parent), host_(host), marks_(host.State().Tracks) {
+    InitTrackPictures();
     chkAutoSplit = new QCheckBox(QStringLiteral("Automatically split recording into tracks."),
                                  host_.Panel(Page::RecordFrom));
     chkAutoSplit->setObjectName("chkAutoSplit");
     chkAutoSplit->setGeometry(24, kPageHeight - 32, 400, 24);
     connect(chkAutoSplit, &QCheckBox::toggled, this, &WaveformPage::chkAutoSplit_Click);
+
+    picWaveform = host_.Panel(Page::Waveform);
+    picWaveform->setMouseTracking(true);
+    picWaveform->installEventFilter(this);
+
+    auto* viewport = new Viewport(picWaveform);
+    picSlider = viewport;
+    picSlider->setObjectName("picSlider");
+    picSlider->setGeometry(kSliderX, kSliderY, ToPixels(kViewportWidth), ToPixels(kViewportHeight));
+    picSlider->setMouseTracking(true);
+    picSlider->installEventFilter(this);
+
+    picWave = new WavePicture(picSlider);
+    picWave->setObjectName("picWave");
+    picWave->setGeometry(ToPixels(150) + 1, 1, 1, kPictureRows);
+    picWave->setMouseTracking(true);
+    picWave->installEventFilter(this);
+    picWave->hide();
+    viewport->picture = picWave;
+
+    picLoading = new QWidget(picSlider);
+    picLoading->setObjectName("picLoading");
+    picLoading->setAutoFillBackground(true);
+    QPalette white = picLoading->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    picLoading->setPalette(white);
+    lblLoadWave = MakeLabel(QStringLiteral("Loading wave image..."), picLoading,
+                            QRect(12, 80, 500, 24), "lblLoadWave");
+    picLoading->hide();
+
+    linPOS = MakeLine("linPOS", picWave);
+    linJoin = MakeLine("linJoin", picWave);
+
+    hsWave = new QScrollBar(Qt::Horizontal, picWaveform);
+    hsWave->setObjectName("hsWave");
+    hsWave->setGeometry(kSliderX, kSliderY + picSlider->height(), picSlider->width(), 17);
+    hsWave->setRange(0, 1);
+    hsWave->setEnabled(false);
+    hsWave->installEventFilter(this);
+    connect(hsWave, &QScrollBar::valueChanged, this, &WaveformPage::hsWave_Change);
+
+    const int row = kSliderY + picSlider->height() + 26;
+    cmdAddTrack = MakeButton(QStringLiteral("&Add Track"), "cmdAddTrack", picWaveform, QRect(35, row, 95, 26));
+    // Add Track acts on the release of any mouse button over it, never on the keyboard.
+    cmdAddTrack->installEventFilter(this);
+    cmdWaveCombine = MakeButton(QStringLiteral("&Combine"), "cmdWaveCombine", picWaveform, QRect(135, row, 95, 26));
+    connect(cmdWaveCombine, &QPushButton::clicked, this, &WaveformPage::cmdWaveCombine_Click);
+    cmdWaveSplit = MakeButton(QStringLiteral("&Split"), "cmdWaveSplit", picWaveform, QRect(235, row, 95, 26));
+    connect(cmdWaveSplit, &QPushButton::clicked, this, &WaveformPage::cmdWaveSplit_Click);
+    cmdTrackOptions = MakeButton(QStringLiteral("Track Options"), "cmdTrackOptions", picWaveform,
+                                 QRect(376, row, 112, 26));
+    connect(cmdTrackOptions, &QPushButton::clicked, this, &WaveformPage::cmdTrackOptions_Click);
+    cmdResetTracks = MakeButton(QStringLiteral("Reset Tracks"), "cmdResetTracks", picWaveform,
+                                QRect(492, row, 112, 26));
+    connect(cmdResetTracks, &QPushButton::clicked, this, &WaveformPage::cmdResetTracks_Click);
+
+    picWaveInfo = new QFrame(picWaveform);
+    picWaveInfo->setObjectName("picWaveInfo");
+    picWaveInfo->setFrameShape(QFrame::StyledPanel);
+    picWaveInfo->setGeometry(35, row + 32, 569, 24);
+    lblWaveDo = MakeLabel(QString(), picWaveInfo, QRect(6, 2, 556, 20), "lblWaveDo");
+    picWaveInfo->hide();
+
+    const int sel = row + 64;
+    MakeLabel(QStringLiteral("Track:"), picWaveform, QRect(35, sel, 80, 20));
+    MakeLabel(QStringLiteral("Start / End:"), picWaveform, QRect(35, sel + 22, 80, 20));
+    MakeLabel(QStringLiteral("Length:"), picWaveform, QRect(35, sel + 44, 80, 20));
+    lblWaveTrackName = MakeLabel(QString(), picWaveform, QRect(118, sel, 180, 20), "lblWaveTrackName");
+    lblWaveTrackStart = MakeLabel(QString(), picWaveform, QRect(118, sel + 22, 180, 20), "lblWaveTrackStart");
+    lblWaveTrackLength = MakeLabel(QString(), picWaveform, QRect(118, sel + 44, 180, 20), "lblWaveTrackLength");
+
+    cmdWavePlay = MakeButton(QStringLiteral("Play"), "cmdWavePlay", picWaveform, QRect(320, sel, 86, 28));
+    cmdWavePlay->setIcon(QIcon(QStringLiteral(":/tracks/play.png")));
+    cmdWavePlay->setToolTip(QStringLiteral("Play / Pause"));
+    connect(cmdWavePlay, &QPushButton::clicked, this, &WaveformPage::cmdWavePlay_Click);
+    cmdWaveStop = MakeButton(QStringLiteral("Stop"), "cmdWaveStop", picWaveform, QRect(410, sel, 86, 28));
+    cmdWaveStop->setIcon(QIcon(QStringLiteral(":/tracks/stop.png")));
+    cmdWaveStop->setToolTip(QStringLiteral("Stop"));
+    connect(cmdWaveStop, &QPushButton::clicked, this, &WaveformPage::cmdWaveStop_Click);
+    WaveSlide = new WaveSlider(picWaveform);
+    WaveSlide->setObjectName("WaveSlide");
+    WaveSlide->setGeometry(320, sel + 36, 230, 22);
+    WaveSlide->setRange(0, 0);
+    WaveSlide->onMouseDown = [this] { WaveSlide_MouseDown(); };
+    WaveSlide->onMouseUp = [this] { WaveSlide_MouseUp(); };
+    WaveSlide->installEventFilter(this);
+    lblWaveTime = MakeLabel(QStringLiteral("0:00"), picWaveform, QRect(556, sel + 36, 60, 22), "lblWaveTime");
+
+    timWaveform = new QTimer(this);
+    timWaveform->setObjectName("timWaveform");
+    timWaveform->setInterval(400);
+    connect(timWaveform, &QTimer::timeout, this, &WaveformPage::timWaveform_Timer);
+
+    auto hiddenPicture = [&](const char* name, const QString& file) {
+        QLabel* label = MakeLabel(QString(), picWaveform, QRect(0, 0, kTabWidthPixels, kTabHeightPixels), name);
+        label->setPixmap(QPixmap(file));
+        label->hide();
+        return label;
+    };
+    imgReg = hiddenPicture("imgReg", QStringLiteral(":/tracks/tab_normal.png"));
+    imgSel = hiddenPicture("imgSel", QStringLiteral(":/tracks/tab_selected.png"));
+    imgCombine = hiddenPicture("imgCombine", QStringLiteral(":/tracks/tab_combine.png"));
+
+    // Element 0 of the marks always exists, hidden while there are no marks.
+    CreateMarkControls(0);
+    for (QWidget* w : {static_cast<QWidget*>(imgTrack[0]), static_cast<QWidget*>(imgTab[0]),
+                       static_cast<QWidget*>(lblLength[0]), static_cast<QWidget*>(imgX[0])})
+        w->hide();
 }
+
+WaveformPage::~WaveformPage() {
+    if (marks_.pointer != Pointer::Default) SetPointer(Pointer::Default);
+}
+
+pagehost::Session& WaveformPage::State() { return host_.State(); }
+
+// ------------------------------------------------------------------ page moves
 
 bool WaveformPage::Enter() {
     host_.ShowPage(Page::Waveform);
@@ -59,6 +300,133 @@ void WaveformPage::Next() {
     host_.EnterPage(Page::Split);
 }
 
+// ------------------------------------------------------------------ reading and drawing
+
+bool WaveformPage::LoadWaveform() {
+    pagehost::Session& s = State();
+    s.Wave.WaveLoaded = true;
+    picWave->hide();
+    picLoading->setGeometry(0, 0, picSlider->width(), picSlider->height());
+    lblLoadWave->setText(QStringLiteral("Loading wave image..."));
+    picLoading->show();
+    picLoading->raise();
+    host_.OwnerWindow()->repaint();
+    {
+        // The load lets events run: Back, Next, Exit and closing the window must not hide the
+        // page or free what it reads until it ends.
+        pagehost::BusyScope busy(s, QStringLiteral("drawing"));
+        loading_ = true;
+        host_.EnableBack(false);
+        host_.EnableNext(false);
+        host_.EnableExit(false);
+        LoadWaveFormFileData(s.Recording.RecordingFile);
+        loading_ = false;
+    }
+    picLoading->hide();
+    host_.EnableExit(true);
+    if (s.Wave.WaveLoaded) picWave->show();
+    return s.Wave.WaveLoaded;
+}
+
+void WaveformPage::LoadWaveFormFileData(const QString& fileName) {
+    pagehost::Session& s = State();
+    const std::optional<RecordingLayout> layout = ReadRecordingLayout(fileName);
+    if (!layout) {
+        s.Wave.WaveLoaded = false;
+        return;
+    }
+    s.Wave.WaveSampleRate = layout->sampleRate;
+    s.Wave.WaveSeconds = layout->seconds;
+    GraphWave(fileName, *layout);
+}
+
+void WaveformPage::GraphWave(const QString& fileName, const RecordingLayout& layout) {
+    pagehost::Session& s = State();
+    s.Waveform.DrawScale = DrawScaleFor(s.Wave.WaveSeconds);
+    s.Wave.WaveWidth = s.Waveform.DrawScale * s.Wave.WaveSeconds;
+    picture_ = QImage();
+    picWave->SetImage(nullptr);
+
+    loadClock_.start();
+    lastTextMs_ = lastEventsMs_ = 0;
+    std::optional<WaveSummary> summary =
+        SummarizeRecording(fileName, layout, s.Waveform.DrawScale, s.Wave.WaveWidth,
+                           [this](double done) { LoadProgress(done); });
+    if (!summary) {
+        s.Wave.WaveLoaded = false;
+        summary_ = WaveSummary();
+        return;
+    }
+    summary_ = std::move(*summary);
+    WaveColors colors;
+    colors.foreground = picWaveform->palette().color(QPalette::ButtonText);
+    colors.guide = picWaveform->palette().color(QPalette::Button);
+    picture_ = PaintWave(summary_, colors);
+    picWave->resize(summary_.ColumnCount(), kPictureRows);
+    picWave->SetImage(&picture_);
+    const int top = ToPixels(kMid - kGuideOffset);
+    linPOS->setGeometry(0, top, 1, ToPixels(kMid + kGuideOffset) - top + 1);
+    linJoin->setGeometry(0, 0, 1, kPictureRows);
+}
+
+void WaveformPage::LoadProgress(double done) {
+    const qint64 now = loadClock_.elapsed();
+    // The text at most every 100 ms, the event loop about every 50 ms.
+    if (now - lastTextMs_ >= 100 && done > 0) {
+        lastTextMs_ = now;
+        lblLoadWave->setText(LoadingText(done, now / 1000.0));
+    }
+    if (now - lastEventsMs_ >= loadTurnMs) {
+        lastEventsMs_ = now;
+        QCoreApplication::processEvents();
+    }
+}
+
+void WaveformPage::SetWaveform() {
+    pagehost::Session& s = State();
+    const ScrollSetup setup = ScrollFor(s.Wave.WaveWidth, kViewportWidth);
+    if (setup.enabled) {
+        s.Wave.ScrollStep = setup.scrollStep;
+        const QSignalBlocker block(hsWave);
+        hsWave->setRange(0, setup.maximum);
+        hsWave->setEnabled(true);
+        hsWave->setValue(0);
+    } else {
+        const QSignalBlocker block(hsWave);
+        hsWave->setRange(0, 1);
+        hsWave->setValue(0);
+        hsWave->setEnabled(false);
+    }
+    hsWave->setSingleStep(setup.smallChange);
+    hsWave->setPageStep(setup.largeChange);
+    if (setup.enabled) {
+        hsWave_Scroll();
+    } else {
+        pictureLeft_ = 150;
+        PlacePicture();
+    }
+}
+
+void WaveformPage::ShowLoadedWaveform() {
+    SetWaveform();
+    picWave_MouseUp(1, 0, 0, 0);
+    DetectTracks();
+}
+
+void WaveformPage::DisableWaveformButtons(bool enable) {
+    for (QWidget* w : {static_cast<QWidget*>(cmdWavePlay), static_cast<QWidget*>(cmdWaveStop),
+                       static_cast<QWidget*>(WaveSlide), static_cast<QWidget*>(cmdWaveCombine),
+                       static_cast<QWidget*>(cmdWaveSplit), static_cast<QWidget*>(cmdAddTrack)})
+        w->setEnabled(enable);
+}
+
+void WaveformPage::PlacePicture() {
+    picWave->move(ToPixels(pictureLeft_) + 1, 1);
+    picSlider->update();
+}
+
+// ------------------------------------------------------------------ detection
+
 void WaveformPage::SetAutoSplit(bool on) { chkAutoSplit->setChecked(on); }
 
 void WaveformPage::chkAutoSplit_Click() {
@@ -66,37 +434,512 @@ void WaveformPage::chkAutoSplit_Click() {
 }
 
 void WaveformPage::DetectTracksLoad() {
-    // Reads the track-detection options (noise line, silence window, shortest track).
-}
-void WaveformPage::cmdWaveStop_Click() {
-    // Stops playback of the recording on the waveform page.
-}
-bool WaveformPage::FirstTrackMarkVisible() const {
-    // Whether the first track mark is shown on the waveform; there are no marks yet.
-    return false;
-}
-void WaveformPage::UnloadTrackMarks() {
-    // Removes every track mark but the first and hides the first.
-}
-void WaveformPage::DisableWaveformButtons(bool) {
-    // Enables (true) or disables the waveform page's play, stop, slide, combine, split, add.
-}
-void WaveformPage::ShowLoadedWaveform() {
-    // Draws the recording, selects all of it and detects the tracks.
+    const QString section = QStringLiteral("Advanced\\Track Detection");
+    detection_ = DetectionSettingsFrom(settings::ReadSetting("Hiss", section, "", "25"),
+                                       settings::ReadSetting("Samples", section, "", ".5"),
+                                       settings::ReadSetting("MinTrackLength", section, "", "35"),
+                                       State().Waveform.DrawScale);
 }
 
-bool WaveformPage::LoadWaveform() {
-    // Accepts the recording when it starts with a complete 16-bit PCM RIFF/WAVE header.
-    const QString file = host_.State().Recording.RecordingFile;
-    QFile f(file);
-    if (file.isEmpty() || !f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray h = f.read(44);
-    if (h.size() < 44) return false;
-    auto u16 = [&](int at) { return qFromLittleEndian<quint16>(h.constData() + at); };
-    auto u32 = [&](int at) { return qFromLittleEndian<quint32>(h.constData() + at); };
-    return h.mid(0, 4) == "RIFF" && h.mid(8, 4) == "WAVE" && h.mid(12, 4) == "fmt " &&
-           u32(16) == 16 && u16(20) == 1 && u16(22) >= 1 && u16(22) <= 2 && u32(24) > 0 &&
-           u16(34) == 16 && h.mid(36, 4) == "data";
+void WaveformPage::DetectTracks() {
+    const int32_t width = State().Wave.WaveWidth;
+    if (!chkAutoSplit->isChecked()) {
+        AddTrack(15, width - 120);
+        return;
+    }
+    DetectTracksLoad();
+    const int64_t noiseY = NoiseY(detection_.hiss);
+    UnloadTrackMarks();
+    const std::vector<DetectedTrack> found = FindTracks(
+        width, detection_, [&](int64_t x) { return PictureDiffers(summary_, x, noiseY); });
+    for (const DetectedTrack& t : found) AddTrack(t.start, t.end);
+    if (found.empty()) {
+        AddTrack(15, width - 120);
+        common::MsgBoxPositioned(QStringLiteral("Media Platterwise does not appear to have recorded any "
+                                                "audio. Please recheck your connections and try again."),
+                                 common::vbInformation, QStringLiteral("No Recording"));
+    }
+}
+
+void WaveformPage::cmdTrackOptions_Click() {
+    if (loading_) return;
+    const QString section = QStringLiteral("Advanced\\Track Detection");
+    frmDetectOptions dialog(host_.OwnerWindow());
+    dialog.sliNoise->setValue(int(std::floor(core::Val(settings::ReadSetting("Hiss", section, "", "25")))));
+    dialog.sliCompare->setValue(
+        int(CInt(core::Val(settings::ReadSetting("Samples", section, "", ".5")) * 100)));
+    dialog.txtMinTrack->setText(settings::ReadSetting("MinTrackLength", section, "", "35"));
+    // The close box is "no change": nothing is written and nothing asked.
+    if (dialog.exec() != QDialog::Accepted) return;
+    settings::WriteSetting(QString::number(dialog.sliNoise->value()), "Hiss", section, "");
+    // Locale-free: always a decimal point.
+    settings::WriteSetting(QString::number(dialog.sliCompare->value() / 100.0), "Samples", section, "");
+    settings::WriteSetting(dialog.txtMinTrack->text(), "MinTrackLength", section, "");
+    const int answer = common::MsgBox(QStringLiteral("Do you want to redetect the tracks?"),
+                                      common::vbYesNo + common::vbQuestion, common::ApplicationTitle());
+    if (answer != common::vbYes) return;
+    const bool autoSplit = chkAutoSplit->isChecked();
+    SetAutoSplit(true);
+    UnloadTrackMarks();
+    DetectTracks();
+    SetAutoSplit(autoSplit);
+}
+
+void WaveformPage::cmdResetTracks_Click() {
+    if (loading_) return;
+    const bool autoSplit = chkAutoSplit->isChecked();
+    const QString text =
+        QStringList{QStringLiteral("What would you like to do?"), QString(),
+                    QStringLiteral("Yes         -  Have only one large track covering the entire recording"),
+                    QStringLiteral("No          -  Automatically Detect Tracks"),
+                    QStringLiteral("Cancel   -  Cancel Reset")}
+            .join(QStringLiteral("\r\n"));
+    const int answer = common::MsgBox(text, common::vbYesNoCancel + common::vbQuestion,
+                                      QStringLiteral("Reset Tracks"));
+    if (answer == common::vbYes) SetAutoSplit(false);
+    else if (answer == common::vbNo) SetAutoSplit(true);
+    else return;
+    UnloadTrackMarks();
+    DetectTracks();
+    SetAutoSplit(autoSplit);
+}
+
+// ------------------------------------------------------------------ marks
+
+bool WaveformPage::FirstTrackMarkVisible() const { return marks_.AnyMark(); }
+
+void WaveformPage::CreateMarkControls(int i) {
+    const QString n = QString::number(i);
+    auto* area = new MarkArea(picWave);
+    area->setObjectName("imgTrack" + n);
+    area->setMouseTracking(true);
+    auto* label = new QLabel(picWave);
+    label->setObjectName("lblLength" + n);
+    auto* del = new QToolButton(picWave);
+    del->setObjectName("imgX" + n);
+    del->setIcon(QIcon(QStringLiteral(":/tracks/delete.png")));
+    del->setIconSize(QSize(14, 14));
+    del->setToolTip(QStringLiteral("Delete this track"));
+    del->setAutoRaise(true);
+    del->resize(18, 18);
+    auto* tab = new QLabel(picWave);
+    tab->setObjectName("imgTab" + n);
+    tab->setPixmap(imgReg->pixmap());
+    tab->resize(kTabWidthPixels, kTabHeightPixels);
+    for (QWidget* w : {static_cast<QWidget*>(area), static_cast<QWidget*>(label),
+                       static_cast<QWidget*>(del), static_cast<QWidget*>(tab)}) {
+        w->setProperty(kIndexProperty, i);
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+    connect(del, &QToolButton::clicked, this, [this, del] { imgX_Click(MarkIndexOf(del)); });
+    imgTrack.push_back(area);
+    lblLength.push_back(label);
+    imgX.push_back(del);
+    imgTab.push_back(tab);
+}
+
+void WaveformPage::DestroyMarkControls(int i) {
+    for (QWidget* w : {imgTrack[size_t(i)], static_cast<QWidget*>(imgTab[size_t(i)]),
+                       static_cast<QWidget*>(lblLength[size_t(i)]), static_cast<QWidget*>(imgX[size_t(i)])}) {
+        w->removeEventFilter(this);
+        w->hide();
+        w->deleteLater();
+    }
+    imgTrack.erase(imgTrack.begin() + i);
+    imgTab.erase(imgTab.begin() + i);
+    lblLength.erase(lblLength.begin() + i);
+    imgX.erase(imgX.begin() + i);
+}
+
+int WaveformPage::MarkIndexOf(QObject* widget) const {
+    const QVariant v = widget->property(kIndexProperty);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+void WaveformPage::PlaceMark(int i) {
+    const TrackMark& m = marks_.Mark(i);
+    const int left = ToPixels(m.left);
+    imgTrack[size_t(i)]->setGeometry(left, 0, std::max(0, ToPixels(m.End()) - left), kPictureRows);
+    const QLabel* picture = m.tab == TabPicture::Selected ? imgSel
+                            : m.tab == TabPicture::Combine ? imgCombine
+                                                           : imgReg;
+    QLabel* tab = imgTab[size_t(i)];
+    tab->setPixmap(picture->pixmap());
+    tab->setGeometry(ToPixels(m.tabLeft), 0, kTabWidthPixels, kTabHeightPixels);
+    lblLength[size_t(i)]->setText(m.lengthText);
+    lblLength[size_t(i)]->setGeometry(ToPixels(m.LabelLeft()), 4, 58, 16);
+    imgX[size_t(i)]->move(ToPixels(m.DeleteLeft()), 3);
+}
+
+void WaveformPage::PlaceTabs() {
+    for (int i = 0; i < marks_.Count(); ++i) PlaceMark(i);
+}
+
+void WaveformPage::UnloadTrackMarks() {
+    for (int i = int(imgTrack.size()) - 1; i > 0; --i) DestroyMarkControls(i);
+    marks_.RemoveAll();
+    for (QWidget* w : {imgTrack[0], static_cast<QWidget*>(imgTab[0]), static_cast<QWidget*>(lblLength[0]),
+                       static_cast<QWidget*>(imgX[0])})
+        w->hide();
+}
+
+int WaveformPage::AddTrack(double trackStart, double trackEnd) {
+    const bool fresh = marks_.AnyMark();
+    const int n = marks_.AddTrack(trackStart, trackEnd);
+    if (fresh) CreateMarkControls(n);
+    PlaceTabs();
+    for (QWidget* w : {imgTrack[size_t(n)], static_cast<QWidget*>(imgTab[size_t(n)]),
+                       static_cast<QWidget*>(imgX[size_t(n)]), static_cast<QWidget*>(lblLength[size_t(n)])})
+        w->show();
+    linPOS->raise();
+    imgTrack_MouseUp(n, 1, 0, 0, 0);
+    return n;
+}
+
+void WaveformPage::cmdAddTrack_MouseUp() {
+    const pagehost::WaveformOptions& options = State().Waveform;
+    const std::optional<double> start =
+        marks_.AddTrackStart(State().Wave.WaveWidth, options.MinTrackSize, options.MinTrackSpacing);
+    if (!start) {
+        common::MsgBoxPositioned(
+            QStringLiteral("The entire recording is filled with tracks. There is no room for any more."),
+            common::vbInformation, QStringLiteral("Add Track"));
+        return;
+    }
+    AddTrack(*start, *start + options.MinTrackSize);
+}
+
+void WaveformPage::imgTrack_MouseUp(int index, int button, int /*shift*/, double x, double y) {
+    if (index < 0 || index >= marks_.Count()) return;
+    // An edge drag in progress on another mark.
+    if (index != marks_.SelTrack() && marks_.pointer == Pointer::SizeHor) return;
+    marks_.BringToFront(index);
+    for (QWidget* w : {imgTrack[size_t(index)], static_cast<QWidget*>(imgTab[size_t(index)]),
+                       static_cast<QWidget*>(lblLength[size_t(index)]), static_cast<QWidget*>(imgX[size_t(index)])})
+        w->raise();
+    marks_.Selection().SelTrack = int16_t(index);
+    ResetTags();
+    DoTag();
+    if (y > 0) linJoin->hide();
+    if (marks_.CombineMode && !CombineStep(index, button)) return;
+    if (x > 0 && marks_.SplitMode && button == 1) {
+        SplitWave(index, x);
+    } else {
+        marks_.SplitMode = false;
+        if (!marks_.CombineMode) picWaveInfo->hide();
+    }
+    if (marks_.SkipMouseUp) {
+        marks_.SkipMouseUp = false;
+        return;
+    }
+    cmdWaveStop_Click();
+    ColorTracks(index);
+
+    pagehost::Session& s = State();
+    const int32_t length = marks_.SelectRange(index, s.Wave.WaveWidth, s.Wave.WaveSeconds);
+    marks_.SetLengthText(index, FormatDuration(length));
+    lblLength[size_t(index)]->setText(marks_.Mark(index).lengthText);
+    lblWaveTime->setText(QStringLiteral("0:00"));
+    const pagehost::TrackState& t = s.Tracks;
+    WaveSlide->setMinimum(0);
+    WaveSlide->setMaximum(t.SelEnd);
+    WaveSlide->setMinimum(t.SelStart);
+    SetSlider(t.SelStart);
+    ShowRangeLabels(QStringLiteral("Track ") + QString::number(index + 1));
+    if (button == 2) {
+        linPOS->show();
+        const TrackMark& m = marks_.Mark(index);
+        SetSlider(int(UnitsToSeconds(m.left + x, s.Wave.WaveWidth, s.Wave.WaveSeconds)));
+        WaveSlide_MouseUp();
+    }
+}
+
+void WaveformPage::ShowRangeLabels(const QString& name) {
+    const pagehost::TrackState& t = State().Tracks;
+    lblWaveTrackName->setText(name);
+    lblWaveTrackLength->setText(FormatDuration(t.SelEnd - t.SelStart));
+    lblWaveTrackStart->setText(FormatDuration(t.SelStart) + "/" + FormatDuration(t.SelEnd));
+}
+
+void WaveformPage::imgTrack_DblClick(int index) {
+    if (index < 0 || index >= marks_.Count()) return;
+    cmdWaveStop_Click();
+    imgTrack_MouseUp(index, 1, 0, 0, 0);
+    cmdWavePlay_Click();
+    marks_.SkipMouseUp = true;
+    const double v1 = double(CInt(std::fabs(pictureLeft_) + 100));
+    const double v2 = double(CInt(kViewportWidth + v1 - 200));
+    const TrackMark& m = marks_.Mark(index);
+    if (m.End() <= v2) return;
+    const int32_t step = std::max<int32_t>(1, State().Wave.ScrollStep);
+    // A value beyond the bar's range leaves the view where it is.
+    SetScrollValue(m.left - 1000 > 0 ? int(CInt((m.left - 1000) / step)) : 0);
+    hsWave_Scroll();
+}
+
+void WaveformPage::imgTab_Click(int index) { imgTrack_MouseUp(index, 1, 0, 0, 0); }
+void WaveformPage::lblLength_Click(int index) { imgTrack_MouseUp(index, 1, 0, 0, 0); }
+
+void WaveformPage::ColorTracks(int currentTrack) {
+    marks_.ColorTracks(currentTrack, pictureLeft_);
+    PlaceTabs();
+}
+
+void WaveformPage::ResetTags() {
+    marks_.ResetTags();
+    PlaceTabs();
+}
+
+void WaveformPage::MoveTag(int tagIndex, double leftValue) {
+    marks_.MoveTag(tagIndex, leftValue);
+    PlaceMark(tagIndex);
+}
+
+void WaveformPage::DoTag() {
+    marks_.DoTag(pictureLeft_);
+    PlaceTabs();
+}
+
+void WaveformPage::cmdWaveSplit_Click() {
+    if (!marks_.SplitMode) {
+        marks_.SplitMode = true;
+        lblWaveDo->setText(QStringLiteral("Click where you want to split tracks or click Split to cancel."));
+        picWaveInfo->show();
+    } else {
+        marks_.SplitMode = false;
+        picWaveInfo->hide();
+    }
+}
+
+void WaveformPage::hsWave_Change() {
+    UserScrolled = true;
+    hsWave_Scroll();
+}
+
+void WaveformPage::hsWave_Scroll() {
+    pictureLeft_ = PictureLeft(State().Wave.ScrollStep, hsWave->value());
+    PlacePicture();
+    DoTag();
+}
+
+bool WaveformPage::SetScrollValue(int value) {
+    if (value < hsWave->minimum() || value > hsWave->maximum()) return false;
+    hsWave->setValue(value);
+    return true;
+}
+
+void WaveformPage::SplitWave(int, double) {}
+bool WaveformPage::CombineStep(int, int) { return true; }
+void WaveformPage::cmdWaveCombine_Click() {}
+void WaveformPage::imgX_Click(int) {}
+
+// ------------------------------------------------------------------ playing
+
+void WaveformPage::SetSlider(int value) {
+    // The old slider refused a value outside its range; that step is skipped.
+    if (value >= WaveSlide->minimum() && value <= WaveSlide->maximum()) WaveSlide->setValue(value);
+}
+
+void WaveformPage::cmdWavePlay_Click() {
+    const pagehost::Session& s = State();
+    if (!host_.Player().PlayFile(s.Recording.RecordingFile)) {
+        cmdWaveStop_Click();
+        return;
+    }
+    host_.Player().SeekTo(s.Tracks.SelStart);
+    WaveformTimer(true, s.Tracks.SelStart);
+}
+
+void WaveformPage::cmdWaveStop_Click() {
+    linPOS->hide();
+    SetSlider(0);
+    host_.Player().StopPlayback();
+    timWaveform->stop();
+}
+
+void WaveformPage::StartPlay(double x) {
+    cmdWaveStop_Click();
+    pagehost::Session& s = State();
+    s.Tracks.SelEnd = s.Wave.WaveSeconds;
+    s.Tracks.SelStart = 0;
+    lblWaveTime->setText(QStringLiteral("0:00"));
+    linPOS->show();
+    for (int i = 0; i < marks_.Count(); ++i) imgTab[size_t(i)]->setPixmap(imgReg->pixmap());
+    WaveSlide->setMinimum(s.Tracks.SelStart);
+    WaveSlide->setMaximum(s.Tracks.SelEnd);
+    SetSlider(int(UnitsToSeconds(x, s.Wave.WaveWidth, s.Wave.WaveSeconds)));
+    WaveSlide_MouseUp();
+    ShowRangeLabels(QStringLiteral("(entire recording)"));
+}
+
+void WaveformPage::picWave_MouseUp(int button, int /*shift*/, double x, double /*y*/) {
+    marks_.Selection().SelTrack = -1;
+    DoTag();
+    if (marks_.CombineMode) {
+        marks_.CombineMode = false;
+        ColorTracks(marks_.CombineFirst);
+        picWaveInfo->hide();
+    }
+    if (marks_.SplitMode) marks_.SplitMode = false;
+    pagehost::Session& s = State();
+    if (button == 1) {
+        cmdWaveStop_Click();
+        s.Tracks.SelEnd = s.Wave.WaveSeconds;
+        s.Tracks.SelStart = 0;
+        lblWaveTime->setText(QStringLiteral("0:00"));
+        linPOS->hide();
+        ColorTracks(-1);
+        WaveSlide->setMinimum(0);
+        WaveSlide->setMaximum(s.Tracks.SelEnd);
+        SetSlider(0);
+        ShowRangeLabels(QStringLiteral("(entire recording)"));
+    } else if (button == 2) {
+        StartPlay(x);
+    }
+}
+
+void WaveformPage::WaveSlide_MouseDown() { timWaveform->stop(); }
+
+void WaveformPage::WaveSlide_MouseUp() {
+    audio::AudioPlay& player = host_.Player();
+    player.StopPlayback();
+    if (!player.PlayFile(State().Recording.RecordingFile)) {
+        cmdWaveStop_Click();
+        return;
+    }
+    const int from = WaveSlide->value();
+    player.SeekTo(from);
+    WaveformTimer(true, from);
+}
+
+void WaveformPage::timWaveform_Timer() { WaveformTimer(false, 0); }
+
+void WaveformPage::WaveformTimer(bool jump, int playFrom) {
+    audio::AudioPlay& player = host_.Player();
+    pagehost::Session& s = State();
+    const double pos = jump ? playFrom : player.PlayPosition();
+    linPOS->show();
+    // The end of the range; a length that rounds up is never reached, so a player that has
+    // nothing left to play ends it too.
+    const bool ended = pos >= s.Tracks.SelEnd || (!jump && player.PlayLength() == 0);
+    if (ended) {
+        timWaveform->stop();
+        player.StopPlayback();
+        SetSlider(0);
+        linPOS->hide();
+    }
+    SetSlider(int(CInt(pos)));
+    const double visLeft = std::fabs(pictureLeft_) + 100;
+    const double visRight = kViewportWidth + visLeft - 200;
+    lblWaveTime->setText(FormatDuration(int(CInt(pos - s.Tracks.SelStart))));
+    const double seconds = std::max(1, s.Wave.WaveSeconds);
+    double x;
+    if (jump) {
+        UserScrolled = false;
+        x = playFrom / seconds * s.Wave.WaveWidth;
+        if (!ended) timWaveform->start();
+    } else {
+        x = player.PlayPosition() / seconds * s.Wave.WaveWidth;
+    }
+    linPOS->move(ToPixels(x), linPOS->y());
+    const int32_t step = std::max<int32_t>(1, s.Wave.ScrollStep);
+    if (jump) {
+        if (x < visLeft || x > visRight) {
+            SetScrollValue(int(CInt(x / step)));
+            hsWave_Scroll();
+        }
+    } else if (x > 1000 && !ScrollKeyHeld) {
+        if (visRight < 8000) x += 300;  // look-ahead for the comparisons only
+        const int small = hsWave->singleStep();
+        if (!UserScrolled) {
+            if (x >= visRight && SetScrollValue(hsWave->value() + small)) hsWave_Scroll();
+            if (x > 1000 && x <= visLeft && SetScrollValue(hsWave->value() - small)) hsWave_Scroll();
+        } else if (std::fabs(x - visRight) < 300) {
+            if (SetScrollValue(hsWave->value() + small)) hsWave_Scroll();
+            UserScrolled = false;
+        }
+    }
+    picWaveform->update();
+}
+
+void WaveformPage::SetPointer(Pointer pointer) {
+    // The page holds at most one override: changed or restored, never stacked.
+    const bool held = marks_.pointer != Pointer::Default;
+    if (pointer == Pointer::Default) {
+        if (held) QGuiApplication::restoreOverrideCursor();
+    } else {
+        const QCursor cursor(pointer == Pointer::SizeHor ? Qt::SizeHorCursor : Qt::SizeAllCursor);
+        if (held) QGuiApplication::changeOverrideCursor(cursor);
+        else QGuiApplication::setOverrideCursor(cursor);
+    }
+    marks_.pointer = pointer;
+}
+
+void WaveformPage::picSlider_MouseMove() { SetPointer(Pointer::Default); }
+void WaveformPage::picWave_MouseMove() { SetPointer(Pointer::Default); }
+void WaveformPage::picWaveform_MouseMove() { SetPointer(Pointer::Default); }
+
+// ------------------------------------------------------------------ events
+
+bool WaveformPage::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == cmdAddTrack) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (type == QEvent::MouseButtonPress && me->button() != Qt::LeftButton) return true;
+        if (type == QEvent::MouseButtonRelease && cmdAddTrack->isEnabled() &&
+            cmdAddTrack->rect().contains(me->position().toPoint())) {
+            // After the button has taken its release, so a box it shows finds it raised.
+            QMetaObject::invokeMethod(this, [this] { cmdAddTrack_MouseUp(); }, Qt::QueuedConnection);
+            return me->button() != Qt::LeftButton;
+        }
+        return false;
+    }
+    if (watched == hsWave) {
+        if (type == QEvent::KeyPress) ScrollKeyHeld = true;
+        else if (type == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            ScrollKeyHeld = false;
+        return false;
+    }
+    if (type == QEvent::MouseMove) {
+        if (watched == picSlider) picSlider_MouseMove();
+        else if (watched == picWave) picWave_MouseMove();
+        else if (watched == picWaveform) picWaveform_MouseMove();
+        return false;
+    }
+    if (watched == picWave && type == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        picWave_MouseUp(ButtonNumber(me->button()), ShiftNumber(me->modifiers()),
+                        ToTwips(me->position().x()), ToTwips(me->position().y()));
+        return true;
+    }
+    const int index = MarkIndexOf(watched);
+    if (index < 0 || index >= marks_.Count()) return false;
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (watched == imgTrack[size_t(index)]) {
+        if (type == QEvent::MouseButtonRelease) {
+            // Picture-local pixel × 15 − the mark's left; a held mark keeps its moves, so X may
+            // go negative.
+            const QPointF onPicture = imgTrack[size_t(index)]->mapTo(picWave, me->position());
+            imgTrack_MouseUp(index, ButtonNumber(me->button()), ShiftNumber(me->modifiers()),
+                             ToTwips(onPicture.x()) - marks_.Mark(index).left, ToTwips(onPicture.y()));
+            return true;
+        }
+        if (type == QEvent::MouseButtonDblClick) {
+            imgTrack_DblClick(index);
+            return true;
+        }
+        if (type == QEvent::MouseButtonPress) return true;
+    } else if (watched == imgTab[size_t(index)] || watched == lblLength[size_t(index)]) {
+        if (type == QEvent::MouseButtonPress) return true;
+        if (type == QEvent::MouseButtonRelease && static_cast<QWidget*>(watched)->rect().contains(
+                                                      me->position().toPoint())) {
+            if (watched == imgTab[size_t(index)]) imgTab_Click(index);
+            else lblLength_Click(index);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace tracks

@@ -1,22 +1,64 @@
 #pragma once
 // The waveform page (picWaveform): the recording drawn, its track marks, detection and playing.
-// The check box that switches automatic detection lives on the profile page's panel but
-// belongs to the detection, so this page builds and owns it.
+// The model (summaries, picture, detection, marks) lives beside it without widgets; this page
+// mirrors it into controls. The check box that switches automatic detection lives on the
+// profile page's panel but belongs to the detection, so this page builds and owns it.
 #include "pagehost/page.h"
 #include "pagehost/wizard_page.h"
+#include "tracks/detection.h"
+#include "tracks/track_marks.h"
+#include "tracks/wave_file.h"
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QObject>
+#include <QSlider>
+#include <QWidget>
+#include <functional>
+#include <vector>
 
 class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+class QToolButton;
 
-namespace pagehost { class WizardHost; }
+namespace pagehost { class WizardHost; struct Session; }
 
 namespace tracks {
+
+// The waveform picture: shows the persistent image; its marks and lines are its children.
+class WavePicture : public QWidget {
+public:
+    explicit WavePicture(QWidget* parent);
+    void SetImage(const QImage* image) { image_ = image; update(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const QImage* image_ = nullptr;
+};
+
+// The play slider reports the press and release of the mouse wherever it lands (the handle or
+// the groove), after the slider has moved.
+class WaveSlider : public QSlider {
+public:
+    explicit WaveSlider(QWidget* parent);
+    std::function<void()> onMouseDown, onMouseUp;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
 
 class WaveformPage : public QObject, public pagehost::WizardPage {
     Q_OBJECT
 public:
     explicit WaveformPage(pagehost::WizardHost& host, QObject* parent = nullptr);
+    ~WaveformPage() override;
 
     pagehost::Page Id() const override { return pagehost::Page::Waveform; }
     // From the record page: reads and draws the take, proposes the marks. False when the
@@ -27,28 +69,139 @@ public:
     // A new recording: the marks go.
     void Reset() override { UnloadTrackMarks(); }
 
-    // Reads the finished recording; false when its header is not accepted.
+    // Reads and draws the finished recording; false when its header is not accepted. Holds the
+    // busy scope, with Back, Next and Exit disabled, while it reads.
     bool LoadWaveform();
-    // After a successful load: draw, select the whole recording, detect the tracks.
+    void LoadWaveFormFileData(const QString& fileName);
+    // Draws the recording whose samples `layout` places.
+    void GraphWave(const QString& fileName, const RecordingLayout& layout);
+    // After a successful load: the scroll bar, the whole recording selected, the tracks detected.
     void ShowLoadedWaveform();
+    // Sets up hsWave for the drawn width.
+    void SetWaveform();
     // Enables (true) or disables the play, stop, slide, combine, split and add buttons.
     void DisableWaveformButtons(bool enable);
-    // Reads the track-detection options at start-up.
-    void DetectTracksLoad();
-    // Stops playback of the recording.
-    void cmdWaveStop_Click();
-    // Whether the first track mark is shown.
-    bool FirstTrackMarkVisible() const;
-    // Removes every track mark but the first and hides the first.
-    void UnloadTrackMarks();
 
+    // Detection.
+    void DetectTracksLoad();
+    void DetectTracks();
+    void cmdTrackOptions_Click();
+    void cmdResetTracks_Click();
     // The automatic-detection switch; setting it from code runs its handler when it changes.
     void SetAutoSplit(bool on);
     void chkAutoSplit_Click();
+
+    // Marks.
+    bool FirstTrackMarkVisible() const;
+    // Removes every track mark but the first and hides the first.
+    void UnloadTrackMarks();
+    int AddTrack(double trackStart, double trackEnd);
+    void cmdAddTrack_MouseUp();
+    // Selecting a mark; X and Y in units inside the mark (made-up calls pass 0, 0).
+    void imgTrack_MouseUp(int index, int button, int shift, double x, double y);
+    void imgTrack_DblClick(int index);
+    void imgTab_Click(int index);
+    void lblLength_Click(int index);
+    void ColorTracks(int currentTrack);
+    void ResetTags();
+    void MoveTag(int tagIndex, double leftValue);
+    void DoTag();
+    void cmdWaveSplit_Click();
+    void hsWave_Change();
+    void hsWave_Scroll();
+    // Splitting, combining and deleting marks belong to the next step of the page.
+    void SplitWave(int index, double x);
+    bool CombineStep(int index, int button);
+    void cmdWaveCombine_Click();
+    void imgX_Click(int index);
+
+    // Playing.
+    void cmdWavePlay_Click();
+    void cmdWaveStop_Click();
+    void StartPlay(double x);
+    void WaveformTimer(bool jump, int playFrom);
+    void timWaveform_Timer();
+    void picWave_MouseUp(int button, int shift, double x, double y);
+    void WaveSlide_MouseDown();
+    void WaveSlide_MouseUp();
+    void picSlider_MouseMove();
+    void picWave_MouseMove();
+    void picWaveform_MouseMove();
+
+    // The picture's left edge in units (150 − ScrollStep × scroll value).
+    double PictureLeftEdge() const { return pictureLeft_; }
+    const TrackMarks& Marks() const { return marks_; }
+    const WaveSummary& Summary() const { return summary_; }
+    const QImage& Picture() const { return picture_; }
+    // The application-wide pointer, mirrored in the model.
+    void SetPointer(Pointer pointer);
+
+    bool UserScrolled = false;
+    bool ScrollKeyHeld = false;
+    // How often the load lets waiting events run, in ms (tests use 0: a turn at every block).
+    int loadTurnMs = 50;
+
     QCheckBox* chkAutoSplit = nullptr;
+    QWidget* picWaveform = nullptr;
+    QFrame* picSlider = nullptr;
+    WavePicture* picWave = nullptr;
+    QWidget* picLoading = nullptr;
+    QLabel* lblLoadWave = nullptr;
+    QScrollBar* hsWave = nullptr;
+    QFrame* linPOS = nullptr;
+    QFrame* linJoin = nullptr;
+    QPushButton* cmdWavePlay = nullptr;
+    QPushButton* cmdWaveStop = nullptr;
+    WaveSlider* WaveSlide = nullptr;
+    QLabel* lblWaveTime = nullptr;
+    QLabel* lblWaveTrackName = nullptr;
+    QLabel* lblWaveTrackLength = nullptr;
+    QLabel* lblWaveTrackStart = nullptr;
+    QTimer* timWaveform = nullptr;
+    QPushButton* cmdAddTrack = nullptr;
+    QPushButton* cmdWaveCombine = nullptr;
+    QPushButton* cmdWaveSplit = nullptr;
+    QPushButton* cmdTrackOptions = nullptr;
+    QPushButton* cmdResetTracks = nullptr;
+    QFrame* picWaveInfo = nullptr;
+    QLabel* lblWaveDo = nullptr;
+    QLabel* imgReg = nullptr;
+    QLabel* imgSel = nullptr;
+    QLabel* imgCombine = nullptr;
+    // Mark i's controls (object name + index: "imgTrack0", "imgTab0", ...).
+    std::vector<QWidget*> imgTrack;
+    std::vector<QLabel*> imgTab;
+    std::vector<QLabel*> lblLength;
+    std::vector<QToolButton*> imgX;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    pagehost::Session& State();
+    void CreateMarkControls(int index);
+    void DestroyMarkControls(int index);
+    // Puts mark i's controls where the model says and gives its tab its picture.
+    void PlaceMark(int index);
+    void PlaceTabs();
+    void PlacePicture();
+    void ShowRangeLabels(const QString& name);
+    void SetSlider(int value);
+    bool SetScrollValue(int value);
+    void LoadProgress(double done);
+    // Which mark a widget belongs to, -1 for none.
+    int MarkIndexOf(QObject* widget) const;
+
     pagehost::WizardHost& host_;
+    TrackMarks marks_;
+    DetectionSettings detection_;
+    WaveSummary summary_;
+    QImage picture_;
+    double pictureLeft_ = 150;
+    bool loading_ = false;
+    // The load's monotonic clock and when the text and the event loop last had their turn.
+    QElapsedTimer loadClock_;
+    qint64 lastTextMs_ = 0, lastEventsMs_ = 0;
 };
 
 }  // namespace tracks

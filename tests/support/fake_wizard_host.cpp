@@ -57,7 +57,7 @@ pagehost::Session& FakeWizardHost::State() { return session; }
 audio::AudioRecord& FakeWizardHost::Recorder() {
     return recorderOverride ? *recorderOverride : recorder;
 }
-audio::AudioPlay& FakeWizardHost::Player() { return player; }
+audio::AudioPlay& FakeWizardHost::Player() { return playerOverride ? *playerOverride : player; }
 void FakeWizardHost::ShowTutorialPage() { calls << "ShowTutorialPage"; }
 void FakeWizardHost::StartHelp(const QString& topicUrl) { calls << "StartHelp(" + topicUrl + ")"; }
 bool FakeWizardHost::UnloadMainWindow() {

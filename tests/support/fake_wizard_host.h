@@ -55,6 +55,8 @@ public:
     // When set, Recorder() answers this one (a real recorder for sound-server tests).
     audio::AudioRecord* recorderOverride = nullptr;
     FakePlayer player;
+    // When set, Player() answers this one (a real player for sound-server tests).
+    audio::AudioPlay* playerOverride = nullptr;
     pagehost::Session session;
     // Every call into the host that moves pages, in order: "ShowTutorialPage", "RunNext",
     // "EnterPage(picWaveform)", "ShowPage(picRecord)", "StartHelp(topic)", ...

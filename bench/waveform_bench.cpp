@@ -1,0 +1,242 @@
+// How fast the waveform page is ready after a recording, against reading the file with cat.
+// Generated recordings (16-bit stereo 44100 Hz: 15 loud stretches with 9-s gaps of hiss) of 60
+// and 120 minutes are kept in the cache folder between runs. For each it prints the median of 5
+// runs of `cat file > /dev/null`, the median of 5 runs of "page ready" (LoadWaveform,
+// SetWaveform, the whole recording selected, DetectTracks, on the real page offscreen), their
+// ratio and the tracks found; then the process's peak resident size (VmHWM).
+//   waveform_bench [cache folder]
+// Targets: 60 min ready in ≤ 0.3 s and ≤ 5× cat; VmHWM ≤ 150 MB after 120 min; 15 tracks.
+#include "common/message_box.h"
+#include "pagehost/session.h"
+#include "pagehost/wizard_host.h"
+#include "platform/audio/audio.h"
+#include "settings/settings_store.h"
+#include "tracks/waveform_page.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kSongs = 15;
+constexpr int kGapSeconds = 9;
+
+// 9 s of hiss, then each song followed by 9 s of hiss.
+bool Generate(const QString& path, int minutes) {
+    const int64_t total = int64_t(minutes) * 60 * kRate;
+    const int64_t gap = int64_t(kGapSeconds) * kRate;
+    const int64_t song = (total - gap * (kSongs + 1)) / kSongs;
+    std::FILE* f = std::fopen(QFile::encodeName(path + ".part").constData(), "wb");
+    if (!f) return false;
+    auto put32 = [&](uint32_t v) {
+        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        std::fwrite(b, 1, 4, f);
+    };
+    auto put16 = [&](uint16_t v) {
+        const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+        std::fwrite(b, 1, 2, f);
+    };
+    const uint32_t dataBytes = uint32_t(total * 4);
+    std::fwrite("RIFF", 1, 4, f);
+    put32(36 + dataBytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(kRate);
+    put32(kRate * 4);
+    put16(4);
+    put16(16);
+    std::fwrite("data", 1, 4, f);
+    put32(dataBytes);
+
+    // A 100 Hz tone (a whole number of periods per unit at 20, 35 and 50 units per second
+    // would read as silence to a one-frame-per-unit drawing) and a small hiss.
+    std::vector<int16_t> period(441);
+    for (size_t i = 0; i < period.size(); ++i)
+        period[i] = int16_t(std::lround(12000 * std::sin(2 * std::numbers::pi * double(i) / 441)));
+    std::vector<int16_t> block;
+    block.reserve(1 << 20);
+    uint32_t noise = 12345;
+    for (int64_t frame = 0; frame < total; ++frame) {
+        const int64_t inCycle = frame < gap ? -1 : (frame - gap) % (song + gap);
+        const bool loud = inCycle >= 0 && inCycle < song && (frame - gap) / (song + gap) < kSongs;
+        int16_t v;
+        if (loud) {
+            v = period[size_t(frame % 441)];
+        } else {
+            noise = noise * 1664525u + 1013904223u;
+            v = int16_t(int(noise >> 23) % 301 - 150);
+        }
+        block.push_back(v);
+        block.push_back(v);
+        if (block.size() >= (1 << 20)) {
+            std::fwrite(block.data(), 2, block.size(), f);
+            block.clear();
+        }
+    }
+    std::fwrite(block.data(), 2, block.size(), f);
+    const bool ok = std::fclose(f) == 0;
+    return ok && QFile::rename(path + ".part", path);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double CatSeconds(const QString& path) {
+    QProcess cat;
+    cat.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    cat.start(QStringLiteral("cat"), {path});
+    cat.waitForFinished(-1);
+    return t.nsecsElapsed() / 1e9;
+}
+
+long VmHwmKb() {
+    long kb = -1;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+        std::fclose(f);
+    }
+    return kb;
+}
+
+// Every box answers OK and is counted.
+class QuietMessages : public common::MessageService {
+public:
+    int Show(const common::MessageRequest&) override {
+        ++shown;
+        return common::vbOK;
+    }
+    int shown = 0;
+};
+
+// The main window's part, enough for the page.
+class BenchHost : public pagehost::WizardHost {
+public:
+    BenchHost() : player_(audio::CreatePlayer()) {
+        window_.resize(640, 480);
+        for (int i = 0; i < pagehost::kPageCount; ++i) {
+            auto* panel = new QWidget(&window_);
+            panel->setGeometry(0, 0, 640, 440);
+            panel->hide();
+            panels_[pagehost::Page(i)] = panel;
+        }
+    }
+    QWidget* OwnerWindow() override { return &window_; }
+    QWidget* Panel(pagehost::Page page) override { return panels_.at(page); }
+    bool IsPageVisible(pagehost::Page page) override { return !panels_.at(page)->isHidden(); }
+    void ShowPage(pagehost::Page page) override { panels_.at(page)->show(); }
+    void HidePage(pagehost::Page page) override { panels_.at(page)->hide(); }
+    bool EnterPage(pagehost::Page) override { return true; }
+    void EnableNext(bool) override {}
+    void EnableBack(bool) override {}
+    void EnableExit(bool) override {}
+    bool IsNextEnabled() override { return true; }
+    void SetNextCaption(const QString&) override {}
+    void FocusNext() override {}
+    void RunNext() override {}
+    pagehost::Session& State() override { return session; }
+    audio::AudioRecord& Recorder() override {
+        if (!recorder_) recorder_ = audio::CreateRecorder();
+        return *recorder_;
+    }
+    audio::AudioPlay& Player() override { return *player_; }
+    void ShowTutorialPage() override {}
+    void StartHelp(const QString&) override {}
+
+    pagehost::Session session;
+
+private:
+    QWidget window_;
+    std::map<pagehost::Page, QWidget*> panels_;
+    std::unique_ptr<audio::AudioRecord> recorder_;
+    std::unique_ptr<audio::AudioPlay> player_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString cache = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (cache.isEmpty()) {
+        const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+        cache = (xdg.isEmpty() ? QDir::homePath() + "/.cache" : xdg) + "/platterwise-bench";
+    }
+    QDir().mkpath(cache);
+    QTemporaryDir settingsDir;
+    settings::SetSettingsFilePath(settingsDir.filePath("settings.xml"));
+    QuietMessages messages;
+    common::SetMessageService(&messages);
+
+    bool ok = true;
+    for (const int minutes : {60, 120}) {
+        const QString path = cache + QString("/waveform-%1min.wav").arg(minutes);
+        const qint64 size = 44 + qint64(minutes) * 60 * kRate * 4;
+        if (QFileInfo(path).size() != size) {
+            std::printf("generating %s\n", qPrintable(path));
+            std::fflush(stdout);
+            if (!Generate(path, minutes)) {
+                std::printf("cannot write %s\n", qPrintable(path));
+                return 2;
+            }
+        }
+        std::vector<double> cat, ready;
+        CatSeconds(path);  // the file in the page cache for both
+        for (int i = 0; i < 5; ++i) cat.push_back(CatSeconds(path));
+
+        BenchHost host;
+        host.session.Recording.RecordingFile = path;
+        tracks::WaveformPage page(host);
+        page.SetAutoSplit(true);
+        int found = 0;
+        int boxes = 0;
+        for (int i = 0; i < 5; ++i) {
+            messages.shown = 0;
+            QElapsedTimer t;
+            t.start();
+            const bool loaded = page.LoadWaveform();
+            if (loaded) {
+                page.SetWaveform();
+                page.picWave_MouseUp(1, 0, 0, 0);
+                page.DetectTracks();
+            }
+            ready.push_back(t.nsecsElapsed() / 1e9);
+            found = loaded && page.FirstTrackMarkVisible() ? page.Marks().Count() : 0;
+            boxes = messages.shown;
+        }
+        const double catMedian = Median(cat), readyMedian = Median(ready);
+        std::printf("%3d min: cat %.3f s, page ready %.3f s, ratio %.2f, tracks found %d%s\n",
+                    minutes, catMedian, readyMedian, readyMedian / catMedian, found,
+                    boxes ? " (No Recording box)" : "");
+        if (found != kSongs) ok = false;
+        if (minutes == 60 && (readyMedian > 0.3 || readyMedian > 5 * catMedian)) ok = false;
+    }
+    const long hwm = VmHwmKb();
+    std::printf("VmHWM after 120 min: %.1f MB\n", hwm / 1024.0);
+    if (hwm < 0 || hwm > 150 * 1024) ok = false;
+    std::printf("%s\n", ok ? "targets met" : "TARGETS MISSED (60 min: ≤ 0.3 s and ≤ 5× cat; "
+                                             "VmHWM ≤ 150 MB; 15 tracks)");
+    common::SetMessageService(nullptr);
+    return ok ? 0 : 1;
+}

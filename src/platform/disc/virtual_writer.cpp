@@ -1,0 +1,389 @@
+// The virtual writer: a CD writer in a folder. Its tray file says whether a disc is in and
+// blank; a write turns the project into a CD-DA image (disc-NNN.bin, little-endian, each track
+// padded to whole sectors) and its cue sheet. Every call is logged to calls.jsonl, so tests see
+// what the program asked in which order. Faults can be forced from the configuration.
+#include "platform/disc/disc.h"
+#include "platform/disc/project.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace disc {
+
+namespace {
+
+struct VirtualConfig {
+    QString path;
+    QString folder;
+    QStringList writers{QStringLiteral("Quorvane Virtual CD-R")};
+    QList<int> speeds;
+    bool underrun = true;
+    int64_t capacity = kCd80Capacity;
+    double pace = 0;
+    QString fail;     // init | nowriter | start | track:N | warning:N | crash:N
+    int failTrack = 0;
+    EngineError failError;
+};
+
+// A list key: "a, b" as QSettings reads it unquoted, or one quoted text with commas.
+QStringList ListValue(const QSettings& ini, const QString& key) {
+    QStringList items;
+    for (const QString& part : ini.value(key).toStringList())
+        for (const QString& item : part.split(','))
+            if (!item.trimmed().isEmpty()) items << item.trimmed();
+    return items;
+}
+
+VirtualConfig ReadConfig(const QString& path) {
+    VirtualConfig c;
+    c.folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/virtual-writer";
+    c.path = path;
+    if (path.isEmpty() || !QFileInfo::exists(path)) return c;
+    QSettings ini(path, QSettings::IniFormat);
+    c.folder = ini.value("folder", c.folder).toString();
+    if (ini.contains("writers")) c.writers = ListValue(ini, "writers");
+    for (const QString& s : ListValue(ini, "speeds")) c.speeds << s.toInt();
+    c.underrun = ini.value("underrun", true).toBool();
+    c.capacity = ini.value("capacity", qlonglong(kCd80Capacity)).toLongLong();
+    c.pace = ini.value("pace", 0).toDouble();
+    c.fail = ini.value("fail").toString();
+    const int colon = c.fail.indexOf(':');
+    if (colon > 0) {
+        c.failTrack = c.fail.mid(colon + 1).toInt();
+        c.fail = c.fail.left(colon);
+    }
+    EngineError& e = c.failError;
+    e.ErrorKind = ini.value("error_kind", 1).toInt();
+    e.ErrorText = ini.value("error_text", "Forced failure").toString();
+    e.DeviceErrorInfo.DeviceErrorCode = ini.value("error_code", 0x2000103).toInt();
+    e.DeviceErrorInfo.DeviceText1 = ini.value("error_text1", "Forced failure").toString();
+    e.DeviceErrorInfo.DeviceText2 = ini.value("error_text2", "FAILURE").toString();
+    e.DeviceErrorInfo.DeviceText3 = ini.value("error_text3", "").toString();
+    e.FileErrorInfo.FileErrorCode = e.DeviceErrorInfo.DeviceErrorCode;
+    e.FileErrorInfo.FileErrorText = e.ErrorText;
+    e.SystemErrorCode = e.DeviceErrorInfo.DeviceErrorCode;
+    return c;
+}
+
+QString Msf(int64_t blocks) {
+    return QStringLiteral("%1:%2:%3")
+        .arg(blocks / (60 * kBlocksPerSecond), 2, 10, QChar('0'))
+        .arg((blocks / kBlocksPerSecond) % 60, 2, 10, QChar('0'))
+        .arg(blocks % kBlocksPerSecond, 2, 10, QChar('0'));
+}
+
+class VirtualBurner;
+
+class CallLog {
+public:
+    explicit CallLog(QString path) : path_(std::move(path)) {}
+    void Append(const QString& name, const QString& args, const QString& result) {
+        QFile f(path_);
+        if (!f.open(QIODevice::Append | QIODevice::WriteOnly)) return;
+        f.write(QStringLiteral("{\"call\":%1,\"args\":%2,\"result\":%3}\n")
+                    .arg(JsonText(name), args, result)
+                    .toUtf8());
+    }
+
+private:
+    QString path_;
+};
+
+class VirtualDevice : public Device {
+public:
+    VirtualDevice(const VirtualConfig& config, CallLog& log, QString name, int index)
+        : config_(config), log_(log), name_(std::move(name)), index_(index) {}
+
+    QString TrayPath() const { return config_.folder + "/tray"; }
+    QString Tray() const {
+        QFile f(TrayPath());
+        if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("blank");
+        const QString state = QString::fromUtf8(f.readAll()).trimmed();
+        return state.isEmpty() ? QStringLiteral("blank") : state;
+    }
+    void SetTray(const QString& state) {
+        QFile f(TrayPath());
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(state.toUtf8() + "\n");
+    }
+
+    bool IsWriter() override { return true; }
+    QString DeviceName() override { return name_; }
+    bool Supports(int feature) override {
+        const bool yes = feature == 57 && config_.underrun;
+        log_.Append("Supports", QStringLiteral("[%1,%2]").arg(index_).arg(feature), yes ? "true" : "false");
+        return yes;
+    }
+    void RefreshDevice(int flags) override {
+        tray_ = Tray();
+        // Another disc may have been put in: its capacity is read anew.
+        capacity_ = config_.capacity;
+        if (!config_.path.isEmpty() && QFileInfo::exists(config_.path))
+            capacity_ = QSettings(config_.path, QSettings::IniFormat).value("capacity", qlonglong(capacity_)).toLongLong();
+        log_.Append("RefreshDevice", QStringLiteral("[%1,%2]").arg(index_).arg(flags), JsonText(tray_));
+    }
+    int SpeedCount() override { return int(config_.speeds.size()); }
+    int SpeedAt(int index) override {
+        return index >= 0 && index < config_.speeds.size() ? config_.speeds[index] : 0;
+    }
+    DiscMedia Disc() override {
+        DiscMedia m;
+        m.DiscPresent = tray_ != "none";
+        m.MediaStateA = m.DiscPresent ? 1 : 0;
+        m.MediaStateB = tray_ == "written" ? 1 : 0;
+        return m;
+    }
+    int64_t MediaCapacity(int) override { return tray_ == "none" ? 0 : capacity_; }
+    void EjectDisc() override {
+        log_.Append("EjectDisc", QStringLiteral("[%1]").arg(index_), "null");
+        SetTray("none");
+        tray_ = "none";
+    }
+
+private:
+    const VirtualConfig& config_;
+    CallLog& log_;
+    QString name_;
+    int index_;
+    QString tray_ = QStringLiteral("blank");
+    int64_t capacity_ = config_.capacity;
+};
+
+class VirtualEngine : public ProjectEngine {
+public:
+    VirtualEngine(const VirtualConfig& config, CallLog& log) : config_(config), log_(log) {}
+
+    void StartWrite(Device* device, bool& ok) override {
+        auto* dev = dynamic_cast<VirtualDevice*>(device);
+        ok = dev && config_.fail != "start" && !tracks_.empty() && BeginWrite();
+        LogCall("StartWrite", QStringLiteral("[%1]").arg(JsonText(dev ? dev->DeviceName() : QString())),
+                ok ? "true" : "false");
+        if (!ok) return;
+        std::vector<ProjectTrack> tracks = tracks_;
+        const int64_t capacity = dev->MediaCapacity(0);
+        const bool test = testMode_;
+        RunWorker([this, tracks, capacity, test, dev]() mutable { Work(tracks, capacity, test, dev); });
+    }
+
+protected:
+    void LogCall(const QString& name, const QString& args, const QString& result) override {
+        log_.Append(name, args, result);
+    }
+
+private:
+    int NextDiscNumber() const {
+        int n = 1;
+        while (QFileInfo::exists(QStringLiteral("%1/disc-%2.bin").arg(config_.folder).arg(n, 3, 10, QChar('0'))))
+            ++n;
+        return n;
+    }
+
+    void Fail(const EngineError& e) { PostEnd(Failed, e); }
+
+    void Work(std::vector<ProjectTrack> tracks, int64_t capacity, bool test, VirtualDevice* device) {
+        PostProgress(0, 0, 0, Preparing, true);
+        EngineError error;
+        if (!CacheTracks(tracks, error)) {
+            if (cancel_) PostEnd(Cancelled);
+            else Fail(error);
+            return;
+        }
+        int64_t blocks = 0, total = 0;
+        for (const ProjectTrack& t : tracks) {
+            blocks += t.Blocks();
+            total += t.Blocks() * kSectorBytes;
+        }
+        if (blocks > capacity) {
+            EngineError e;
+            e.ErrorKind = 1;
+            e.ErrorText = QStringLiteral("The tracks need %1 blocks; the disc holds %2.").arg(blocks).arg(capacity);
+            e.DeviceErrorInfo = {0x20001a0, QStringLiteral("Audio tracks larger than the disc"),
+                                 QStringLiteral("FAILURE"), e.ErrorText};
+            Fail(e);
+            return;
+        }
+
+        const int number = NextDiscNumber();
+        const QString stem = QStringLiteral("disc-%1").arg(number, 3, 10, QChar('0'));
+        const QString binPath = config_.folder + "/" + stem + ".bin";
+        const QString cuePath = config_.folder + "/" + stem + ".cue";
+        std::FILE* bin = nullptr;
+        auto cleanup = [&] {
+            if (bin) std::fclose(bin);
+            bin = nullptr;
+            QFile::remove(binPath + ".part");
+            QFile::remove(cuePath + ".part");
+        };
+        auto ioError = [&](int e, const QString& path) {
+            cleanup();
+            EngineError err;
+            err.ErrorKind = 2;
+            err.FileErrorInfo = {QString::fromLocal8Bit(std::strerror(e)), e, path};
+            err.ErrorText = err.FileErrorInfo.FileErrorText;
+            Fail(err);
+        };
+        if (!test) {
+            QDir().mkpath(config_.folder);
+            bin = std::fopen(QFile::encodeName(binPath + ".part").constData(), "wb");
+            if (!bin) return ioError(errno, binPath + ".part");
+        }
+
+        const auto started = std::chrono::steady_clock::now();
+        int64_t written = 0;
+        auto pace = [&] {
+            if (config_.pace <= 0) return;
+            const double due = double(written) / (kSectorBytes * kBlocksPerSecond * config_.pace);
+            const auto until = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(due));
+            while (std::chrono::steady_clock::now() < until && !cancel_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+
+        PostProgress(0, 1, 0, WritingLeadIn, true);
+        QString cue = QStringLiteral("FILE \"%1.bin\" BINARY\n").arg(stem);
+        std::vector<uint8_t> buffer(kSectorBytes * 441);
+        int64_t offset = 0;
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            const ProjectTrack& t = tracks[i];
+            const int n = int(i) + 1;
+            if (config_.fail == "crash" && config_.failTrack == n) std::abort();
+            if (config_.fail == "warning" && config_.failTrack == n) {
+                if (!AskFileWarning({QStringLiteral("Forced warning"), 0, t.path})) {
+                    cleanup();
+                    if (cancel_) PostEnd(Cancelled);
+                    else Fail(config_.failError);
+                    return;
+                }
+            }
+            cue += QStringLiteral("  TRACK %1 AUDIO\n    INDEX 01 %2\n").arg(n, 2, 10, QChar('0')).arg(Msf(offset));
+            TrackPcm pcm;
+            QString openError;
+            if (!pcm.Open(t, &openError)) {
+                cleanup();
+                EngineError e;
+                e.ErrorKind = 3;
+                e.FileErrorInfo = {openError, 0, t.path};
+                e.ErrorText = openError;
+                Fail(e);
+                return;
+            }
+            const int64_t trackBytes = t.Blocks() * kSectorBytes;
+            int64_t done = 0;
+            PostProgress(total ? int(written * 100 / total) : 0, n, 0, WritingImage, true);
+            if (config_.fail == "track" && config_.failTrack == n) {
+                cleanup();
+                Fail(config_.failError);
+                return;
+            }
+            while (done < trackBytes) {
+                if (cancel_) {
+                    cleanup();
+                    PostEnd(Cancelled);
+                    return;
+                }
+                size_t want = size_t(std::min<int64_t>(trackBytes - done, int64_t(buffer.size())));
+                size_t got = pcm.Read(buffer.data(), want);
+                // Silence pads the track to whole sectors and to its shortest length.
+                if (got < want) std::memset(buffer.data() + got, 0, want - got);
+                if (bin && std::fwrite(buffer.data(), 1, want, bin) != want) return ioError(errno, binPath + ".part");
+                done += int64_t(want);
+                written += int64_t(want);
+                PostProgress(int(written * 100 / total), n, int(done * 100 / trackBytes), WritingImage,
+                             done == trackBytes);
+                pace();
+            }
+            offset += t.Blocks();
+            PostProgress(int(written * 100 / total), n, 100, ClosingTrack, true);
+        }
+        PostProgress(100, int(tracks.size()), 100, WritingLeadOut, true);
+        PostProgress(100, int(tracks.size()), 100, ClosingSession, true);
+        if (cancel_) {
+            cleanup();
+            PostEnd(Cancelled);
+            return;
+        }
+        if (!test) {
+            if (std::fclose(bin) != 0) {
+                bin = nullptr;
+                return ioError(errno, binPath + ".part");
+            }
+            bin = nullptr;
+            QFile cueFile(cuePath + ".part");
+            if (!cueFile.open(QIODevice::WriteOnly) || cueFile.write(cue.toUtf8()) < 0 || !cueFile.flush()) {
+                cueFile.close();
+                return ioError(EIO, cuePath + ".part");
+            }
+            cueFile.close();
+            QFile::remove(binPath);
+            QFile::remove(cuePath);
+            if (!QFile::rename(binPath + ".part", binPath) || !QFile::rename(cuePath + ".part", cuePath))
+                return ioError(EIO, binPath);
+            device->SetTray("written");
+        }
+        PostEnd(Finished);
+    }
+
+    const VirtualConfig& config_;
+    CallLog& log_;
+};
+
+class VirtualBurner : public Burner {
+public:
+    explicit VirtualBurner(VirtualConfig config)
+        : config_(std::move(config)), log_(config_.folder + "/calls.jsonl"), engine_(config_, log_) {
+        QDir().mkpath(config_.folder);
+    }
+
+    bool InitializeEngine(bool flag) override {
+        const bool ok = config_.fail != "init";
+        if (ok && devices_.empty() && config_.fail != "nowriter")
+            for (int i = 0; i < config_.writers.size(); ++i)
+                devices_.push_back(std::make_unique<VirtualDevice>(config_, log_, config_.writers[i], i));
+        log_.Append("InitializeEngine", flag ? "[true]" : "[false]", ok ? "true" : "false");
+        initialised_ = ok;
+        return ok;
+    }
+    Engine* EngineObject() override { return initialised_ ? &engine_ : nullptr; }
+    int DeviceCount() override { return int(devices_.size()); }
+    Device* DeviceItem(int index) override {
+        return index >= 0 && index < int(devices_.size()) ? devices_[size_t(index)].get() : nullptr;
+    }
+
+private:
+    VirtualConfig config_;
+    CallLog log_;
+    VirtualEngine engine_;
+    std::vector<std::unique_ptr<VirtualDevice>> devices_;
+    bool initialised_ = false;
+};
+
+}  // namespace
+
+QString EngineConfigPath() {
+    const QString set = qEnvironmentVariable("DISCWRIGHT_ENGINE_CONFIG");
+    if (!set.isEmpty()) return set;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           "/Quorvane/discwright-engine.ini";
+}
+
+std::unique_ptr<Burner> CreateVirtualBurner(const QString& configPath) {
+    return std::make_unique<VirtualBurner>(ReadConfig(configPath));
+}
+
+std::unique_ptr<Burner> CreateBurner() {
+    const QString config = EngineConfigPath();
+    QString engine = qEnvironmentVariable("DISCWRIGHT_ENGINE");
+    if (engine.isEmpty() && QFileInfo::exists(config))
+        engine = QSettings(config, QSettings::IniFormat).value("engine").toString();
+    if (engine == "virtual") return CreateVirtualBurner(config);
+    return CreateLibburnBurner();
+}
+
+}  // namespace disc

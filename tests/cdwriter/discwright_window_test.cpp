@@ -1,0 +1,621 @@
+// discwright's window on the virtual writer: start-up, the burn list, writers and capacity, the
+// write with its progress, warnings, errors and cancel, and the failure marker and exit code over
+// every way out.
+#include "cdwriter/discwright_fixture.h"
+
+#include "common/message_box.h"
+#include "core/paths.h"
+#include "support/test_files.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace cdtest;
+
+namespace {
+
+constexpr double kMinute = 60;
+
+TEST_F(DiscwrightTest, BurnListThatFitsGoesOnTheCdInOrder) {
+    const QString list = BurnList({{Wav("Track 1.wav", 5), QString("First")},
+                                   {Wav("Track 2.wav", 6), std::nullopt},
+                                   {Wav("Track 3.wav", 7), QString("Third")}});
+    Open("\"" + list + "\"");
+    EXPECT_FALSE(w->picTracks->isHidden());
+    EXPECT_EQ(Items(w->lstTracks), QStringList({"First", "T 2", "Third"}));
+    EXPECT_EQ(w->lstATracks->count(), 0);
+    EXPECT_TRUE(w->lblTPName->isHidden());
+    EXPECT_TRUE(w->cmdNext->isEnabled());
+    EXPECT_EQ(w->Engine->ProjectTrackCount(), 3);
+    EXPECT_TRUE(MarkerExists());
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(DiscwrightTest, TheFirstTrackThatDoesNotFitStaysAvailableWithThoseAfterIt) {
+    writer.Configure({{"capacity", QString::number(75 * 60 * 10)}});  // ten minutes
+    const QString list = BurnList({{Wav("Track 1.wav", 4 * kMinute), QString("One")},
+                                   {Wav("Track 2.wav", 7 * kMinute), QString("Two")},
+                                   {Wav("Track 3.wav", 5), QString("Three")}});
+    Open(list);
+    EXPECT_EQ(Items(w->lstTracks), QStringList({"One"}));
+    EXPECT_EQ(Items(w->lstATracks), QStringList({"Two", "Three"}));
+    EXPECT_EQ(w->lstATracks->currentRow(), 0);
+    EXPECT_EQ(w->lblTPName->text(), "Two");
+    EXPECT_EQ(w->Engine->ProjectTrackCount(), 1);
+    // By hand the right arrow says why.
+    w->cmdAddTrack_Click();
+    EXPECT_EQ(messages.Prompts(), QStringList({"This disc is full. You'll need to create multiple CDs."}));
+    EXPECT_EQ(w->Engine->ProjectTrackCount(), 1);
+}
+
+TEST_F(DiscwrightTest, AMissingBurnListOffersManualEntry) {
+    Open(files.filePath("gone/recording.xml"));
+    EXPECT_FALSE(w->picError->isHidden());
+    EXPECT_EQ(w->lblStartError->text(),
+              "The burn list cannot be found. Click Next to enter track filenames manually, or click Exit to "
+              "return.");
+    ASSERT_TRUE(w->cmdNext->isEnabled());
+    w->cmdNext_Click();
+    EXPECT_TRUE(w->picError->isHidden());
+    EXPECT_FALSE(w->picTracks->isHidden());
+    EXPECT_FALSE(w->cmdNext->isEnabled());
+}
+
+TEST_F(DiscwrightTest, NoArgumentOrNoTracksGiveTheEmptyTrackPage) {
+    for (const QString& arg : {QString(), BurnList({}, "empty.xml")}) {
+        SCOPED_TRACE(arg.toStdString());
+        Open(arg);
+        EXPECT_FALSE(w->picTracks->isHidden());
+        EXPECT_EQ(w->lstATracks->count() + w->lstTracks->count(), 0);
+        EXPECT_FALSE(w->cmdNext->isEnabled());
+    }
+}
+
+TEST_F(DiscwrightTest, WithoutADiscTracksStillFitANominalCdAndTheInsertPanelShows) {
+    writer.SetTray("none");
+    Open(BurnList({{Wav("a.wav", 5), QString("A")}, {Wav("b.wav", 5), QString("B")}}));
+    EXPECT_EQ(Items(w->lstTracks), QStringList({"A", "B"}));
+    EXPECT_EQ(w->DiscCapacity, 0);
+    EXPECT_FALSE(w->picInsertCD->isHidden());
+    EXPECT_EQ(w->barDisc->maximum(), 1);
+    EXPECT_FALSE(w->cmdNext->isEnabled());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    // A blank disc goes in: within a tick of the media timer the page is ready.
+    writer.SetTray("blank");
+    w->timMedia_Timer();
+    EXPECT_TRUE(w->picInsertCD->isHidden());
+    EXPECT_EQ(w->DiscCapacity, 80);
+    EXPECT_TRUE(w->cmdNext->isEnabled());
+}
+
+TEST_F(DiscwrightTest, NoWriterShowsTheStartErrorPage) {
+    for (const char* fail : {"init", "nowriter"}) {
+        SCOPED_TRACE(fail);
+        writer.Configure({{"fail", fail}});
+        Open(BurnList({{Wav("a.wav", 5), QString("A")}}));
+        EXPECT_FALSE(w->picError->isHidden());
+        EXPECT_FALSE(w->imgNoDiscwright->isHidden());
+        EXPECT_EQ(w->lblStartError->text(), "Your computer does not have a compatable CD-Burner installed.");
+        EXPECT_FALSE(w->cmdNext->isEnabled());
+        EXPECT_TRUE(MarkerExists());
+    }
+}
+
+TEST_F(DiscwrightTest, BurnerSettingSelectsTheWriterByExactName) {
+    writer.Configure({{"writers", "Alpha CD-RW,Beta CD-R"}});
+    const struct { const char* setting; int selected; } cases[] = {
+        {nullptr, 0}, {"Beta CD-R", 1}, {"beta cd-r", 0}, {"Gamma", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "NA");
+        QStringList lines{"<XML Version=\"Cobaltmere\">"};
+        if (c.setting)
+            lines << "     <CDRecording>" << QString("          <Param Name=\"Burner\" Value=\"%1\" />").arg(c.setting)
+                  << "     </CDRecording>";
+        lines << "</XML>";
+        testsupport::WriteFile(core::UserDataFolder() + "settings.xml", lines.join("\r\n").toUtf8() + "\r\n");
+        Open(QString());
+        EXPECT_EQ(w->cboRecorder->count(), 2);
+        EXPECT_EQ(w->cboRecorder->currentIndex(), c.selected);
+        EXPECT_EQ(w->Device, w->Engine ? w->Device : nullptr);
+        EXPECT_EQ(w->Device->DeviceName(), c.selected == 0 ? "Alpha CD-RW" : "Beta CD-R");
+    }
+}
+
+TEST_F(DiscwrightTest, SpeedsFastestFirstOrMaxAndTheUnderrunOption) {
+    const struct {
+        QMap<QString, QString> keys;
+        QStringList speeds;
+        QList<int> values;
+        bool underrun;
+    } cases[] = {
+        {{}, {"MAX"}, {0}, true},
+        {{{"speeds", "7056,1764,706"}, {"underrun", "false"}}, {"40.0x", "10.0x", "4.0x"}, {7056, 1764, 706}, false},
+        {{{"speeds", "88"}}, {".5x"}, {88}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speeds.join(",").toStdString());
+        writer.Configure(c.keys);
+        Open(QString());
+        QStringList texts;
+        QList<int> values;
+        for (int i = 0; i < w->cboSpeed->count(); ++i) {
+            texts << w->cboSpeed->itemText(i);
+            values << w->cboSpeed->itemData(i).toInt();
+        }
+        EXPECT_EQ(texts, c.speeds);
+        EXPECT_EQ(values, c.values);
+        EXPECT_EQ(w->cboSpeed->currentIndex(), 0);
+        EXPECT_EQ(w->chkUseBufferProtect->isEnabled(), c.underrun);
+        EXPECT_EQ(w->chkUseBufferProtect->isChecked(), c.underrun);
+    }
+}
+
+TEST_F(DiscwrightTest, CapacityDisplayAgainstTheDisc) {
+    Open(BurnList({{Wav("a.wav", 20 * kMinute), QString("A")}, {Wav("b.wav", 25 * kMinute), QString("B")}}));
+    ASSERT_EQ(w->lstTracks->count(), 2);
+    w->CalcDiscSize();
+    EXPECT_EQ(w->lblDiscUsed->text(), "45 min. used");
+    EXPECT_EQ(w->barDisc->value(), 45);
+    EXPECT_EQ(w->barDisc->maximum(), 80);
+    const QColor normal = w->lblDiscUsed->palette().color(QPalette::WindowText);
+    EXPECT_NE(normal, QColor(255, 0, 0));
+    EXPECT_EQ(w->lblMediaSize->text(), "0:45:00 of 1:19:57");
+
+    // The tracks grow to 81 minutes on a bigger disc, then an 80-minute disc goes in.
+    writer.Configure({{"capacity", QString::number(100 * 60 * 75)}});
+    w->timMedia_Timer();
+    picker.answers << Wav("c.wav", 36 * kMinute);
+    w->cmdAddWave_Click();
+    w->cmdAddTrack_Click();
+    ASSERT_EQ(w->lstTracks->count(), 3);
+    writer.Configure({});
+    w->timMedia_Timer();
+    EXPECT_EQ(w->lblDiscUsed->text(), "81 min. used");
+    EXPECT_EQ(w->lblDiscUsed->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // 81 is above the bar's maximum: the bar stays where the smaller disc left it, full.
+    EXPECT_EQ(w->barDisc->value(), 80);
+    EXPECT_EQ(w->barDisc->maximum(), 80);
+    // The write refuses before it starts.
+    w->cmdNext_Click();
+    EXPECT_EQ(messages.Prompts().last(),
+              "The CD image is larger than the available space.  Please try removing a track, and then try again.");
+    EXPECT_TRUE(w->cmdBack->isEnabled());
+    EXPECT_TRUE(w->cmdCancel->isEnabled());
+    EXPECT_FALSE(w->cmdCancelCD->isEnabled());
+    EXPECT_EQ(writer.CountCalls("StartWrite"), 0);
+}
+
+TEST_F(DiscwrightTest, ListsMoveAndTheProjectFollows) {
+    const QString a = Wav("a.wav", 5), b = Wav("b.wav", 5), c = Wav("c.wav", 5);
+    Open(BurnList({{a, QString("A")}, {b, QString("B")}, {c, QString("C")}}));
+    w->lstTracks->setCurrentRow(0);
+    w->cmdMoveDown_Click();
+    w->cmdMoveDown_Click();
+    EXPECT_EQ(Items(w->lstTracks), QStringList({"B", "C", "A"}));
+    EXPECT_EQ(w->lstTracks->currentRow(), 2);
+    w->cmdMoveUp_Click();
+    EXPECT_EQ(Items(w->lstTracks), QStringList({"B", "A", "C"}));
+    // Removing the last item selects the one before; the item keeps its number and file.
+    w->lstTracks->setCurrentRow(2);
+    w->cmdRemoveTrack_Click();
+    EXPECT_EQ(Items(w->lstTracks), QStringList({"B", "A"}));
+    EXPECT_EQ(w->lstTracks->currentRow(), 1);
+    EXPECT_EQ(Items(w->lstATracks), QStringList({"C"}));
+    EXPECT_EQ(w->lblTPFilename->text(), c);
+    EXPECT_EQ(w->Engine->ProjectTrackCount(), 2);
+    // Written in the list's order, each with its own file.
+    writer.ClearCalls();
+    ASSERT_TRUE(WriteDisc());
+    QStringList added;
+    for (const QJsonObject& call : writer.Calls())
+        if (call.value("call") == "AddFile") added << call.value("args").toArray().at(0).toString();
+    EXPECT_EQ(added, QStringList({b, a}));
+}
+
+TEST_F(DiscwrightTest, AddedFilesShowTheirPathAndRefusedOnesSaySoOnce) {
+    Open(QString());
+    const QString text = files.filePath("notes.mp3");
+    testsupport::WriteFile(text, "no sound in here\n");
+    picker.answers << Wav("My Song.WAV", 5) << text;
+    w->cmdAddWave_Click();
+    EXPECT_EQ(picker.titles.value(0), "Add Audio File");
+    EXPECT_EQ(picker.filters.value(0), "All Supported Formats (*.wav, *.mp3, *.wma)|*.wav; *.mp3; *.wma");
+    EXPECT_EQ(Items(w->lstATracks), QStringList({files.filePath("My Song.WAV")}));
+    EXPECT_EQ(w->lblTPName->text(), "My Song.WAV");
+    EXPECT_EQ(w->lblTPFilename->text(), files.filePath("My Song.WAV"));
+    w->cmdAddWave_Click();
+    w->cmdAddTrack_Click();
+    EXPECT_EQ(messages.Prompts(), QStringList({"This file is not in the correct audio format."}));
+    EXPECT_EQ(messages.shown.value(0).style, common::vbCritical);
+    EXPECT_EQ(Items(w->lstATracks).size(), 2);
+    EXPECT_EQ(w->Engine->ProjectTrackCount(), 0);
+}
+
+TEST_F(DiscwrightTest, AWriteCallsTheEngineInItsOrderAndShowsTheFinishPanel) {
+    const QString list = BurnList({{Wav("a.wav", 5), QString("A")}, {Wav("b.wav", 5), QString("B")}});
+    Open(list);
+    writer.ClearCalls();
+    ASSERT_TRUE(WriteDisc());
+    QStringList engineCalls;
+    for (const QString& name : writer.CallNames())
+        if (name != "RefreshDevice" && name != "Supports" && name != "EjectDisc") engineCalls << name;
+    EXPECT_EQ(engineCalls, QStringList({"ClearProject", "AddFile", "AddFile", "EngineOptionB", "WriteSpeed",
+                                        "BufferUnderrunProtection", "EngineOptionA", "TestMode", "StartWrite"}));
+    const QList<QJsonObject> calls = writer.Calls();
+    for (const QJsonObject& call : calls) {
+        const QString name = call.value("call").toString();
+        const int first = call.value("args").toArray().at(name == "AddFile" ? 1 : 0).toInt();
+        if (name == "AddFile") {
+            EXPECT_EQ(first, 500);
+        } else if (name == "EngineOptionB") {
+            EXPECT_EQ(first, 1);
+        } else if (name == "EngineOptionA") {
+            EXPECT_EQ(first, 232);
+        }
+    }
+    EXPECT_FALSE(w->picFinish->isHidden());
+    EXPECT_EQ(w->lblStatus->text(), "Finished disc.");
+    EXPECT_EQ(w->barProject->value(), 100);
+    EXPECT_TRUE(w->optEnd->isChecked());
+    EXPECT_EQ(w->cmdNext->text(), "&Next");
+    EXPECT_TRUE(w->cmdNext->isEnabled());
+    EXPECT_TRUE(w->cmdCancel->isEnabled());
+    EXPECT_FALSE(w->cmdCancelCD->isEnabled());
+    EXPECT_EQ(writer.Images(), QStringList({"disc-001.bin", "disc-001.cue"}));
+}
+
+TEST_F(DiscwrightTest, EjectRequestsAfterAWrite) {
+    const struct { bool ejectBox, testMode; int ejects; } cases[] = {
+        {false, false, 1}, {true, false, 2}, {false, true, 0}, {true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "eject box " << c.ejectBox << ", test mode " << c.testMode);
+        writer.SetTray("blank");
+        const QString test = core::UserDataFolder() + "test.txt";
+        if (c.testMode) testsupport::WriteFile(test, "");
+        else QFile::remove(test);
+        Open(BurnList({{Wav("a.wav", 5), QString("A")}}));
+        w->chkEjectCD->setChecked(c.ejectBox);
+        writer.ClearCalls();
+        messages.shown.clear();
+        const qsizetype images = writer.Images().size();
+        ASSERT_TRUE(WriteDisc());
+        EXPECT_EQ(writer.CountCalls("EjectDisc"), c.ejects);
+        EXPECT_EQ(messages.Prompts().contains("Test.txt file present, using Debug test mode."), c.testMode);
+        EXPECT_EQ(w->Engine->TestMode(), c.testMode);
+        EXPECT_EQ(writer.Images().size(), images + (c.testMode ? 0 : 2));
+    }
+}
+
+TEST_F(DiscwrightTest, RemoveTracksSettingSetsTheBox) {
+    const struct { const char* value; Qt::CheckState state; } cases[] = {
+        {nullptr, Qt::Checked}, {"0", Qt::Unchecked}, {"1", Qt::Checked}, {"2", Qt::PartiallyChecked},
+        {"7", Qt::Checked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "missing");
+        QStringList lines{"<XML Version=\"Cobaltmere\">"};
+        if (c.value)
+            lines << "     <CDRecording>" << QString("          <Param Name=\"RemoveTracks\" Value=\"%1\" />").arg(c.value)
+                  << "     </CDRecording>";
+        lines << "</XML>";
+        testsupport::WriteFile(core::UserDataFolder() + "settings.xml", lines.join("\r\n").toUtf8() + "\r\n");
+        writer.SetTray("blank");
+        Open(BurnList({{Wav("a.wav", 5), QString("A")}}));
+        ASSERT_TRUE(WriteDisc());
+        EXPECT_EQ(w->chkRemove->checkState(), c.state);
+    }
+}
+
+TEST_F(DiscwrightTest, BurnAnotherCdStartsAfreshAndRemovesTheBurntTracks) {
+    Open(BurnList({{Wav("a.wav", 5), QString("A")}}));
+    picker.answers << Wav("b.wav", 5);
+    w->cmdAddWave_Click();  // still available: "Burn another CD" is preselected
+    ASSERT_TRUE(WriteDisc());
+    EXPECT_TRUE(w->optCD->isChecked());
+    ASSERT_EQ(w->chkRemove->checkState(), Qt::Checked);
+    w->cmdNext_Click();
+    EXPECT_FALSE(w->picTracks->isHidden());
+    EXPECT_EQ(w->lstTracks->count(), 0);
+    EXPECT_EQ(w->Engine->ProjectTrackCount(), 0);
+    EXPECT_FALSE(w->picInsertCD->isHidden());  // the written disc was ejected
+    writer.SetTray("blank");
+    w->timMedia_Timer();
+    w->lstATracks->setCurrentRow(0);
+    w->cmdAddTrack_Click();
+    ASSERT_EQ(w->lstTracks->count(), 1);
+    // The second write starts from "Starting..." and empty bars, and offers Cancel Burn again.
+    writer.Configure({{"pace", "1"}});
+    QString statusAtStart;
+    int barAtStart = -1;
+    bool cancelAtStart = false;
+    QObject context;
+    QObject::connect(w->Engine, &disc::Engine::Progress, &context, [&](int, int, int, int) {
+        if (barAtStart < 0) {
+            statusAtStart = w->lblStatus->text();
+            barAtStart = w->barProject->value() + w->barTrack->value();
+            cancelAtStart = w->cmdCancelCD->isEnabled();
+        }
+    });
+    w->cmdNext_Click();
+    EXPECT_EQ(w->lblStatus->text(), "Starting...");
+    EXPECT_EQ(w->barProject->value(), 0);
+    EXPECT_EQ(w->barTrack->value(), 0);
+    EXPECT_TRUE(w->cmdCancelCD->isEnabled());
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(barAtStart, 0);
+    EXPECT_TRUE(cancelAtStart);
+}
+
+TEST_F(DiscwrightTest, CancelAskedFirstThenEndsInTheCancelledPanel) {
+    writer.Configure({{"pace", "1"}});
+    Open(BurnList({{Wav("a.wav", 20), QString("A")}}));
+    w->cmdNext_Click();
+    QTest::qWait(300);
+    messages.answers << common::vbNo;
+    w->cmdCancelCD_Click();
+    EXPECT_EQ(messages.shown.last().prompt, "Are you sure you want to cancel? The disc will be unusable.");
+    EXPECT_EQ(messages.shown.last().style, common::vbYesNo | common::vbQuestion | common::vbDefaultButton2);
+    EXPECT_EQ(messages.shown.last().title, "Cancel");
+    EXPECT_TRUE(w->cmdCancelCD->isEnabled());
+    EXPECT_TRUE(w->Engine->Writing());
+    messages.answers << common::vbYes;
+    w->cmdCancelCD_Click();
+    EXPECT_EQ(w->lblStatus->text(), "Cancelling...");
+    EXPECT_FALSE(w->cmdCancelCD->isEnabled());
+    ASSERT_TRUE(WaitForEnd(10000));
+    EXPECT_EQ(w->lblError->text(), "CD-Burning was canceled. Click Back to start again.");
+    EXPECT_TRUE(w->cmdBack->isEnabled());
+    EXPECT_FALSE(w->cmdCancel->isEnabled());
+    EXPECT_FALSE(w->cmdNext->isEnabled());
+    EXPECT_TRUE(writer.Images().isEmpty());
+    // Back returns to the lists as they were.
+    w->cmdBack_Click();
+    EXPECT_FALSE(w->picTracks->isHidden());
+    EXPECT_TRUE(w->cmdCancel->isEnabled());
+    EXPECT_EQ(Items(w->lstTracks), QStringList({"A"}));
+}
+
+TEST_F(DiscwrightTest, ForcedFailuresShowTheirError) {
+    const struct { QMap<QString, QString> keys; const char* error; bool exitEnabled; } cases[] = {
+        {{{"fail", "track:1"}, {"error_code", "5"}, {"error_text1", "A"}, {"error_text2", "B"}, {"error_text3", "C"}},
+         "Device Error: (5)   A\r\nB - C", false},
+        {{{"fail", "start"}}, "Disc Write could not be started. Please restart your computer and try again.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        writer.Configure(c.keys);
+        writer.SetTray("blank");
+        Open(BurnList({{Wav("a.wav", 5), QString("A")}}));
+        ASSERT_TRUE(WriteDisc());
+        EXPECT_FALSE(w->picBurnError->isHidden());
+        EXPECT_EQ(w->lblError->text(), c.error);
+        EXPECT_TRUE(w->cmdBack->isEnabled());
+        EXPECT_EQ(w->cmdCancel->isEnabled(), c.exitEnabled);
+        EXPECT_FALSE(w->cmdCancelCD->isEnabled());
+        EXPECT_TRUE(writer.Images().isEmpty());
+    }
+}
+
+TEST_F(DiscwrightTest, StartRefusalsBeforeTheWrite) {
+    const QString list = BurnList({{Wav("a.wav", 5), QString("A")}, {files.filePath("gone.wav"), QString("B")}});
+    writer.Configure({{"capacity", "100000"}});
+    Open(list);
+    ASSERT_EQ(Items(w->lstTracks), QStringList({"A"}));
+    // The missing file was refused as it was loaded.
+    EXPECT_EQ(messages.Prompts(), QStringList({"This file is not in the correct audio format."}));
+    // Next with an empty CD list.
+    w->lstTracks->setCurrentRow(0);
+    w->cmdRemoveTrack_Click();
+    w->cmdNext->setEnabled(true);
+    w->cmdNext_Click();
+    EXPECT_EQ(messages.Prompts().last(), "You need to select at least one track before you can burn a CD.");
+    EXPECT_FALSE(w->picTracks->isHidden());
+    // A written disc in the drive.
+    w->lstATracks->setCurrentRow(w->lstATracks->count() - 1);
+    w->cmdAddTrack_Click();
+    writer.SetTray("written");
+    w->cmdNext_Click();
+    EXPECT_EQ(messages.Prompts().last(), "Please insert a blank disc before continuing.");
+    EXPECT_TRUE(w->cmdBack->isEnabled());
+    w->cmdBack_Click();
+    // No disc at all.
+    writer.SetTray("none");
+    w->cmdNext->setEnabled(true);
+    w->cmdNext_Click();
+    EXPECT_EQ(w->lblError->text(), "There is no disc loaded. Please insert one and try again.");
+    EXPECT_EQ(writer.CountCalls("StartWrite"), 0);
+}
+
+TEST_F(DiscwrightTest, AFileWarningLetsTheWriteGoOnAndShowsItsBoxAfterwards) {
+    writer.Configure({{"fail", "warning:1"}});
+    const QString a = Wav("a.wav", 5);
+    Open(BurnList({{a, QString("A")}}));
+    ASSERT_TRUE(WriteDisc());
+    QTest::qWait(50);
+    EXPECT_FALSE(w->picFinish->isHidden());
+    EXPECT_TRUE(messages.Prompts().contains("File Warning:" + a));
+    EXPECT_EQ(writer.Images(), QStringList({"disc-001.bin", "disc-001.cue"}));
+}
+
+// ---------------------------------------------------------------- marker and exit code
+
+TEST_F(DiscwrightTest, LeavingAfterAWrittenDiscDeletesTheMarker) {
+    for (bool byNext : {true, false}) {
+        SCOPED_TRACE(byNext ? "Nothing + Next" : "Exit on the finish panel");
+        writer.SetTray("blank");
+        Open(BurnList({{Wav("a.wav", 5), QString("A")}}));
+        ASSERT_TRUE(MarkerExists());
+        ASSERT_TRUE(WriteDisc());
+        messages.shown.clear();
+        if (byNext) {
+            w->optEnd->setChecked(true);
+            w->cmdNext_Click();
+        } else {
+            w->cmdCancel_Click();
+        }
+        ASSERT_TRUE(WaitForExit());
+        EXPECT_TRUE(messages.shown.isEmpty());
+        EXPECT_FALSE(MarkerExists());
+        EXPECT_EQ(w->ExitCode(), 0);
+    }
+}
+
+TEST_F(DiscwrightTest, EveryOtherWayOutLeavesTheMarker) {
+    enum Way { ExitAnsweredYes, AfterTestWrite, AnotherCdThenExit, NoWriterExit, CloseBoxAnsweredYes };
+    for (Way way : {ExitAnsweredYes, AfterTestWrite, AnotherCdThenExit, NoWriterExit, CloseBoxAnsweredYes}) {
+        SCOPED_TRACE(int(way));
+        writer.Configure(way == NoWriterExit ? QMap<QString, QString>{{"fail", "nowriter"}} : QMap<QString, QString>{});
+        writer.SetTray("blank");
+        const QString test = core::UserDataFolder() + "test.txt";
+        if (way == AfterTestWrite) testsupport::WriteFile(test, "");
+        else QFile::remove(test);
+        Open(BurnList({{Wav("a.wav", 5), QString("A")}}));
+        if (way == AfterTestWrite || way == AnotherCdThenExit) {
+            ASSERT_TRUE(WriteDisc());
+            if (way == AnotherCdThenExit) {
+                w->optCD->setChecked(true);
+                w->cmdNext_Click();
+            }
+        }
+        messages.shown.clear();
+        if (way == AfterTestWrite) {
+            w->optEnd->setChecked(true);
+            w->cmdNext_Click();
+        } else {
+            messages.answers << common::vbNo << common::vbYes;
+            way == CloseBoxAnsweredYes ? (void)w->close() : w->cmdCancel_Click();
+            EXPECT_FALSE(w->isHidden());  // No: the program goes on
+            way == CloseBoxAnsweredYes ? (void)w->close() : w->cmdCancel_Click();
+            EXPECT_EQ(messages.Prompts(), QStringList({"Are you sure you want to exit?", "Are you sure you want to exit?"}));
+            EXPECT_EQ(messages.shown.value(1).title, "Exit");
+        }
+        ASSERT_TRUE(WaitForExit());
+        EXPECT_TRUE(MarkerExists());
+        EXPECT_EQ(w->ExitCode(), 1);
+        QFile::remove(test);
+    }
+}
+
+TEST_F(DiscwrightTest, ClosingDuringAWriteCancelsItAndWaitsForItsEnd) {
+    writer.Configure({{"pace", "1"}});
+    Open(BurnList({{Wav("a.wav", 20), QString("A")}}));
+    w->cmdNext_Click();
+    QTest::qWait(300);
+    ASSERT_TRUE(w->Engine->Writing());
+    messages.answers << common::vbYes;
+    w->close();
+    EXPECT_EQ(messages.Prompts(), QStringList({"Are you sure you want to exit?"}));
+    EXPECT_EQ(w->lblStatus->text(), "Cancelling...");
+    EXPECT_FALSE(w->EndRequested());
+    ASSERT_TRUE(WaitForExit(10000));
+    EXPECT_FALSE(w->Engine->Writing());
+    EXPECT_TRUE(writer.Images().isEmpty());
+    EXPECT_TRUE(MarkerExists());
+    EXPECT_EQ(w->ExitCode(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DiscwrightTest, WavMp3AndWmaTracksAndHostileNamesMakeTheImageOfTheirDecodes) {
+    const QString wav = Wav("Track 1.wav", 3.3);
+    const QString mp3 = files.filePath("tone.mp3");
+    const QString wma = files.filePath("tone.wma");
+    ASSERT_TRUE(testsupport::MakeMp3(Wav("for mp3.wav", 4.7), mp3));
+    ASSERT_TRUE(testsupport::MakeWma(Wav("for wma.wav", 5.2), wma));
+    const QString hostile = files.filePath("-a \"b\" $(x) c.mp3");
+    ASSERT_TRUE(QFile::copy(mp3, hostile));
+    const QString mono = files.filePath("mono 22k.wav");
+    ASSERT_TRUE(testsupport::RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", Wav("for mono.wav", 2),
+                                                "-ac", "1", "-ar", "22050", mono}));
+    const QString name = "Say \"hi\" & <bye>";
+    Open(BurnList({{wav, name}, {mp3, QString("MP3")}, {wma, QString("WMA")}, {hostile, QString("Hostile")},
+                   {mono, QString("Mono")}}));
+    ASSERT_EQ(Items(w->lstTracks), QStringList({name, "MP3", "WMA", "Hostile", "Mono"}));
+    ASSERT_TRUE(WriteDisc());
+    ASSERT_FALSE(w->picFinish->isHidden()) << w->lblError->text().toStdString();
+
+    const QByteArray image = testsupport::ReadFile(writer.Folder() + "/disc-001.bin");
+    const QString cue = QString::fromUtf8(testsupport::ReadFile(writer.Folder() + "/disc-001.cue"));
+    qint64 offset = 0;
+    int n = 0;
+    for (const QString& file : {wav, mp3, wma, hostile, mono}) {
+        SCOPED_TRACE(file.toStdString());
+        ++n;
+        const QByteArray pcm = testsupport::DecodeCdPcm(file);
+        ASSERT_FALSE(pcm.isEmpty());
+        const qint64 blocks = disc::BlocksForBytes(pcm.size());
+        const QString index = QString("  TRACK %1 AUDIO\n    INDEX 01 %2:%3:%4\n")
+                                  .arg(n, 2, 10, QChar('0'))
+                                  .arg(offset / 4500, 2, 10, QChar('0'))
+                                  .arg(offset / 75 % 60, 2, 10, QChar('0'))
+                                  .arg(offset % 75, 2, 10, QChar('0'));
+        EXPECT_TRUE(cue.contains(index)) << cue.toStdString();
+        EXPECT_TRUE(image.mid(offset * 2352, pcm.size()) == pcm);
+        offset += blocks;
+    }
+    EXPECT_EQ(image.size(), offset * 2352);
+    // The cue sheet names only the image.
+    EXPECT_FALSE(cue.contains("tone")) << cue.toStdString();
+    EXPECT_TRUE(cue.startsWith("FILE \"disc-001.bin\" BINARY\n"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DiscwrightTest, LibburnWithoutAWriterShowsTheStartErrorPage) {
+    w = std::make_unique<cdwriter::frmMain>(disc::CreateLibburnBurner(), std::make_unique<testsupport::FakePlayer>(),
+                                            &picker);
+    common::SetMainWindow(w.get());
+    w->Form_Load(BurnList({{Wav("a.wav", 5), QString("A")}}));
+    EXPECT_FALSE(w->picError->isHidden());
+    EXPECT_EQ(w->lblStartError->text(), "Your computer does not have a compatable CD-Burner installed.");
+    EXPECT_FALSE(w->cmdNext->isEnabled());
+    EXPECT_EQ(w->cboRecorder->count(), 0);
+    EXPECT_TRUE(MarkerExists());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DiscwrightTest, EachStatusMovesItsBarsAndText) {
+    Open(QString());
+    // Overall 40, track 3 at 70: which bars take the report, and the label.
+    const struct { int status; const char* text; int track, project; } cases[] = {
+        {0, "Preparing Image....", 5, 5},
+        {1, "Caching Image... Track 03", 70, 40},
+        {2, "Caching... Track 03", 70, 5},
+        {3, "Writing Image... Track 03", 70, 40},
+        {4, "Closing Track....", 5, 5},
+        {5, "Writing Lead-in....", 70, 5},
+        {6, "Writing Lead-out....", 70, 5},
+        {7, "before", 5, 5},
+        {8, "Updating Volume....", 5, 5},
+        {12, "before", 5, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        w->lblStatus->setText("before");
+        w->barTrack->setValue(5);
+        w->barProject->setValue(5);
+        w->Burner_Progress(40, 3, 70, c.status);
+        EXPECT_EQ(w->lblStatus->text(), c.text);
+        EXPECT_EQ(w->barTrack->value(), c.track);
+        EXPECT_EQ(w->barProject->value(), c.project);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+// The writer interface on the virtual writer: the project judged without decoding, the image and
+// cue sheet a write leaves, the call log, the tray, and every way a write ends.
+#include "platform/disc/disc.h"
+#include "support/test_files.h"
+#include "support/test_paths.h"
+#include "support/virtual_writer.h"
+#include "support/wav_fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+// Everything the engine reported during one write.
+struct WriteLog {
+    QList<int> statuses;
+    QList<disc::EngineError> errors;
+    QList<disc::FileError> warnings;
+    int progressEvents = 0;
+    int Ends() const {
+        return int(statuses.count(disc::Finished) + statuses.count(disc::Cancelled) +
+                   statuses.count(disc::Failed));
+    }
+};
+
+class WriteRecorder {
+public:
+    explicit WriteRecorder(disc::Engine* engine, bool goOn = true) {
+        QObject::connect(engine, &disc::Engine::Progress, &context_, [this](int, int, int, int status) {
+            ++log.progressEvents;
+            if (log.statuses.isEmpty() || log.statuses.back() != status) log.statuses << status;
+            if (status >= disc::Finished) ended = true;
+        });
+        QObject::connect(engine, &disc::Engine::Error, &context_,
+                         [this](const disc::EngineError& e) { log.errors << e; });
+        QObject::connect(engine, &disc::Engine::FileWarning, &context_,
+                         [this, goOn](disc::FileError& e, bool& go) {
+                             log.warnings << e;
+                             go = goOn;
+                         });
+    }
+    // Runs events until the write ended, then a little longer to catch a second end.
+    bool Wait(int ms = 60000) {
+        QElapsedTimer t;
+        t.start();
+        while (!ended && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(150);
+        return ended;
+    }
+    WriteLog log;
+    bool ended = false;
+
+private:
+    QObject context_;
+};
+
+class VirtualWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WriteToneWav(files.filePath("one.wav"), 2.5, 8000, 440));
+        ASSERT_TRUE(WriteToneWav(files.filePath("two.wav"), 6.01, 9000, 660));
+    }
+    // Initialises the writer and adds the files; the device is the first writer.
+    void Load(const QStringList& paths) {
+        burner = writer.Create();
+        ASSERT_TRUE(burner->InitializeEngine(false));
+        engine = burner->EngineObject();
+        ASSERT_NE(engine, nullptr);
+        ASSERT_GE(burner->DeviceCount(), 1);
+        device = burner->DeviceItem(0);
+        engine->ClearProject();
+        for (const QString& p : paths) {
+            bool ok = false;
+            engine->AddFile(p, 555, ok);
+            ASSERT_TRUE(ok) << p.toStdString();
+        }
+        device->RefreshDevice(0);
+    }
+    bool Start() {
+        bool ok = false;
+        engine->StartWrite(device, ok);
+        return ok;
+    }
+
+    TempHome home;
+    QTemporaryDir files;
+    VirtualWriter writer;
+    std::unique_ptr<disc::Burner> burner;
+    disc::Engine* engine = nullptr;
+    disc::Device* device = nullptr;
+};
+
+TEST(TimeHelperTest, TimeTextIsWholeSecondsAsHoursMinutesSeconds) {
+    const struct { int64_t blocks; const char* text; } cases[] = {
+        {0, "0:00:00"}, {74, "0:00:00"}, {75, "0:00:01"}, {disc::kNominalBlocks, "1:20:00"},
+        {disc::kCd80Capacity, "1:19:57"}, {(3600 + 12 * 60 + 30) * 75, "1:12:30"},
+        {45 * 60 * 75 + 74, "0:45:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blocks);
+        disc::TimeHelper t;
+        t.SetBlockValue(c.blocks);
+        EXPECT_EQ(t.TimeText(), c.text);
+        EXPECT_EQ(t.NumberValue(), c.blocks);
+    }
+}
+
+TEST(TimeHelperTest, TracksTakeWholeSectorsAndAtLeastFourSeconds) {
+    const struct { int64_t bytes; int64_t blocks; } cases[] = {
+        {0, 300}, {2352 * 300, 300}, {2352 * 300 + 4, 301}, {2352 * 1000 - 4, 1000},
+        {int64_t(2352) * 400000, 400000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(disc::BlocksForBytes(c.bytes), c.blocks);
+    }
+}
+
+TEST_F(VirtualWriterTest, ProjectIsJudgedWithoutDecodingAndMirrorsPositions) {
+    WriteFile(files.filePath("text.mp3"), "this is no audio at all, only text\n");
+    ASSERT_NO_FATAL_FAILURE(Load({files.filePath("two.wav")}));
+    bool ok = true;
+    engine->AddFile(files.filePath("text.mp3"), 555, ok);
+    EXPECT_FALSE(ok);
+    engine->AddFile(files.filePath("missing.wav"), 555, ok);
+    EXPECT_FALSE(ok);
+    engine->AddFile(files.filePath("one.wav"), 1, ok);  // inserted in front
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(engine->ProjectTrackCount(), 2);
+    // 2.5 s pads to the shortest track; 6.01 s rounds up to whole sectors.
+    const int64_t two = (int64_t(std::llround(6.01 * 44100)) * 4 + 2351) / 2352;
+    EXPECT_EQ(engine->ProjectSize(), 300 + two);
+    engine->RemoveTrack(1);
+    EXPECT_EQ(engine->ProjectSize(), two);
+    engine->RemoveTrack(5);  // past the end: nothing
+    EXPECT_EQ(engine->ProjectTrackCount(), 1);
+}
+
+TEST_F(VirtualWriterTest, NinetyNineTracksAtMost) {
+    ASSERT_NO_FATAL_FAILURE(Load({}));
+    bool ok = false;
+    for (int i = 0; i < 99; ++i) {
+        engine->AddFile(files.filePath("one.wav"), 555, ok);
+        ASSERT_TRUE(ok) << i;
+    }
+    engine->AddFile(files.filePath("one.wav"), 555, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(engine->ProjectTrackCount(), 99);
+}
+
+TEST_F(VirtualWriterTest, DevicesSpeedsAndUnderrunFromTheConfiguration) {
+    const struct {
+        QMap<QString, QString> keys;
+        QStringList names;
+        QList<int> speeds;
+        bool underrun;
+    } cases[] = {
+        {{}, {"Quorvane Virtual CD-R"}, {}, true},
+        {{{"writers", "Alpha CD-RW,Beta CD-R"}, {"speeds", "7056,3528,1764"}, {"underrun", "false"}},
+         {"Alpha CD-RW", "Beta CD-R"}, {7056, 3528, 1764}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.join(",").toStdString());
+        writer.Configure(c.keys);
+        auto b = writer.Create();
+        ASSERT_TRUE(b->InitializeEngine(false));
+        ASSERT_EQ(b->DeviceCount(), c.names.size());
+        for (int i = 0; i < c.names.size(); ++i) {
+            EXPECT_TRUE(b->DeviceItem(i)->IsWriter());
+            EXPECT_EQ(b->DeviceItem(i)->DeviceName(), c.names[i]);
+        }
+        disc::Device* d = b->DeviceItem(0);
+        d->RefreshDevice(0);
+        ASSERT_EQ(d->SpeedCount(), c.speeds.size());
+        for (int i = 0; i < c.speeds.size(); ++i) EXPECT_EQ(d->SpeedAt(i), c.speeds[i]);
+        EXPECT_EQ(d->Supports(57), c.underrun);
+        EXPECT_FALSE(d->Supports(56));
+        EXPECT_NEAR(d->SpeedFactor(7056), 40.0, 1e-9);
+    }
+}
+
+TEST_F(VirtualWriterTest, TrayStatesGiveTheDiscAndEjectEmptiesIt) {
+    ASSERT_NO_FATAL_FAILURE(Load({}));
+    const struct { const char* tray; bool present; int a, b; int64_t capacity; } cases[] = {
+        {"blank", true, 1, 0, disc::kCd80Capacity},
+        {"written", true, 1, 1, disc::kCd80Capacity},
+        {"none", false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tray);
+        writer.SetTray(c.tray);
+        device->RefreshDevice(0);
+        const disc::DiscMedia m = device->Disc();
+        EXPECT_EQ(m.DiscPresent, c.present);
+        EXPECT_EQ(m.MediaStateA, c.a);
+        EXPECT_EQ(m.MediaStateB, c.b);
+        EXPECT_EQ(device->MediaCapacity(0), c.capacity);
+    }
+    QFile::remove(writer.Folder() + "/tray");  // a missing tray file holds a blank disc
+    device->RefreshDevice(0);
+    EXPECT_TRUE(device->Disc().DiscPresent);
+    device->EjectDisc();
+    EXPECT_EQ(writer.Tray(), "none");
+    device->RefreshDevice(0);
+    EXPECT_FALSE(device->Disc().DiscPresent);
+    EXPECT_EQ(writer.CountCalls("EjectDisc"), 1);
+}
+
+TEST_F(VirtualWriterTest, WriteLeavesImageAndCueOfTheDecodedTracks) {
+    const QString mp3 = files.filePath("three.mp3");
+    ASSERT_TRUE(MakeMp3(files.filePath("one.wav"), mp3));
+    ASSERT_NO_FATAL_FAILURE(Load({files.filePath("two.wav"), mp3, files.filePath("one.wav")}));
+    WriteRecorder rec(engine);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(rec.Wait());
+    EXPECT_EQ(rec.log.Ends(), 1);
+    EXPECT_EQ(rec.log.statuses.back(), disc::Finished);
+    EXPECT_TRUE(rec.log.errors.isEmpty());
+    // The MP3 is cached first (1), then lead-in, tracks, lead-out, closing.
+    for (int s : {disc::CachingImage, disc::WritingLeadIn, disc::WritingImage, disc::ClosingTrack,
+                  disc::WritingLeadOut, disc::ClosingSession})
+        EXPECT_TRUE(rec.log.statuses.contains(s)) << s;
+    EXPECT_LT(rec.log.statuses.indexOf(disc::CachingImage), rec.log.statuses.indexOf(disc::WritingLeadIn));
+
+    ASSERT_EQ(writer.Images(), QStringList({"disc-001.bin", "disc-001.cue"}));
+    EXPECT_EQ(writer.Tray(), "written");
+    const QByteArray image = ReadFile(writer.Folder() + "/disc-001.bin");
+    const QList<QByteArray> pcm = {DecodeCdPcm(files.filePath("two.wav")), DecodeCdPcm(mp3),
+                                   DecodeCdPcm(files.filePath("one.wav"))};
+    QString cue = "FILE \"disc-001.bin\" BINARY\n";
+    qint64 offset = 0;
+    for (int i = 0; i < pcm.size(); ++i) {
+        SCOPED_TRACE(i);
+        const qint64 blocks = disc::BlocksForBytes(pcm[i].size());
+        cue += QString("  TRACK %1 AUDIO\n    INDEX 01 %2:%3:%4\n")
+                   .arg(i + 1, 2, 10, QChar('0'))
+                   .arg(offset / 4500, 2, 10, QChar('0'))
+                   .arg(offset / 75 % 60, 2, 10, QChar('0'))
+                   .arg(offset % 75, 2, 10, QChar('0'));
+        ASSERT_GE(image.size(), (offset + blocks) * 2352);
+        const QByteArray track = image.mid(offset * 2352, blocks * 2352);
+        EXPECT_TRUE(track.left(pcm[i].size()) == pcm[i]);
+        EXPECT_EQ(track.mid(pcm[i].size()).count('\0'), blocks * 2352 - pcm[i].size());
+        offset += blocks;
+    }
+    EXPECT_EQ(image.size(), offset * 2352);
+    EXPECT_EQ(QString::fromUtf8(ReadFile(writer.Folder() + "/disc-001.cue")), cue);
+    // The cache of the decoded MP3 is gone.
+    EXPECT_TRUE(QDir(home.Path()).entryList({"discwright-cache-*"}, QDir::AllEntries, QDir::NoSort).isEmpty());
+}
+
+TEST_F(VirtualWriterTest, TheCallLogHoldsEveryCallWithItsArgumentsAndResult) {
+    ASSERT_NO_FATAL_FAILURE(Load({files.filePath("one.wav")}));
+    writer.ClearCalls();
+    bool ok = true;
+    engine->AddFile(files.filePath("nothing.wav"), 3, ok);
+    engine->EngineOptionB(1);
+    engine->WriteSpeed(0);
+    engine->BufferUnderrunProtection(true);
+    engine->EngineOptionA(232);
+    engine->SetTestMode(false);
+    WriteRecorder rec(engine);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(rec.Wait());
+    const QList<QJsonObject> calls = writer.Calls();
+    ASSERT_EQ(writer.CallNames(), QStringList({"AddFile", "EngineOptionB", "WriteSpeed", "BufferUnderrunProtection",
+                                               "EngineOptionA", "TestMode", "StartWrite"}));
+    EXPECT_EQ(calls[0].value("args").toArray(), QJsonArray({files.filePath("nothing.wav"), 3}));
+    EXPECT_EQ(calls[0].value("result"), QJsonValue(false));
+    EXPECT_EQ(calls[3].value("args").toArray(), QJsonArray({true}));
+    EXPECT_EQ(calls[6].value("result"), QJsonValue(true));
+}
+
+TEST_F(VirtualWriterTest, TestModeWritesNothingAndLeavesTheDiscBlank) {
+    ASSERT_NO_FATAL_FAILURE(Load({files.filePath("one.wav")}));
+    engine->SetTestMode(true);
+    WriteRecorder rec(engine);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(rec.Wait());
+    EXPECT_EQ(rec.log.statuses.back(), disc::Finished);
+    EXPECT_TRUE(engine->TestMode());
+    EXPECT_TRUE(writer.Images().isEmpty());
+    EXPECT_EQ(writer.Tray(), "<missing>");
+}
+
+TEST_F(VirtualWriterTest, CancelAtAnyMomentEndsInCancelledAndRemovesTheParts) {
+    // Paced at real time, so the write is still running when it is cancelled.
+    writer.Configure({{"pace", "1"}});
+    const QString mp3 = files.filePath("three.mp3");
+    ASSERT_TRUE(MakeMp3(files.filePath("two.wav"), mp3));
+    for (int cancelAt : {disc::Preparing, disc::WritingImage}) {
+        SCOPED_TRACE(cancelAt);
+        ASSERT_NO_FATAL_FAILURE(Load({files.filePath("two.wav"), mp3}));
+        WriteRecorder rec(engine);
+        QObject context;
+        QObject::connect(engine, &disc::Engine::Progress, &context, [&](int, int, int, int status) {
+            if (status == cancelAt) engine->CancelWrite();
+        });
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(rec.Wait());
+        EXPECT_EQ(rec.log.Ends(), 1);
+        EXPECT_EQ(rec.log.statuses.back(), disc::Cancelled);
+        EXPECT_TRUE(rec.log.errors.isEmpty());
+        EXPECT_TRUE(writer.Images().isEmpty()) << writer.Images().join(",").toStdString();
+        EXPECT_FALSE(engine->Writing());
+    }
+}
+
+TEST_F(VirtualWriterTest, ForcedFailuresEndOnceWithTheirError) {
+    const struct {
+        QMap<QString, QString> keys;
+        bool initialises, hasWriter, starts;
+        int errorKind;
+    } cases[] = {
+        {{{"fail", "init"}}, false, false, false, 0},
+        {{{"fail", "nowriter"}}, true, false, false, 0},
+        {{{"fail", "start"}}, true, true, false, 0},
+        {{{"fail", "track:2"}, {"error_code", "5"}, {"error_text1", "A"}, {"error_text2", "B"},
+          {"error_text3", "C"}}, true, true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.value("fail").toStdString());
+        writer.Configure(c.keys);
+        auto b = writer.Create();
+        ASSERT_EQ(b->InitializeEngine(false), c.initialises);
+        if (!c.initialises) continue;
+        ASSERT_EQ(b->DeviceCount() > 0, c.hasWriter);
+        if (!c.hasWriter) continue;
+        disc::Engine* e = b->EngineObject();
+        bool ok = false;
+        e->AddFile(files.filePath("one.wav"), 555, ok);
+        e->AddFile(files.filePath("two.wav"), 555, ok);
+        WriteRecorder rec(e);
+        e->StartWrite(b->DeviceItem(0), ok);
+        ASSERT_EQ(ok, c.starts);
+        if (!c.starts) continue;
+        ASSERT_TRUE(rec.Wait());
+        EXPECT_EQ(rec.log.Ends(), 1);
+        EXPECT_EQ(rec.log.statuses.back(), disc::Failed);
+        ASSERT_EQ(rec.log.errors.size(), 1);
+        EXPECT_EQ(rec.log.errors[0].ErrorKind, c.errorKind);
+        EXPECT_EQ(rec.log.errors[0].DeviceErrorInfo.DeviceErrorCode, 5);
+        EXPECT_EQ(rec.log.errors[0].DeviceErrorInfo.DeviceText1, "A");
+        EXPECT_EQ(rec.log.errors[0].DeviceErrorInfo.DeviceText3, "C");
+        EXPECT_TRUE(writer.Images().isEmpty());
+    }
+}
+
+TEST_F(VirtualWriterTest, AFileWarningWaitsForTheAnswer) {
+    writer.Configure({{"fail", "warning:2"}});
+    for (bool goOn : {true, false}) {
+        SCOPED_TRACE(goOn);
+        ASSERT_NO_FATAL_FAILURE(Load({files.filePath("one.wav"), files.filePath("two.wav")}));
+        WriteRecorder rec(engine, goOn);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(rec.Wait());
+        ASSERT_EQ(rec.log.warnings.size(), 1);
+        EXPECT_EQ(rec.log.warnings[0].FileErrorPath, files.filePath("two.wav"));
+        EXPECT_EQ(rec.log.statuses.back(), goOn ? disc::Finished : disc::Failed);
+        EXPECT_EQ(rec.log.Ends(), 1);
+    }
+}
+
+TEST_F(VirtualWriterTest, AnImageThatCannotBeWrittenFailsWithItsPath) {
+    ASSERT_TRUE(QDir().mkpath(writer.Folder() + "/disc-001.bin.part"));  // in the way
+    ASSERT_NO_FATAL_FAILURE(Load({files.filePath("one.wav")}));
+    WriteRecorder rec(engine);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(rec.Wait());
+    ASSERT_EQ(rec.log.errors.size(), 1);
+    EXPECT_EQ(rec.log.errors[0].ErrorKind, 2);
+    EXPECT_EQ(rec.log.errors[0].FileErrorInfo.FileErrorPath, writer.Folder() + "/disc-001.bin.part");
+    EXPECT_FALSE(rec.log.errors[0].FileErrorInfo.FileErrorText.isEmpty());
+}
+
+TEST_F(VirtualWriterTest, ExactSizesLargerThanTheDiscStopTheWrite) {
+    writer.Configure({{"capacity", "400"}});
+    ASSERT_NO_FATAL_FAILURE(Load({files.filePath("one.wav"), files.filePath("one.wav")}));
+    WriteRecorder rec(engine);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(rec.Wait());
+    EXPECT_EQ(rec.log.statuses.back(), disc::Failed);
+    EXPECT_EQ(rec.log.errors.size(), 1);
+    EXPECT_TRUE(writer.Images().isEmpty());
+}
+
+TEST_F(VirtualWriterTest, ProgressComesAtMostTenTimesASecond) {
+    writer.Configure({{"pace", "8"}});
+    ASSERT_NO_FATAL_FAILURE(Load({files.filePath("two.wav"), files.filePath("two.wav")}));
+    WriteRecorder rec(engine);
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(rec.Wait());
+    const double seconds = t.elapsed() / 1000.0;
+    // Status changes may come at once; the steady reports no faster than every 100 ms.
+    EXPECT_LE(rec.log.progressEvents, int(seconds * 10) + 16) << seconds;
+    EXPECT_GT(seconds, 1.0);
+}
+
+}  // namespace
