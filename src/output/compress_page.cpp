@@ -1,9 +1,21 @@
 #include "output/compress_page.h"
 
+#include "animgif/anim_gif.h"
 #include "common/message_box.h"
+#include "common/shell.h"
+#include "core/files.h"
+#include "core/paths.h"
 #include "output/page_controls.h"
 #include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
+#include "settings/settings_store.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDate>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
 
 namespace output {
 
@@ -11,9 +23,42 @@ using pagehost::Page;
 
 CompressPage::CompressPage(pagehost::WizardHost& host, Page page, QObject* parent)
     : QObject(parent), host_(host), page_(page) {
-    picCompressError = AddSubPanel(host_.Panel(page_), page_ == Page::MP3Compress
-                                                           ? "picMP3CompressError"
-                                                           : "picWMACompressError");
+    const bool mp3 = page_ == Page::MP3Compress;
+    QWidget* panel = host_.Panel(page_);
+    AddText(panel,
+            mp3 ? QStringLiteral("Media Platterwise is now compressing your tracks into the MP3 format. Please wait.")
+                : QStringLiteral("Media Platterwise is now compressing your tracks into the WMA format. Please wait."),
+            24, 52, 592, 40);
+    AddText(panel, QStringLiteral("This will take several minutes, depending on the speed of your computer."),
+            24, 96, 592, 20);
+    agCompress = Place(new animgif::AnimGif(panel), mp3 ? "agMP3Compress" : "agWMACompress", 24, 124, 96, 96);
+    AddText(panel, QStringLiteral("Please wait. This may take a few minutes."), 136, 140, 480, 20);
+    AddText(panel, QStringLiteral("Status:"), 136, 170, 60, 20);
+    lblCompressStatus = AddText(panel, QStringLiteral("Starting..."), 196, 170, 420, 20,
+                                mp3 ? "lblMP3CompressStatus" : "lblWMACompressStatus");
+    barTotal = Place(new QProgressBar(panel), mp3 ? "barMP3Total" : "barWMATotal", 136, 200, 480, 20);
+    barTrack = Place(new QProgressBar(panel), mp3 ? "barMP3Track" : "barWMATrack", 136, 230, 480, 20);
+    barTrack->setRange(0, 100);
+    barTrack->setValue(0);
+
+    picCompressError = AddSubPanel(panel, mp3 ? "picMP3CompressError" : "picWMACompressError");
+    picCompressError->setAutoFillBackground(true);
+    AddText(picCompressError,
+            QStringLiteral("There was an error compressing the %1 tracks. Details are below. Click "
+                           "Back and try to compress again. If the error continues to occur, then "
+                           "please contact Quorvane Technical Support, providing the information "
+                           "below.").arg(mp3 ? "MP3" : "WMA"),
+            24, 8, 592, 80);
+    lblCompressError = AddText(picCompressError, QStringLiteral("(No description is available)"), 24, 96,
+                               592, 200, mp3 ? "lblMP3CompressError" : "lblWMACompressError");
+    lblCompressError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblCompressError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+bool CompressPage::Enter() {
+    if (page_ == Page::MP3Compress) ConverttoMP3();
+    else ConverttoWMA();
+    return true;
 }
 
 void CompressPage::Back() {
@@ -36,8 +81,135 @@ bool CompressPage::MayUnload() {
     return false;
 }
 
+bool CompressPage::eventFilter(QObject* watched, QEvent* event) {
+    // While the run's nested loop works, closing the window (the close box, Exit) is answered
+    // here at once, with the reason, and refused.
+    if (event->type() == QEvent::Close && watched == host_.OwnerWindow() &&
+        host_.State().Output.ConversionBusy) {
+        event->ignore();
+        MayUnload();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void CompressPage::ReleaseConsoleRunner() {
-    // Releases the encoders' console runner.
+    // Each run owns its console runner for the run's length; nothing outlives it.
+}
+
+void CompressPage::TrackStarted(int index, const QString& caption) {
+    barTotal->setValue(index);
+    lblCompressStatus->setText(QStringLiteral("Compressing ") + caption);
+    if (QWidget* window = host_.OwnerWindow()) window->repaint();
+}
+
+void CompressPage::Progress(int percent) { barTrack->setValue(percent); }
+
+void CompressPage::StopAnimation() { agCompress->StopGif(); }
+
+void CompressPage::ShowError(const QString& detail) {
+    StopAnimation();
+    lblCompressError->setText(detail);
+    picCompressError->show();
+    host_.EnableNext(false);
+    host_.EnableBack(true);
+}
+
+void CompressPage::ConverttoMP3() {
+    pagehost::Session& session = host_.State();
+    picCompressError->hide();
+    host_.ShowPage(page_);
+    host_.ShowTutorialPage();
+    host_.EnableBack(false);
+    const int count = session.Tracks.TrackCount;
+    barTotal->setRange(0, count);
+    barTotal->setValue(0);
+    session.Output.MP3CompressedFilenames.clear();
+    lblCompressStatus->setText(QStringLiteral("Starting..."));
+
+    const QString gif = core::ProgramFolder() + "compress.gif";
+    bool animated = false;
+    if (core::FileExists(gif)) animated = agCompress->SetGifPath(gif) && agCompress->StartGif();
+    agCompress->setVisible(animated);
+    if (QWidget* window = host_.OwnerWindow()) window->repaint();
+
+    pagehost::BusyScope busy(session, QStringLiteral("encoding"));
+    session.Output.ConversionBusy = true;
+    QWidget* window = host_.OwnerWindow();
+    if (window) window->installEventFilter(this);
+    const auto done = [&] {
+        if (window) window->removeEventFilter(this);
+        session.Output.ConversionBusy = false;
+    };
+
+    const QString lame = FindLame();
+    if (lame.isEmpty()) {
+        ShowError(QStringLiteral("The MP3 encoder can't be found. Please reinstall Media Platterwise. STR=") + lame);
+        done();
+        return;
+    }
+
+    // The tracks as recording.xml holds them, with the encoder's defaults.
+    const QString xml = session.Tracks.RecordingXmlPath;
+    const QString thisYear = QString::number(QDate::currentDate().year());
+    QList<TrackTags> tracks;
+    QStringList captions;
+    for (int n = 1; n <= count; ++n) {
+        const QString section = "Track" + QString::number(n);
+        const auto read = [&](const char* key, const QString& def) {
+            return settings::ReadSetting(QString::fromLatin1(key), section, xml, def);
+        };
+        TrackTags t;
+        t.number = n;
+        t.input = read("Filename", "");
+        t.title = read("Name", "Track" + QString::number(n));
+        t.fileName = read("Name", "Track " + QString::number(n));
+        t.artist = read("Artist", "New Artist");
+        t.album = read("Album", "New Album");
+        t.year = read("Year", thisYear);
+        t.comments = read("Comments", "");
+        t.genre = read("Genre", "Other");
+        tracks << t;
+        captions << read("Name", "Track-" + QString::number(n));
+    }
+
+    // A private folder inside the recording folder: nothing of the user's there is replaced, and
+    // the move to the destination asks before it replaces anything.
+    WorkFolder work(session.Recording.RecordDirectory);
+    if (work.Path().isEmpty()) {
+        ShowError(QStringLiteral("Compressing the file failed: the work folder could not be created in ") +
+                  session.Recording.RecordDirectory + QStringLiteral("  In ConverttoMP3"));
+        done();
+        return;
+    }
+    const MP3Encoder encoder(lame, MP3Options::Read());
+    const EncodeResult result = RunEncoder(encoder, tracks, captions, work.Path(), *this);
+    if (!result.lastCommandLine.isEmpty()) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(result.lastCommandLine + "  " +
+                               (result.files.isEmpty() ? QString() : result.files.last()));
+    }
+    if (!result.ok) {
+        ShowError(result.detail);
+        done();
+        return;
+    }
+    barTotal->setValue(count);
+    session.Output.MP3CompressedFilenames = result.files;
+    const QString moved = common::ShellFileOperation(result.files, session.Output.DestFolder,
+                                                     common::FO_MOVE, 0, QStringLiteral("Please Wait..."));
+    done();
+    if (!moved.isEmpty()) {
+        ShowError(QStringLiteral("Error moving or copying files. ") + moved);
+        return;
+    }
+    StopAnimation();
+    host_.HidePage(page_);
+    host_.EnterPage(Page::Finish);
+}
+
+void CompressPage::ConverttoWMA() {
+    // Encodes the tracks into WMA files and moves them to DestFolder.
 }
 
 }  // namespace output

@@ -1,17 +1,23 @@
 #include "output/finish_page.h"
 
+#include "common/shell.h"
+#include "core/files.h"
+#include "output/encoder.h"
+#include "output/output_page.h"
 #include "output/page_controls.h"
+#include "output/playlists.h"
+#include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
 #include "settings/settings_store.h"
 
-#include "core/files.h"
 #include "core/paths.h"
 #include "core/process.h"
-#include "pagehost/session.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 
 namespace output {
@@ -20,21 +26,37 @@ using pagehost::Page;
 
 FinishPage::FinishPage(pagehost::WizardHost& host, QObject* parent) : QObject(parent), host_(host) {
     QWidget* panel = host_.Panel(Page::Finish);
-    optFinishExit = AddOption(panel, "optFinishExit", QStringLiteral("Exit"), 0);
-    optFinishMore = AddOption(panel, "optFinishMore", QStringLiteral("More"), 1);
-    optFinishPlay = AddOption(panel, "optFinishPlay", QStringLiteral("Play"), 2);
-    optFinishOpen = AddOption(panel, "optFinishOpen", QStringLiteral("Open"), 3);
-    optFinishNew = AddOption(panel, "optFinishNew", QStringLiteral("New"), 4);
-    optFinishExit->setChecked(true);
-    picFinishError = AddSubPanel(panel, "picFinishError");
-    txtFinishSaveIn = new QLineEdit(panel);
-    txtFinishSaveIn->setObjectName("txtFinishSaveIn");
+    AddSubheading(panel, QStringLiteral("You are ready to enjoy your music!"));
+    AddText(panel, QStringLiteral("Your music is ready to enjoy! The tracks are saved here:"), 32, 80, 560, 20);
+    txtFinishSaveIn = Place(new QLineEdit(QStringLiteral("c:\\test\\test\\"), panel), "txtFinishSaveIn",
+                            32, 102, 560, 24);
     txtFinishSaveIn->setReadOnly(true);
-    txtFinishSaveIn->setGeometry(32, 230, 560, 24);
-    lblErrorFinish = new QLabel(picFinishError);
-    lblErrorFinish->setObjectName("lblErrorFinish");
-    lblErrorFinish->setWordWrap(true);
-    lblErrorFinish->setGeometry(32, 170, 560, 60);
+    txtFinishSaveIn->setCursor(Qt::PointingHandCursor);
+    txtFinishSaveIn->installEventFilter(this);
+    AddText(panel, QStringLiteral("What would you like to do now?"), 32, 140, 560, 20);
+    const auto option = [&](const char* name, const char* caption, int row) {
+        return Place(new QRadioButton(QString::fromUtf8(caption), panel), name, 32, 164 + 28 * row, 560, 26);
+    };
+    optFinishExit = option("optFinishExit", "&Nothing. I'm finished.", 0);
+    optFinishMore = option("optFinishMore", "&Create another format from this recording", 1);
+    optFinishPlay = option("optFinishPlay", "&Play these files now.", 2);
+    optFinishOpen = option("optFinishOpen", "&Open the folder these files are in.", 3);
+    optFinishNew = option("optFinishNew", "&Start a new recording.", 4);
+    optFinishExit->setChecked(true);
+    AddText(panel, QStringLiteral("Click Finish to continue."), 32, 310, 560, 20);
+    picFinishError = Place(new QWidget(panel), "picFinishError", 24, 76, 592, 56);
+    picFinishError->setAutoFillBackground(true);
+    lblErrorFinish = AddText(picFinishError, QString(), 8, 4, 576, 48, "lblErrorFinish");
+    picFinishError->hide();
+}
+
+bool FinishPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtFinishSaveIn && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        txtFinishSaveIn_Click();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void FinishPage::LoadFinishAction() {
@@ -46,12 +68,53 @@ void FinishPage::LoadFinishAction() {
     else optFinishExit->setChecked(true);
 }
 
+bool FinishPage::Enter() {
+    ResetFinishPage();
+    host_.ShowPage(Page::Finish);
+    host_.ShowTutorialPage();
+    txtFinishSaveIn->setText(host_.State().Output.DestFolder);
+    host_.SetNextCaption(QStringLiteral("&Finish"));
+    host_.EnableNext(true);
+    host_.EnableBack(false);
+    return true;
+}
+
 void FinishPage::FinishPageNext() {
-    // Carries out the chosen finish option.
+    host_.EnableBack(true);
+    optFinishPlay->setEnabled(true);
+    const auto store = [](const char* value) {
+        settings::WriteSetting(QString::fromLatin1(value), "FinishAction", "", "");
+    };
+    if (optFinishExit->isChecked()) {
+        store("0");
+        host_.UnloadMainWindow();
+    } else if (optFinishPlay->isChecked()) {
+        store("2");
+        PlayRecording();
+        host_.UnloadMainWindow();
+    } else if (optFinishMore->isChecked()) {
+        store("1");
+        host_.HidePage(Page::Finish);
+        host_.ShowPage(Page::Output);
+        host_.State().Output.OutputTrackIndex = 0;
+        host_.SetNextCaption(QStringLiteral("&Next"));
+        host_.EnableBack(false);
+    } else if (optFinishOpen->isChecked()) {
+        store("3");
+        txtFinishSaveIn_Click();
+        host_.UnloadMainWindow();
+    } else if (optFinishNew->isChecked()) {
+        store("4");
+        host_.ResetPlatterwise();
+    }
 }
+
 void FinishPage::ResetFinishPage() {
-    // Puts the finish page back to its first state.
+    picFinishError->hide();
+    optFinishOpen->setEnabled(true);
+    optFinishPlay->setEnabled(true);
 }
+
 void FinishPage::MakeAudioCD() {
     pagehost::Session& session = host_.State();
     pagehost::BusyScope busy(session, QStringLiteral("waiting for discwright"));
@@ -102,6 +165,56 @@ void FinishPage::MakeAudioCD() {
         window->repaint();
     }
     host_.ShowTutorialPage();
+}
+
+QString FinishPage::PlaylistPath(const QString& extension) const {
+    // The title's ":" and "/" go; the same rules as the tracks' names keep it a visible file.
+    const QString title = host_.State().Tracks.PlaylistTitle;
+    return host_.State().Output.DestFolder + OutputFileNames({title}, extension).first();
+}
+
+void FinishPage::PlayRecording() {
+    if (!outputPage_) return;
+    // A playlist that could not be written is still handed to the shell; its answer is ignored.
+    if (outputPage_->optMP3->isChecked()) {
+        const QString path = PlaylistPath(QStringLiteral(".m3u"));
+        WriteM3UPlaylist(path);
+        common::ShellOpenFile(path);
+    } else if (outputPage_->optWMA->isChecked()) {
+        const QString path = PlaylistPath(QStringLiteral(".asx"));
+        WriteASXPlaylist(path, true);
+        common::ShellOpenFile(path);
+    }
+}
+
+void FinishPage::WriteM3UPlaylist(const QString& fileName) {
+    const pagehost::OutputState& out = host_.State().Output;
+    WriteTextFile(fileName, M3UText(out.DestFolder, out.MP3CompressedFilenames));
+}
+
+void FinishPage::WriteASXPlaylist(const QString& fileName, bool output) {
+    const pagehost::Session& session = host_.State();
+    const QString xml = session.Tracks.RecordingXmlPath;
+    const int count = settings::ReadSetting("Tracks", "", xml, "1").toInt();
+    QList<AsxEntry> entries;
+    for (int n = 1; n <= count; ++n) {
+        const QString section = "Track" + QString::number(n);
+        AsxEntry e;
+        e.title = settings::ReadSetting("Name", section, xml, "Track " + QString::number(n));
+        const QString made = session.Output.WMACompressedFilenames.value(n - 1);
+        e.address = output && !made.isEmpty() ? session.Output.DestFolder + core::GetFileNameFromPath(made)
+                                              : made;
+        e.copyright = settings::ReadSetting("Copyright", section, xml, "");
+        e.author = settings::ReadSetting("Artist", section, xml, "");
+        e.description = settings::ReadSetting("Description", section, xml, "");
+        entries << e;
+    }
+    WriteTextFile(fileName, ASXText(session.Tracks.PlaylistTitle, entries));
+}
+
+void FinishPage::txtFinishSaveIn_Click() {
+    const QString text = txtFinishSaveIn->text();
+    if (text != QLatin1String("Audio CD")) common::ShellOpenFile(text);
 }
 
 }  // namespace output

@@ -14,25 +14,38 @@ namespace pagehost { class WizardHost; }
 
 namespace output {
 
+class OutputPage;
+
 class FinishPage : public QObject, public pagehost::WizardPage {
     Q_OBJECT
 public:
     explicit FinishPage(pagehost::WizardHost& host, QObject* parent = nullptr);
 
     pagehost::Page Id() const override { return pagehost::Page::Finish; }
+    // Shown after the MP3 or WMA files were moved: the destination in the box, "&Finish".
+    bool Enter() override;
     void Next() override { FinishPageNext(); }
     void Reset() override { ResetFinishPage(); }
+
+    // The output page whose choice says which playlist Play writes.
+    void SetOutputPage(const OutputPage* page) { outputPage_ = page; }
 
     // Selects the stored finish choice (FinishAction) at start-up.
     void LoadFinishAction();
     // Carries out the chosen finish option.
     void FinishPageNext();
-    // Puts the finish page back to its first state.
+    // Hides the error panel and enables Play and Open.
     void ResetFinishPage();
     // Hands the tracks to the CD program, waits for it, and shows the finish page with "Audio CD"
     // or the failure text. Only a CD program that started, ended by itself with exit code 0 and
     // removed the failure marker made a disc.
     void MakeAudioCD();
+    // Writes the playlist of the output made last and opens it.
+    void PlayRecording();
+    void WriteM3UPlaylist(const QString& fileName);
+    void WriteASXPlaylist(const QString& fileName, bool output);
+    // Opens the folder the box shows (nothing for "Audio CD").
+    void txtFinishSaveIn_Click();
 
     QRadioButton* optFinishExit = nullptr;
     QRadioButton* optFinishMore = nullptr;
@@ -43,8 +56,15 @@ public:
     QLabel* lblErrorFinish = nullptr;
     QLineEdit* txtFinishSaveIn = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The playlist's path in the destination folder, named after the recording.
+    QString PlaylistPath(const QString& extension) const;
+
     pagehost::WizardHost& host_;
+    const OutputPage* outputPage_ = nullptr;
 };
 
 }  // namespace output

@@ -1,15 +1,12 @@
 #pragma once
 // The MP3 page (picMP3): per-track names and tags, a preview, and the encoding's start.
-#include "pagehost/page.h"
-#include "pagehost/wizard_page.h"
+#include "output/tag_page.h"
 
-#include <QObject>
-
-namespace pagehost { class WizardHost; }
+class QLabel;
 
 namespace output {
 
-class MP3Page : public QObject, public pagehost::WizardPage {
+class MP3Page : public TagPage {
     Q_OBJECT
 public:
     explicit MP3Page(pagehost::WizardHost& host, QObject* parent = nullptr);
@@ -23,19 +20,30 @@ public:
     // Back to the output choice: the preview stops and the shown track's tags are kept.
     void Back() override;
 
-    // Reads the MP3 encoder options at start-up.
+    // The start-up fillings: bit rates, genres, years.
     void MP3OptionsLoad();
+    // The bit-rate list from the stored rate, and the tag cover from the ID3 setting.
+    void MP3BitratesLoad();
     // Shows the page with its tag list.
     void LoadMP3Page();
-    // Checks the page and starts the encoding.
+    // Checks the destination and starts the encoding.
     void MP3PageNext();
-    // Stops the preview.
-    void cmdMP3Stop_Click();
-    // Saves the tags of the track shown.
-    void lstMP3Tracks_Click();
+    // Opens the encoding options; after OK the bit rate and tag cover are read again.
+    void lblShowMP3Options_Click();
+    void cboMP3Bitrate_Click();
+    void cboMP3Save_Change() { SaveInChange(); }
+    void cmdBrowseMP3Location_Click() { BrowseClick(); }
+    void cmdMP3Play_Click() { PlayClick(); }
+    void cmdMP3Stop_Click() { StopClick(); }
+    void lstMP3Tracks_Click() { TrackListClick(); }
+    void lstMP3Tracks_DblClick() { PlayClick(); }
+    void MP3Slide_MouseDown() { SliderMouseDown(); }
+    void MP3Slide_MouseUp() { SliderMouseUp(); }
+    void timMP3WMA_Timer() { PreviewTimerTick(); }
 
-private:
-    pagehost::WizardHost& host_;
+    QLabel* lblShowMP3Options = nullptr;
+    // Lies over the tag fields while tags are off.
+    QWidget* picID3 = nullptr;
 };
 
 }  // namespace output

@@ -6,6 +6,9 @@
 #include "pagehost/wizard_host.h"
 #include "settings/settings_store.h"
 
+#include "core/numbers.h"
+
+#include <QComboBox>
 #include <QRadioButton>
 
 namespace output {
@@ -15,10 +18,31 @@ using pagehost::Page;
 OutputPage::OutputPage(pagehost::WizardHost& host, FinishPage& finish, QObject* parent)
     : QObject(parent), host_(host), finish_(finish) {
     QWidget* panel = host_.Panel(Page::Output);
-    optMP3 = AddOption(panel, "optMP3", QStringLiteral("MP3"), 0);
-    optWMA = AddOption(panel, "optWMA", QStringLiteral("WMA"), 1);
-    optACD = AddOption(panel, "optACD", QStringLiteral("Audio CD"), 2);
-    optDPP = AddOption(panel, "optDPP", QStringLiteral("WAV"), 3);
+    AddText(panel,
+            QStringLiteral("You can create a variety of digital media with Media Platterwise. Please "
+                           "choose your desired format below."),
+            24, 52, 592, 40);
+    // One row of four options, each with what it is good for under it.
+    struct Column { QRadioButton** option; const char* name; const char* caption; const char* good; };
+    const Column columns[] = {
+        {&optMP3, "optMP3", "MP3", "Most purposes, including iPods."},
+        {&optACD, "optACD", "Audio CD", "CD Players"},
+        {&optWMA, "optWMA", "Windows Media", "Playing on Windows PCs"},
+        {&optDPP, "optDPP", "Wave", "Saving files for further editing"},
+    };
+    AddText(panel, QStringLiteral("Good for:"), 24, 150, 100, 20);
+    int x = 24;
+    for (const Column& c : columns) {
+        *c.option = Place(new QRadioButton(QString::fromLatin1(c.caption), panel), c.name, x, 110, 140, 26);
+        AddText(panel, QString::fromLatin1(c.good), x, 172, 140, 40);
+        x += 150;
+    }
+    AddText(panel,
+            QStringLiteral("You can save more than one format from the same recording. After "
+                           "completing one format, you will be asked if you want to save a copy in "
+                           "another format."),
+            24, 240, 592, 60);
+    finish_.SetOutputPage(this);
 }
 
 bool OutputPage::HasChoice() const {
@@ -59,7 +83,30 @@ void OutputPage::SaveLastUsed() {
 }
 
 void OutputPage::MakeAutocomplete() {
-    // Gives the save-in boxes path completion.
+    // The three pages' boxes (each page made its own, with folder completion).
+    const QList<QComboBox*> boxes{
+        host_.Panel(Page::MP3)->findChild<QComboBox*>("cboMP3Save"),
+        host_.Panel(Page::WMA)->findChild<QComboBox*>("cboWMASave"),
+        host_.Panel(Page::WaveCopy)->findChild<QComboBox*>("cboWaveCopy"),
+    };
+    for (QComboBox* box : boxes)
+        if (!box) return;
+    for (const char* entry : {"Desktop", "Documents", "Music"})
+        for (QComboBox* box : boxes) box->addItem(QString::fromLatin1(entry));
+    const QString saveIn = settings::ReadSetting("SaveIn", "", "", "Desktop");
+    int match = -1;
+    for (int i = 0; i < boxes.first()->count(); ++i) {
+        if (core::UCase(boxes.first()->itemText(i)) == core::UCase(saveIn)) {
+            match = i;
+            break;
+        }
+    }
+    for (QComboBox* box : boxes) {
+        if (match < 0) box->addItem(saveIn);
+        box->setEditText(match < 0 ? saveIn : box->itemText(match));
+    }
+    // Setting the text from code stores it again, as the boxes' change handlers do.
+    settings::WriteSetting(boxes.at(1)->currentText(), "SaveIn", "", "");
 }
 
 }  // namespace output

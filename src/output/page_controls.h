@@ -1,5 +1,6 @@
 #pragma once
 // Small builders the output pages share.
+#include <QLabel>
 #include <QRadioButton>
 #include <QString>
 #include <QWidget>
@@ -25,5 +26,24 @@ inline QWidget* AddSubPanel(QWidget* panel, const char* name) {
     w->hide();
     return w;
 }
+
+// Names a control after its old name and puts it at its place.
+template <typename W>
+W* Place(W* widget, const char* name, int x, int y, int w, int h) {
+    if (name) widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+// A fixed text (word-wrapped when it does not fit).
+inline QLabel* AddText(QWidget* parent, const QString& text, int x, int y, int w, int h,
+                       const char* name = nullptr) {
+    auto* label = Place(new QLabel(text, parent), name, x, y, w, h);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The line under the heading the main window gives every page.
+inline void AddSubheading(QWidget* panel, const QString& line) { AddText(panel, line, 24, 48, 592, 20); }
 
 }  // namespace output

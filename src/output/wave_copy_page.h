@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class QComboBox;
+class QPushButton;
 class QWidget;
 
 namespace pagehost { class WizardHost; }
@@ -23,7 +25,12 @@ public:
 
     // Copies the track files to the chosen folder.
     void WaveCopyPageNext();
+    // The folder picker for the save-in box.
+    void cmdBrowseWaveCopy_Click();
 
+    QWidget* picWaveCopy = nullptr;
+    QComboBox* cboWaveCopy = nullptr;
+    QPushButton* cmdBrowseWaveCopy = nullptr;
     QWidget* picWaveCopying = nullptr;
 
 private:

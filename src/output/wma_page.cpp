@@ -1,13 +1,25 @@
 #include "output/wma_page.h"
 
+#include "output/page_controls.h"
 #include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
+#include "settings/settings_store.h"
+
+#include <QComboBox>
 
 namespace output {
 
 using pagehost::Page;
 
-WMAPage::WMAPage(pagehost::WizardHost& host, QObject* parent) : QObject(parent), host_(host) {}
+WMAPage::WMAPage(pagehost::WizardHost& host, QObject* parent) : TagPage(host, Kind::WMA, parent) {
+    QWidget* panel = host_.Panel(Page::WMA);
+    AddSubheading(panel, QStringLiteral("Configure WMA encoding options."));
+    AddText(panel,
+            QStringLiteral("Here you can enter track names and descriptions and choose WMA "
+                           "compression options."),
+            330, 110, 300, 40);
+    connect(cboBitrate, &QComboBox::currentIndexChanged, this, [this] { cboWMABitrate_Click(); });
+}
 
 void WMAPage::Back() {
     lstWMATracks_Click();
@@ -19,20 +31,32 @@ void WMAPage::Back() {
     host_.ShowTutorialPage();
 }
 
+void WMAPage::cboWMABitrate_Click() {
+    settings::WriteSetting(cboBitrate->currentText(), "Profile", "Encoding\\WMA", "");
+}
+
 void WMAPage::WMABitratesLoad() {
-    // Fills the WMA quality list.
+    {
+        const QSignalBlocker block(cboBitrate);
+        cboBitrate->clear();
+        cboBitrate->addItems({"32 kbps Very Low Quality", "48 kbps Low Quality", "64 kbps", "96 kbps",
+                              "128 kbps Normal Quality", "192 kbps High Quality"});
+        const int index = cboBitrate->findText(settings::ReadSetting("Profile", "Encoding\\WMA", "", ""),
+                                               Qt::MatchExactly | Qt::MatchCaseSensitive);
+        cboBitrate->setCurrentIndex(index < 0 ? 4 : index);
+    }
+    cboWMABitrate_Click();
 }
+
 void WMAPage::LoadWMAPage() {
-    // Shows the WMA page with its tag list.
+    WMABitratesLoad();
+    LoadTrackList(Page::WMA);
 }
+
 void WMAPage::WMAPageNext() {
-    // Checks the WMA page and starts the WMA encoding.
-}
-void WMAPage::cmdWMAStop_Click() {
-    // Stops the WMA page's preview.
-}
-void WMAPage::lstWMATracks_Click() {
-    // Saves the tags of the track shown on the WMA page.
+    if (!CheckDestination(Page::WMA)) return;
+    // The WMA compress page runs ConverttoWMA as it is entered.
+    host_.EnterPage(Page::WMACompress);
 }
 
 }  // namespace output

@@ -1,15 +1,10 @@
 #pragma once
 // The WMA page (picWMA): per-track names and tags, a preview, and the encoding's start.
-#include "pagehost/page.h"
-#include "pagehost/wizard_page.h"
-
-#include <QObject>
-
-namespace pagehost { class WizardHost; }
+#include "output/tag_page.h"
 
 namespace output {
 
-class WMAPage : public QObject, public pagehost::WizardPage {
+class WMAPage : public TagPage {
     Q_OBJECT
 public:
     explicit WMAPage(pagehost::WizardHost& host, QObject* parent = nullptr);
@@ -23,19 +18,22 @@ public:
     // Back to the output choice: the preview stops and the shown track's tags are kept.
     void Back() override;
 
-    // Fills the WMA quality list at start-up.
+    // Fills the WMA quality list from the stored profile.
     void WMABitratesLoad();
     // Shows the page with its tag list.
     void LoadWMAPage();
-    // Checks the page and starts the encoding.
+    // Checks the destination and starts the encoding.
     void WMAPageNext();
-    // Stops the preview.
-    void cmdWMAStop_Click();
-    // Saves the tags of the track shown.
-    void lstWMATracks_Click();
-
-private:
-    pagehost::WizardHost& host_;
+    void cboWMABitrate_Click();
+    void cboWMASave_Change() { SaveInChange(); }
+    void cmdBrowseWMA_Click() { BrowseClick(); }
+    void cmdWMAPlay_Click() { PlayClick(); }
+    void cmdWMAStop_Click() { StopClick(); }
+    void lstWMATracks_Click() { TrackListClick(); }
+    void lstWMATracks_DblClick() { PlayClick(); }
+    void WMASlide_MouseDown() { SliderMouseDown(); }
+    void WMASlide_MouseUp() { SliderMouseUp(); }
+    void timMP3WMA_Timer() { PreviewTimerTick(); }
 };
 
 }  // namespace output

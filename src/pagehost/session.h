@@ -1,6 +1,7 @@
 #pragma once
 // The state the wizard's pages share, owned by the main window and grouped by subject.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace pagehost {
@@ -57,6 +58,13 @@ struct OutputState {
     int OutputTrackIndex = 0;
     // The tag list is being refilled: its click handler saves nothing.
     bool TagListUpdating = false;
+    // The mouse holds a preview slider (either tag page): the preview timer leaves it alone.
+    bool SliderDragging = false;
+    // The folder the last accepted save-in check chose, absolute and ending in "/".
+    QString DestFolder;
+    // The files the last MP3 and WMA runs made, in track order (where they were made).
+    QStringList MP3CompressedFilenames;
+    QStringList WMACompressedFilenames;
 };
 
 class BusyScope;

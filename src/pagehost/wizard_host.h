@@ -46,6 +46,12 @@ public:
     // The tutorial pane follows the visible page; a help topic in the help window.
     virtual void ShowTutorialPage() = 0;
     virtual void StartHelp(const QString& topicUrl) = 0;
+
+    // The main window's unload with its questions; unless refused (false) the program ends.
+    // A host without a program to end (a benchmark's) refuses.
+    virtual bool UnloadMainWindow() { return false; }
+    // Everything back for a new recording.
+    virtual void ResetPlatterwise() {}
 };
 
 }  // namespace pagehost

@@ -24,6 +24,11 @@ QString ReadSetting(const QString& key, const QString& sectionPath, const QStrin
 // Writes through fileName + ".tmp", which then replaces the file. True when written.
 bool WriteSetting(const QString& value, const QString& key, const QString& sectionPath,
                   const QString& fileName);
+// What a later ReadSetting gives back for `value` once WriteSetting has stored it: the writer's
+// line (line breaks as blanks, "</" as "< /") cut as the reader cuts it (leading blanks, one
+// leading double quote and a leading "=" are lost). Callers that show a value after saving it
+// show this, so the screen and the file agree.
+QString StoredValue(const QString& value);
 // Removes the section and everything in it. True when it was found and removed.
 bool DeleteSection(const QString& sectionPath, const QString& fileName);
 // Appends every section path of the file, in file order, to `list` ("Profile0", "A\B").

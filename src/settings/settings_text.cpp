@@ -127,3 +127,13 @@ QString KeyLine(const QString& key, const QString& value, int blanks) {
 }
 
 }  // namespace settings::detail
+
+namespace settings {
+
+QString StoredValue(const QString& value) {
+    // Through UTF-8 as the file holds it; the key's name must not hold the word the reader seeks.
+    const QString line = QString::fromUtf8(detail::KeyLine(QStringLiteral("Key"), value, 5).toUtf8());
+    return detail::GetParamValue(line).value_or(QString());
+}
+
+}  // namespace settings

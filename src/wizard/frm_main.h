@@ -57,10 +57,10 @@ public:
     // The unload: false (Cancel) keeps the window open.
     bool Form_Unload();
     void ClearRecorded();
-    void ResetPlatterwise();
+    void ResetPlatterwise() override;
     // Unloads the main window (Form_Unload with its questions) and, unless refused, ends the
     // program. The welcome dialog's "do not agree" path ends here too.
-    bool UnloadMainWindow();
+    bool UnloadMainWindow() override;
 
     // The one place the program's end is decided: before the event loop main() reads
     // EndRequested() and returns ExitCode(); inside it the loop is left.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "settings/settings_detail.h"
+#include "support/test_paths.h"
 
 namespace settings::detail {
 namespace {
@@ -158,3 +159,26 @@ TEST(SettingsText, KeyLineNeverBreaksTheLineOrClosesATag) {
 
 }  // namespace
 }  // namespace settings::detail
+
+namespace settings {
+namespace {
+
+// What the tag pages show after a save is exactly what a read gives back.
+TEST(StoredValue, EqualsTheStoresRoundTrip) {
+    testsupport::TempHome home;
+    SetFlavour(Flavour::Main);
+    const QString file = home.File("recording.xml");
+    const QStringList values{"plain", "\"Live\"", "=x", "  lead", "a</b", "two\r\nlines",
+                             QString::fromUtf8("Café–東京"), "", "\"", "=\"=y", "trail  ",
+                             "Value=\"q\"", "<Param Name=\"x\">"};
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        ASSERT_TRUE(WriteSetting(value, "Name", "Track1", file));
+        EXPECT_EQ(StoredValue(value), ReadSetting("Name", "Track1", file, "<absent>"));
+    }
+    EXPECT_EQ(StoredValue("\"Live\""), "Live\"");
+    EXPECT_EQ(StoredValue("=x"), "x");
+}
+
+}  // namespace
+}  // namespace settings

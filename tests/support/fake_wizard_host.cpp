@@ -60,6 +60,11 @@ audio::AudioRecord& FakeWizardHost::Recorder() {
 audio::AudioPlay& FakeWizardHost::Player() { return playerOverride ? *playerOverride : player; }
 void FakeWizardHost::ShowTutorialPage() { calls << "ShowTutorialPage"; }
 void FakeWizardHost::StartHelp(const QString& topicUrl) { calls << "StartHelp(" + topicUrl + ")"; }
+bool FakeWizardHost::UnloadMainWindow() {
+    calls << "UnloadMainWindow";
+    return unloadAnswer;
+}
+void FakeWizardHost::ResetPlatterwise() { calls << "ResetPlatterwise"; }
 void FakeWizardHost::RunNext() {
     calls << "RunNext";
     if (onRunNext) onRunNext();

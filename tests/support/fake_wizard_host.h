@@ -38,6 +38,10 @@ public:
     audio::AudioPlay& Player() override;
     void ShowTutorialPage() override;
     void StartHelp(const QString& topicUrl) override;
+    // Logged as "UnloadMainWindow" and "ResetPlatterwise"; the unload answers unloadAnswer.
+    bool UnloadMainWindow() override;
+    void ResetPlatterwise() override;
+    bool unloadAnswer = true;
 
     // The bottom buttons, for tests to read.
     QPushButton* cmdNext() { return next_; }

@@ -40,14 +40,25 @@ TEST(FirstStart, WritesExactlyTheseSettings) {
     // No welcome dialog was agreed to, so the first run is still to come: IsFirstRun stays unset.
     MainWindowFixture f;
     ASSERT_TRUE(f.Start());
+    // The output pages' fillings store their first choices: the save-in box, the WMA profile and
+    // the MP3 bit rate.
     const QByteArray expected =
         "<XML Version=\"Cobaltmere\">\r\n"
+        "<Param Name=\"SaveIn\" Value=\"Desktop\" />\r\n"
         "<WaveformOptions>\r\n"
         "     <Param Name=\"AutoSplit\" Value=\" 1\" />\r\n"
         "</WaveformOptions>\r\n"
         "<Soundcard>\r\n"
         "     <Param Name=\"Mixer\" Value=\"0\" />\r\n"
         "</Soundcard>\r\n"
+        "<Encoding>\r\n"
+        "     <WMA>\r\n"
+        "          <Param Name=\"Profile\" Value=\"128 kbps Normal Quality\" />\r\n"
+        "     </WMA>\r\n"
+        "     <MP3>\r\n"
+        "     <Param Name=\"Bitrate\" Value=\"192\" />\r\n"
+        "     </MP3>\r\n"
+        "</Encoding>\r\n"
         "</XML>\r\n";
     EXPECT_EQ(ReadAll(SettingsPath()), expected);
     // A second start writes nothing new.

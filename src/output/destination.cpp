@@ -1,0 +1,54 @@
+#include "output/destination.h"
+
+#include "core/files.h"
+#include "core/numbers.h"
+#include "core/paths.h"
+
+#include <QDir>
+
+namespace output {
+
+QString RemoveSlash(const QString& temp) {
+    if (temp.endsWith(QLatin1Char('/')) || temp.endsWith(QLatin1Char('\\'))) return temp.left(temp.size() - 1);
+    return temp;
+}
+
+DestinationCheck CheckDestination(const QString& saveIn) {
+    DestinationCheck r;
+    if (saveIn.isEmpty()) {
+        r.prompt = QStringLiteral("Please choose a location to save the finished files.");
+        r.title = QStringLiteral("Save In");
+        return r;
+    }
+    const QString upper = core::UCase(saveIn);
+    QString path = saveIn;
+    if (upper == "DOCUMENTS") path = core::GetSpecialFolderPath(core::CSIDL_PERSONAL);
+    else if (upper == "MUSIC") path = core::GetSpecialFolderPath(core::CSIDL_MYMUSIC);
+    else if (upper == "DESKTOP") path = core::GetSpecialFolderPath(core::CSIDL_DESKTOP);
+    const QString crlf = QStringLiteral("\r\n");
+    if (core::FileExists(path)) {
+        r.prompt = path + crlf + QStringLiteral("This is a file. Please select a folder.");
+        r.title = QStringLiteral("Save In");
+        return r;
+    }
+    path = core::AddBackslash(path);
+    if (!core::FolderExists(path)) {
+        r.prompt = RemoveSlash(path) + crlf + QStringLiteral("This location cannot be found.") +
+                   crlf + QStringLiteral("Please choose another.");
+        r.title = QStringLiteral("Folder not found");
+        return r;
+    }
+    if (!core::IsFolderWritable(path)) {
+        r.prompt = RemoveSlash(path) + crlf +
+                   QStringLiteral("This location exists, but you cannot write files to it.") +
+                   crlf + QStringLiteral("Please choose another.");
+        r.title = QStringLiteral("Folder Read-Only");
+        return r;
+    }
+    // A relative path is fixed now, so the playlists and "Open the folder" find the same place.
+    r.accepted = true;
+    r.folder = core::AddBackslash(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+    return r;
+}
+
+}  // namespace output

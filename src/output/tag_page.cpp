@@ -1,0 +1,275 @@
+#include "output/tag_page.h"
+
+#include "common/message_box.h"
+#include "common/shell.h"
+#include "core/files.h"
+#include "core/numbers.h"
+#include "output/destination.h"
+#include "output/page_controls.h"
+#include "pagehost/session.h"
+#include "pagehost/wizard_host.h"
+#include "platform/audio/audio.h"
+#include "settings/settings_store.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+
+namespace output {
+
+using pagehost::Page;
+using settings::ReadSetting;
+using settings::WriteSetting;
+
+namespace {
+const QString kNA = QStringLiteral("*NA*");
+const QString kNoYear = QStringLiteral("0000");
+
+QLineEdit* AddEdit(QWidget* parent, const char* name, int x, int y, int w) {
+    return Place(new QLineEdit(parent), name, x, y, w, 24);
+}
+}  // namespace
+
+TagPage::TagPage(pagehost::WizardHost& host, Kind kind, QObject* parent)
+    : QObject(parent), host_(host), kind_(kind) {
+    const bool mp3 = kind == Kind::MP3;
+    QWidget* panel = host_.Panel(mp3 ? Page::MP3 : Page::WMA);
+
+    AddText(panel, QStringLiteral("Save In:"), 24, 80, 80, 24);
+    cboSave = Place(new QComboBox(panel), mp3 ? "cboMP3Save" : "cboWMASave", 104, 80, 300, 24);
+    cboSave->setEditable(true);
+    cboSave->setInsertPolicy(QComboBox::NoInsert);
+    // Completion of folders only, in place of the shell's auto-completion.
+    auto* folders = new QFileSystemModel(cboSave);
+    folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders->setRootPath(QString());
+    auto* completer = new QCompleter(folders, cboSave);
+    cboSave->setCompleter(completer);
+    // Only typing (and code that sets the text) stores the box; picking a list entry does not.
+    connect(cboSave->lineEdit(), &QLineEdit::textEdited, this, [this] { SaveInChange(); });
+    cmdBrowse = Place(new QPushButton(QStringLiteral("Browse"), panel),
+                      mp3 ? "cmdBrowseMP3Location" : "cmdBrowseWMA", 410, 80, 80, 24);
+    connect(cmdBrowse, &QPushButton::clicked, this, [this] { BrowseClick(); });
+
+    AddText(panel, QStringLiteral("Bitrate:"), 24, 110, 80, 24);
+    cboBitrate = Place(new QComboBox(panel), mp3 ? "cboMP3Bitrate" : "cboWMABitrate", 104, 110,
+                       mp3 ? 80 : 220, 24);
+
+    AddText(panel, QStringLiteral("Tracks:"), 24, 140, 200, 20);
+    lstTracks = Place(new QListWidget(panel), mp3 ? "lstMP3Tracks" : "lstWMATracks", 24, 160, 200, 220);
+    connect(lstTracks, &QListWidget::currentRowChanged, this, [this] { TrackListClick(); });
+    connect(lstTracks, &QListWidget::itemDoubleClicked, this, [this] { PlayClick(); });
+
+    tagArea = Place(new QWidget(panel), nullptr, 232, 140, 400, 210);
+    if (mp3) {
+        AddText(tagArea, QStringLiteral("Track Name"), 0, 0, 120, 24);
+        txtName = AddEdit(tagArea, "txtMP3TrackName", 120, 0, 270);
+        AddText(tagArea, QStringLiteral("Artist"), 0, 30, 120, 24);
+        txtArtist = AddEdit(tagArea, "txtMP3Artist", 120, 30, 270);
+        AddText(tagArea, QStringLiteral("Album"), 0, 60, 120, 24);
+        txtAlbum = AddEdit(tagArea, "txtMP3Album", 120, 60, 270);
+        AddText(tagArea, QStringLiteral("Year"), 0, 90, 120, 24);
+        cboYear = Place(new QComboBox(tagArea), "cboMP3Year", 120, 90, 90, 24);
+        cboYear->setEditable(true);
+        cboYear->setInsertPolicy(QComboBox::NoInsert);
+        AddText(tagArea, QStringLiteral("Genre"), 0, 120, 120, 24);
+        cboGenre = Place(new QComboBox(tagArea), "cboMP3Genre", 120, 120, 200, 24);
+        AddText(tagArea, QStringLiteral("Comments"), 0, 150, 120, 24);
+        txtComments = AddEdit(tagArea, "txtMP3Comments", 120, 150, 270);
+    } else {
+        AddText(tagArea, QStringLiteral("Track Name"), 0, 0, 120, 24);
+        txtName = AddEdit(tagArea, "txtWMATitle", 120, 0, 270);
+        AddText(tagArea, QStringLiteral("Artist / Author"), 0, 30, 120, 24);
+        txtArtist = AddEdit(tagArea, "txtWMAArtist", 120, 30, 270);
+        AddText(tagArea, QStringLiteral("Copyright"), 0, 60, 120, 24);
+        txtCopyright = AddEdit(tagArea, "txtWMACopyright", 120, 60, 270);
+        AddText(tagArea, QStringLiteral("Description"), 0, 90, 120, 24);
+        txtDescription = AddEdit(tagArea, "txtWMADescription", 120, 90, 270);
+    }
+    cmdPlay = Place(new QPushButton(QStringLiteral("Play"), panel), mp3 ? "cmdMP3Play" : "cmdWMAPlay",
+                    232, 356, 60, 24);
+    cmdStop = Place(new QPushButton(QStringLiteral("Stop"), panel), mp3 ? "cmdMP3Stop" : "cmdWMAStop",
+                    296, 356, 60, 24);
+    slider = Place(new QSlider(Qt::Horizontal, panel), mp3 ? "MP3Slide" : "WMASlide", 362, 356, 260, 24);
+    connect(cmdPlay, &QPushButton::clicked, this, [this] { PlayClick(); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { StopClick(); });
+    connect(slider, &QSlider::sliderPressed, this, [this] { SliderMouseDown(); });
+    connect(slider, &QSlider::sliderReleased, this, [this] { SliderMouseUp(); });
+    AddText(panel, QStringLiteral("Advanced track infomation, such as year, album or artist, are optional."),
+            24, 386, 600, 20);
+
+    timMP3WMA.setObjectName("timMP3WMA");
+    timMP3WMA.setInterval(250);
+    connect(&timMP3WMA, &QTimer::timeout, this, [this] { PreviewTimerTick(); });
+    // The first tick finds nothing playing and puts the preview controls to rest.
+    timMP3WMA.start();
+}
+
+QString TagPage::TagFile() const { return host_.State().Tracks.RecordingXmlPath; }
+
+void TagPage::SaveInChange() {
+    WriteSetting(cboSave->currentText(), "SaveIn", "", "");
+}
+
+void TagPage::BrowseClick() {
+    const QString folder =
+        common::BrowseForFolder(host_.OwnerWindow(), QStringLiteral("Select location for finished media"));
+    if (folder.isEmpty()) return;
+    cboSave->setEditText(folder);
+    SaveInChange();
+}
+
+void TagPage::LoadTrackList(Page page) {
+    host_.HidePage(Page::Output);
+    host_.ShowPage(page);
+    const pagehost::TrackState& tracks = host_.State().Tracks;
+    {
+        const QSignalBlocker block(lstTracks);
+        lstTracks->clear();
+        for (int n = 1; n <= tracks.TrackCount; ++n)
+            lstTracks->addItem(ReadSetting("Name", "Track" + QString::number(n), tracks.RecordingXmlPath,
+                                           "Track-" + QString::number(n)));
+    }
+    if (lstTracks->count() > 0) {
+        if (lstTracks->currentRow() == 0) TrackListClick();
+        else lstTracks->setCurrentRow(0);
+    }
+}
+
+void TagPage::TrackListClick() {
+    pagehost::OutputState& out = host_.State().Output;
+    if (out.TagListUpdating) return;
+    SaveShownTrack();
+    ShowSelectedTrack();
+}
+
+void TagPage::SaveShownTrack() {
+    pagehost::OutputState& out = host_.State().Output;
+    StopClick();
+    const int index = out.OutputTrackIndex;
+    if (index <= 0) return;
+    const QString section = "Track" + QString::number(index);
+    const QString file = TagFile();
+    if (txtName->text().isEmpty()) txtName->setText("Track " + QString::number(index));
+    // Each box then shows what the store gives back, so the list, the file and the tags agree.
+    const auto save = [&](const char* key, const QString& value) {
+        WriteSetting(value, QString::fromLatin1(key), section, file);
+        return settings::StoredValue(value);
+    };
+    if (kind_ == Kind::MP3) {
+        txtName->setText(save("Name", txtName->text()));
+        txtArtist->setText(save("Artist", txtArtist->text()));
+        txtAlbum->setText(save("Album", txtAlbum->text()));
+        cboYear->setEditText(save("Year", cboYear->currentText()));
+        save("Genre", cboGenre->currentText());
+        txtComments->setText(save("Comments", txtComments->text()));
+    } else {
+        txtName->setText(save("Name", txtName->text()));
+        txtArtist->setText(save("Artist", txtArtist->text()));
+        txtCopyright->setText(save("Copyright", txtCopyright->text()));
+        txtDescription->setText(save("Description", txtDescription->text()));
+    }
+    // The list entry takes the saved name; its own selection event is ignored meanwhile.
+    out.TagListUpdating = true;
+    if (QListWidgetItem* item = lstTracks->item(index - 1)) item->setText(txtName->text());
+    out.TagListUpdating = false;
+}
+
+void TagPage::ShowSelectedTrack() {
+    pagehost::OutputState& out = host_.State().Output;
+    out.OutputTrackIndex = lstTracks->currentRow() + 1;
+    const QString section = "Track" + QString::number(out.OutputTrackIndex);
+    const QString file = TagFile();
+    // A sentinel (absent, or typed as such) falls back to track 1's value.
+    const auto read = [&](const char* key, const QString& sentinel) {
+        const QString value = ReadSetting(QString::fromLatin1(key), section, file, sentinel);
+        if (!sentinel.isEmpty() && value == sentinel)
+            return ReadSetting(QString::fromLatin1(key), "Track1", file, "");
+        return value;
+    };
+    if (kind_ == Kind::MP3) {
+        txtName->setText(read("Name", ""));
+        txtAlbum->setText(read("Album", kNA));
+        txtArtist->setText(read("Artist", kNA));
+        const QString genre = read("Genre", kNA);
+        // An exact match, else "Other", else the first entry: the list always ends selected.
+        int pick = cboGenre->findText(genre, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (pick < 0) pick = cboGenre->findText(QStringLiteral("Other"), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (pick < 0) pick = 0;
+        cboGenre->setCurrentIndex(pick);
+        cboYear->setEditText(read("Year", kNoYear));
+        if (cboYear->currentText().isEmpty() && cboYear->count() > 0)
+            cboYear->setCurrentIndex(cboYear->count() - 1);
+        txtComments->setText(read("Comments", ""));
+    } else {
+        txtName->setText(read("Name", ""));
+        txtCopyright->setText(read("Copyright", kNA));
+        txtDescription->setText(read("Description", kNA));
+        txtArtist->setText(read("Artist", kNA));
+    }
+}
+
+void TagPage::PlayClick() {
+    const int index = host_.State().Output.OutputTrackIndex;
+    const QString path = ReadSetting("Filename", "Track" + QString::number(index), TagFile(), "");
+    audio::AudioPlay& player = host_.Player();
+    if (!core::FileExists(path) || !player.PlayFile(path)) {
+        slider->setEnabled(false);
+        cmdStop->setEnabled(false);
+        return;
+    }
+    slider->setEnabled(true);
+    slider->setMaximum(int(core::CInt(player.PlayLength())));
+    cmdStop->setEnabled(true);
+    timMP3WMA.start();
+}
+
+void TagPage::StopClick() {
+    host_.Player().StopPlayback();
+    cmdStop->setEnabled(false);
+}
+
+void TagPage::SliderMouseDown() { host_.State().Output.SliderDragging = true; }
+
+void TagPage::SliderMouseUp() {
+    host_.State().Output.SliderDragging = false;
+    host_.Player().SeekTo(slider->value());
+}
+
+void TagPage::PreviewTimerTick() {
+    const Page page = kind_ == Kind::MP3 ? Page::MP3 : Page::WMA;
+    if (!host_.IsPageVisible(page)) timMP3WMA.stop();
+    audio::AudioPlay& player = host_.Player();
+    const double length = player.PlayLength();
+    if (length == 0) {
+        cmdStop->setEnabled(false);
+        timMP3WMA.stop();
+        slider->setValue(0);
+        slider->setEnabled(false);
+    } else if (!host_.State().Output.SliderDragging && !slider->isHidden()) {
+        slider->setValue(int(core::CInt(player.PlayPosition())));
+    }
+}
+
+bool TagPage::CheckDestination(Page page) {
+    StopClick();
+    TrackListClick();
+    const DestinationCheck check = output::CheckDestination(cboSave->currentText());
+    if (!check.accepted) {
+        QString title = check.title;
+        int position = 7;
+        common::MsgBoxPositioned(check.prompt, common::vbExclamation, title, QString(), 0, position);
+        cboSave->setFocus();
+        return false;
+    }
+    host_.EnableNext(false);
+    host_.HidePage(page);
+    host_.State().Output.DestFolder = check.folder;
+    return true;
+}
+
+}  // namespace output

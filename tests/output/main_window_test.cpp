@@ -1,0 +1,148 @@
+// The real main window from the output page to the program's end, with the real lame: a
+// recording folder as the split leaves it, MP3 chosen, two tracks tagged with accents and quotes,
+// a preview, mono and ID3 version 2 in the options dialog, the encoding, the finish page, Play.
+// With PW_SHOTS set to a folder, the window is saved there as PNG at each step (for a look under
+// Xvfb with QT_QPA_PLATFORM=xcb).
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include "output/compress_page.h"
+#include "output/finish_page.h"
+#include "output/frm_mp3.h"
+#include "output/mp3_page.h"
+#include "output/output_page.h"
+#include "settings/settings_store.h"
+#include "support/test_files.h"
+#include "support/wav_fixtures.h"
+#include "wizard/main_window_fixture.h"
+
+namespace output {
+namespace {
+
+using pagehost::Page;
+
+void Shot(QWidget* window, const char* name) {
+    const QByteArray folder = qgetenv("PW_SHOTS");
+    if (folder.isEmpty()) return;
+    QApplication::processEvents();
+    window->grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
+}
+
+TEST(OutputWalk, FromTheOutputPageToPlay) {
+    wizardtest::MainWindowFixture f;
+    ASSERT_TRUE(f.Start());
+    wizard::frmMain* w = f.window.get();
+    pagehost::Session& s = w->State();
+
+    // The recording folder after a split of two tracks.
+    const QString rec = core::AddBackslash(s.Recording.RecordDirectory);
+    const QString xml = rec + "recording.xml";
+    settings::WriteSetting("2", "Tracks", "", xml);
+    for (int n = 1; n <= 2; ++n) {
+        const QString wav = rec + QString("Track %1.wav").arg(n);
+        ASSERT_TRUE(testsupport::WriteToneWav(wav, 2.0, 9000, 330.0 * n));
+        settings::WriteSetting(wav, "Filename", QString("Track%1").arg(n), xml);
+        settings::WriteSetting(QString("Track %1").arg(n), "Name", QString("Track%1").arg(n), xml);
+    }
+    s.Tracks.TrackCount = 2;
+    s.Tracks.RecordingXmlPath = xml;
+    s.Tracks.PlaylistTitle = "Recording 10:15  14/12/2026";
+    s.Recording.HasRecording = true;
+    const QString dest = f.home.File("Music Out");
+    QDir().mkpath(dest);
+    for (int i = 0; i < pagehost::kPageCount; ++i) w->HidePage(Page(i));
+    w->ShowPage(Page::Output);
+    w->cmdNext->setEnabled(true);
+
+    auto* out = w->findChild<OutputPage*>();
+    auto* mp3 = w->findChild<MP3Page*>();
+    auto* compress = w->findChild<CompressPage*>();
+    auto* finish = w->findChild<FinishPage*>();
+    ASSERT_TRUE(out && mp3 && compress && finish);
+    QTest::mouseClick(out->optMP3, Qt::LeftButton, {}, QPoint(8, 8));
+    Shot(w, "1-output");
+    QTest::mouseClick(w->cmdNext, Qt::LeftButton);
+    ASSERT_TRUE(w->IsPageVisible(Page::MP3));
+
+    // Two tracks named and tagged by typing.
+    const auto type = [](QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        // One key event per character, as a keyboard layout with these letters sends them.
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    };
+    type(mp3->txtName, QString::fromUtf8("Déjà \"vu\""));
+    type(mp3->txtArtist, QString::fromUtf8("Ünïcode Band"));
+    type(mp3->txtComments, QString::fromUtf8("l'été"));
+    mp3->lstTracks->setCurrentRow(1);
+    type(mp3->txtName, QString::fromUtf8("Café – 東京"));
+    Shot(w, "2-tags");
+
+    // A preview: the slider follows the player.
+    f.play->length = 2.0;
+    QTest::mouseClick(mp3->cmdPlay, Qt::LeftButton);
+    f.play->position = 1.2;
+    mp3->timMP3WMA_Timer();
+    EXPECT_EQ(mp3->slider->value(), 1);
+    Shot(w, "3-preview");
+    QTest::mouseClick(mp3->cmdStop, Qt::LeftButton);
+
+    // Mono and ID3 version 2 in the options dialog.
+    QTimer::singleShot(0, [&] {
+        auto* d = w->findChild<frmMP3*>("frmMP3");
+        ASSERT_NE(d, nullptr);
+        Shot(d, "4-options");
+        QTest::mouseClick(d->optMono, Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::mouseClick(d->optID32, Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    mp3->lblShowMP3Options_Click();
+    EXPECT_EQ(settings::ReadSetting("Channels", "Encoding\\MP3", "", ""), "4");
+    EXPECT_EQ(settings::ReadSetting("ID3", "Encoding\\MP3", "", ""), "3");
+
+    mp3->cboSave->setEditText(dest);
+    int progressSeen = 0;
+    QObject::connect(compress->barTrack, &QProgressBar::valueChanged, [&](int v) {
+        if (v > 0) ++progressSeen;
+        if (progressSeen == 1) Shot(w, "5-compressing");
+    });
+    QTest::mouseClick(w->cmdNext, Qt::LeftButton);
+    ASSERT_TRUE(w->IsPageVisible(Page::Finish)) << compress->lblCompressError->text().toStdString();
+    EXPECT_GT(progressSeen, 0);
+    const QString folder = core::AddBackslash(QDir(dest).absolutePath());
+    EXPECT_EQ(finish->txtFinishSaveIn->text(), folder);
+    EXPECT_TRUE(QFile::exists(folder + QString::fromUtf8("Déjà vu.mp3")));
+    EXPECT_TRUE(QFile::exists(folder + QString::fromUtf8("Café – 東京.mp3")));
+    Shot(w, "6-finish");
+
+    QTest::mouseClick(finish->optFinishPlay, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseClick(w->cmdNext, Qt::LeftButton);
+    const QString m3u = folder + "Recording 1015  14122026.m3u";
+    EXPECT_EQ(f.shell.opened, QStringList({m3u}));
+    EXPECT_EQ(testsupport::ReadFile(m3u),
+              (folder + QString::fromUtf8("Déjà vu.mp3\r\n") + folder +
+               QString::fromUtf8("Café – 東京.mp3\r\n")).toUtf8());
+    EXPECT_TRUE(w->EndRequested());
+    // The end request marks the application as quitting, which would end every later nested
+    // loop (the options dialog's) at once: one turn of the application loop takes it back.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+}  // namespace
+}  // namespace output

@@ -1,0 +1,148 @@
+// Playlists and the destination check on real files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QXmlStreamReader>
+
+#include <unistd.h>
+
+#include "core/paths.h"
+#include "output/destination.h"
+#include "output/playlists.h"
+#include "support/test_files.h"
+#include "support/test_paths.h"
+
+namespace output {
+namespace {
+
+TEST(M3U, DestinationAndFileNameWithCrLf) {
+    const QByteArray text = M3UText("/home/u/Music/", {"/rec/.platterwise-ab/Café – 東京.mp3",
+                                                       "/rec/.platterwise-ab/Live (2).mp3"});
+    EXPECT_EQ(text, QString::fromUtf8("/home/u/Music/Café – 東京.mp3\r\n"
+                                      "/home/u/Music/Live (2).mp3\r\n").toUtf8());
+    EXPECT_EQ(M3UText("/x/", {}), QByteArray());
+}
+
+TEST(ASX, GoldenLinesWithHostileValues) {
+    const QList<AsxEntry> entries{
+        {"Plain", "/d/Plain.wma", "", "", ""},
+        {"R&B <live> \"quoted\"", "/d/a&b.wma", "(c) me & you", "A<B>", QString("bell\x07") + "é"},
+        {"No file", "", "", "", ""},
+    };
+    const QByteArray text = ASXText("Recording 10:15  12/01/2026", entries);
+    const QByteArray expected =
+        "<Asx Version = \"3.0\" >\r\n"
+        "<Title > Recording 10:15  12/01/2026</Title>\r\n"
+        "<Param name = \"AllowShuffle\" value = \"yes\" />\r\n"
+        "<Param name = \"encoding\" value = \"UTF-8\" />\r\n"
+        "<Entry>\r\n"
+        "<Title > Plain</Title>\r\n"
+        "<Param Name = \"SourceURL\" Value = \"/d/Plain.wma\" />\r\n"
+        "<Ref href = \"/d/Plain.wma\" />\r\n"
+        "</Entry>\r\n"
+        "<Entry>\r\n"
+        "<Title > R&amp;B &lt;live&gt; &quot;quoted&quot;</Title>\r\n"
+        "<Param Name = \"SourceURL\" Value = \"/d/a&amp;b.wma\" />\r\n"
+        "<Ref href = \"/d/a&amp;b.wma\" />\r\n"
+        "<Param Name = \"Copyright\" Value = \"(c) me &amp; you\" />\r\n"
+        "<Param Name = \"Author\" Value = \"A&lt;B&gt;\" />\r\n"
+        "<Param Name = \"Description\" Value = \"bell\xC3\xA9\" />\r\n"
+        "</Entry>\r\n"
+        "<Entry>\r\n"
+        "<Title > No file</Title>\r\n"
+        "</Entry>\r\n"
+        "</Asx>\r\n";
+    EXPECT_EQ(text, expected);
+
+    // Every playlist reads back through an XML parser with the values intact.
+    QXmlStreamReader xml(text);
+    QStringList titles, authors, refs;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) continue;
+        if (xml.name() == QLatin1String("Title")) titles << xml.readElementText().trimmed();
+        else if (xml.name() == QLatin1String("Ref")) refs << xml.attributes().value("href").toString();
+        else if (xml.name() == QLatin1String("Param") &&
+                 xml.attributes().value("Name") == QLatin1String("Author"))
+            authors << xml.attributes().value("Value").toString();
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(titles, QStringList({"Recording 10:15  12/01/2026", "Plain", "R&B <live> \"quoted\"",
+                                   "No file"}));
+    EXPECT_EQ(authors, QStringList({"A<B>"}));
+    EXPECT_EQ(refs, QStringList({"/d/Plain.wma", "/d/a&b.wma"}));
+}
+
+TEST(ASX, CharactersXmlCannotHoldAreDropped) {
+    const QString bad = QString("a") + QChar(0x01) + QChar(0xFFFE) + QChar(0xD800) + "b" +
+                        QString::fromUtf8("😀") + "\t";
+    EXPECT_EQ(XmlEscape(bad), QString("ab") + QString::fromUtf8("😀") + "\t");
+    QXmlStreamReader xml(ASXText(bad, {{bad, "/d/" + bad, bad, bad, bad}}));
+    while (!xml.atEnd()) xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+}
+
+TEST(Destination, TheFourMessagesAndWhatIsAccepted) {
+    testsupport::TempHome home;
+    QDir(home.Path()).mkpath("music folder");
+    QDir(home.Path()).mkpath("locked");
+    QFile::setPermissions(home.File("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    testsupport::WriteFile(home.File("a file"), "x");
+    const QString crlf = "\r\n";
+    struct Case { const char* what; QString box; QString prompt; QString title; };
+    QList<Case> cases{
+        {"empty", "", "Please choose a location to save the finished files.", "Save In"},
+        {"a file", home.File("a file"),
+         home.File("a file") + crlf + "This is a file. Please select a folder.", "Save In"},
+        {"missing, trailing separator reported without it", home.File("nowhere/"),
+         home.File("nowhere") + crlf + "This location cannot be found." + crlf + "Please choose another.",
+         "Folder not found"},
+        {"two words are a path", "My Music",
+         "My Music" + crlf + "This location cannot be found." + crlf + "Please choose another.",
+         "Folder not found"},
+    };
+    if (geteuid() != 0) {
+        cases << Case{"read-only", home.File("locked"),
+                      home.File("locked") + crlf +
+                          "This location exists, but you cannot write files to it." + crlf +
+                          "Please choose another.",
+                      "Folder Read-Only"};
+    } else {
+        cases << Case{"/proc as root", "/proc",
+                      "/proc" + crlf + "This location exists, but you cannot write files to it." +
+                          crlf + "Please choose another.",
+                      "Folder Read-Only"};
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DestinationCheck r = CheckDestination(c.box);
+        EXPECT_FALSE(r.accepted);
+        EXPECT_EQ(r.prompt, c.prompt);
+        EXPECT_EQ(r.title, c.title);
+    }
+    QFile::setPermissions(home.File("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(QDir(home.File("locked")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList()) << "the probe leaves nothing behind";
+
+    // A relative path is made absolute; the special words any letter case.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(home.Path());
+    const DestinationCheck relative = CheckDestination("music folder");
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(relative.accepted) << relative.prompt.toStdString();
+    EXPECT_EQ(relative.folder, QDir(home.Path()).absolutePath() + "/music folder/");
+
+    QDir().mkpath(core::GetSpecialFolderPath(core::CSIDL_MYMUSIC));
+    const DestinationCheck music = CheckDestination("mUsIc");
+    ASSERT_TRUE(music.accepted) << music.prompt.toStdString();
+    EXPECT_EQ(music.folder, core::GetSpecialFolderPath(core::CSIDL_MYMUSIC) + "/");
+}
+
+TEST(Destination, RemoveSlashTakesOne) {
+    EXPECT_EQ(RemoveSlash("/a/b//"), "/a/b/");
+    EXPECT_EQ(RemoveSlash("/a/b"), "/a/b");
+    EXPECT_EQ(RemoveSlash(""), "");
+}
+
+}  // namespace
+}  // namespace output
