@@ -17,6 +17,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include "bench_tracks.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,97 +32,15 @@
 #include "output/compress_page.h"
 #include "output/encoder.h"
 #include "pagehost/session.h"
+#include "bench_host.h"
 #include "pagehost/wizard_host.h"
 #include "platform/audio/audio.h"
 #include "settings/settings_store.h"
 
 namespace {
 
-constexpr int kRate = 44100;
 
-// A gliding tone on each channel with some noise, written in blocks: the encoder gets music-like
-// work, not silence.
-bool WriteTrack(const QString& path, int seconds, unsigned seed) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    const quint32 frames = quint32(seconds) * kRate;
-    const quint32 dataBytes = frames * 4;
-    QByteArray header;
-    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) header.append(char((v >> (8 * i)) & 0xFF)); };
-    auto u16 = [&](quint16 v) { header.append(char(v & 0xFF)).append(char(v >> 8)); };
-    header.append("RIFF");
-    u32(36 + dataBytes);
-    header.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(kRate);
-    u32(kRate * 4);
-    u16(4);
-    u16(16);
-    header.append("data");
-    u32(dataBytes);
-    if (f.write(header) != header.size()) return false;
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> noise(-800, 800);
-    QByteArray block;
-    double phaseL = 0, phaseR = 0;
-    for (quint32 done = 0; done < frames;) {
-        const quint32 n = std::min<quint32>(65536, frames - done);
-        block.resize(qsizetype(n) * 4);
-        for (quint32 i = 0; i < n; ++i) {
-            const double t = double(done + i) / kRate;
-            phaseL += 2 * M_PI * (220 + 180 * std::sin(t * 0.7)) / kRate;
-            phaseR += 2 * M_PI * (330 + 150 * std::sin(t * 1.3)) / kRate;
-            const qint16 l = qint16(9000 * std::sin(phaseL) + noise(random));
-            const qint16 r = qint16(9000 * std::sin(phaseR) + noise(random));
-            char* p = block.data() + qsizetype(i) * 4;
-            p[0] = char(l & 0xFF); p[1] = char((l >> 8) & 0xFF);
-            p[2] = char(r & 0xFF); p[3] = char((r >> 8) & 0xFF);
-        }
-        if (f.write(block) != block.size()) return false;
-        done += n;
-    }
-    return true;
-}
-
-// The least of a main window the compress page needs: panels and the bottom buttons' states.
-class BenchHost : public pagehost::WizardHost {
-public:
-    BenchHost() {
-        window.resize(640, 480);
-        for (int i = 0; i < pagehost::kPageCount; ++i) {
-            auto* panel = new QWidget(&window);
-            panel->setGeometry(0, 0, 640, 440);
-            panel->hide();
-            panels[pagehost::Page(i)] = panel;
-        }
-    }
-    QWidget* OwnerWindow() override { return &window; }
-    QWidget* Panel(pagehost::Page page) override { return panels.at(page); }
-    bool IsPageVisible(pagehost::Page page) override { return !panels.at(page)->isHidden(); }
-    void ShowPage(pagehost::Page page) override { panels.at(page)->show(); }
-    void HidePage(pagehost::Page page) override { panels.at(page)->hide(); }
-    bool EnterPage(pagehost::Page page) override { ShowPage(page); return true; }
-    void EnableNext(bool) override {}
-    void EnableBack(bool) override {}
-    void EnableExit(bool) override {}
-    bool IsNextEnabled() override { return true; }
-    void SetNextCaption(const QString&) override {}
-    void FocusNext() override {}
-    void RunNext() override {}
-    pagehost::Session& State() override { return session; }
-    audio::AudioRecord& Recorder() override { std::abort(); }
-    audio::AudioPlay& Player() override { std::abort(); }
-    void ShowTutorialPage() override {}
-    void StartHelp(const QString&) override {}
-    bool UnloadMainWindow() override { return false; }
-    void ResetPlatterwise() override {}
-
-    QWidget window;
-    std::map<pagehost::Page, QWidget*> panels;
-    pagehost::Session session;
-};
+using bench::WriteTrack;
 
 // Notes when the first box shows.
 class FirstBox : public common::MessageService {

@@ -11,6 +11,7 @@
 // Targets: the copy ≤ 1.5× cp; VmHWM bounded by one piece of the copy (≤ 150 MB).
 #include "common/message_box.h"
 #include "pagehost/session.h"
+#include "bench_host.h"
 #include "pagehost/wizard_host.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/wav_file.h"
@@ -56,49 +57,6 @@ long VmHwmKb() {
 class QuietMessages : public common::MessageService {
 public:
     int Show(const common::MessageRequest&) override { return common::vbOK; }
-};
-
-// The main window's part, enough for the waveform page.
-class BenchHost : public pagehost::WizardHost {
-public:
-    BenchHost() : player_(audio::CreatePlayer()) {
-        window_.resize(640, 480);
-        for (int i = 0; i < pagehost::kPageCount; ++i) {
-            auto* panel = new QWidget(&window_);
-            panel->setGeometry(0, 0, 640, 440);
-            panel->hide();
-            panels_[pagehost::Page(i)] = panel;
-        }
-    }
-    QWidget* OwnerWindow() override { return &window_; }
-    QWidget* Panel(pagehost::Page page) override { return panels_.at(page); }
-    bool IsPageVisible(pagehost::Page page) override { return !panels_.at(page)->isHidden(); }
-    void ShowPage(pagehost::Page page) override { panels_.at(page)->show(); }
-    void HidePage(pagehost::Page page) override { panels_.at(page)->hide(); }
-    bool EnterPage(pagehost::Page) override { return true; }
-    void EnableNext(bool) override {}
-    void EnableBack(bool) override {}
-    void EnableExit(bool) override {}
-    bool IsNextEnabled() override { return true; }
-    void SetNextCaption(const QString&) override {}
-    void FocusNext() override {}
-    void RunNext() override {}
-    pagehost::Session& State() override { return session; }
-    audio::AudioRecord& Recorder() override {
-        if (!recorder_) recorder_ = audio::CreateRecorder();
-        return *recorder_;
-    }
-    audio::AudioPlay& Player() override { return *player_; }
-    void ShowTutorialPage() override {}
-    void StartHelp(const QString&) override {}
-
-    pagehost::Session session;
-
-private:
-    QWidget window_;
-    std::map<pagehost::Page, QWidget*> panels_;
-    std::unique_ptr<audio::AudioRecord> recorder_;
-    std::unique_ptr<audio::AudioPlay> player_;
 };
 
 double Seconds(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; }

@@ -8,6 +8,7 @@
 // Targets: 60 min ready in ≤ 0.3 s and ≤ 5× cat; VmHWM ≤ 150 MB after 120 min; 15 tracks.
 #include "common/message_box.h"
 #include "pagehost/session.h"
+#include "bench_host.h"
 #include "pagehost/wizard_host.h"
 #include "platform/audio/audio.h"
 #include "settings/settings_store.h"
@@ -128,49 +129,6 @@ public:
         return common::vbOK;
     }
     int shown = 0;
-};
-
-// The main window's part, enough for the page.
-class BenchHost : public pagehost::WizardHost {
-public:
-    BenchHost() : player_(audio::CreatePlayer()) {
-        window_.resize(640, 480);
-        for (int i = 0; i < pagehost::kPageCount; ++i) {
-            auto* panel = new QWidget(&window_);
-            panel->setGeometry(0, 0, 640, 440);
-            panel->hide();
-            panels_[pagehost::Page(i)] = panel;
-        }
-    }
-    QWidget* OwnerWindow() override { return &window_; }
-    QWidget* Panel(pagehost::Page page) override { return panels_.at(page); }
-    bool IsPageVisible(pagehost::Page page) override { return !panels_.at(page)->isHidden(); }
-    void ShowPage(pagehost::Page page) override { panels_.at(page)->show(); }
-    void HidePage(pagehost::Page page) override { panels_.at(page)->hide(); }
-    bool EnterPage(pagehost::Page) override { return true; }
-    void EnableNext(bool) override {}
-    void EnableBack(bool) override {}
-    void EnableExit(bool) override {}
-    bool IsNextEnabled() override { return true; }
-    void SetNextCaption(const QString&) override {}
-    void FocusNext() override {}
-    void RunNext() override {}
-    pagehost::Session& State() override { return session; }
-    audio::AudioRecord& Recorder() override {
-        if (!recorder_) recorder_ = audio::CreateRecorder();
-        return *recorder_;
-    }
-    audio::AudioPlay& Player() override { return *player_; }
-    void ShowTutorialPage() override {}
-    void StartHelp(const QString&) override {}
-
-    pagehost::Session session;
-
-private:
-    QWidget window_;
-    std::map<pagehost::Page, QWidget*> panels_;
-    std::unique_ptr<audio::AudioRecord> recorder_;
-    std::unique_ptr<audio::AudioPlay> player_;
 };
 
 }  // namespace
