@@ -39,7 +39,6 @@
 
 namespace {
 
-
 using bench::WriteTrack;
 
 // Notes when the first box shows.

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 using bench::WriteTrack;
 
 // Seconds to run the program once per track; negative when a run fails.
