@@ -45,6 +45,7 @@ public:
     audio::AudioPlay& Player() override { return *player_; }
     void ShowTutorialPage() override {}
     void StartHelp(const QString&) override {}
+    void ShowDialogHelp(QWidget*, const QString&, const QRect&) override {}
 
     QWidget window;
     pagehost::Session session;

@@ -165,15 +165,17 @@ void frmMP3::cmdHelp_Click() {
     ShowHelpBeside(LastHelpRect);
 }
 
-void frmMP3::ShowHelpBeside(const QRect&) {
-    // Shows "mp3 encoding options.htm" in the help window "Dialog", topmost, in the rectangle.
+void frmMP3::ShowHelpBeside(const QRect& rect) {
+    // The dialog stays open beside its help.
+    if (ShowHelp) ShowHelp(this, QStringLiteral("mp3 encoding options.htm"), rect);
 }
 
 void frmMP3::cmdOK_Click() { accept(); }
 void frmMP3::cmdCancel_Click() { reject(); }
 
-bool frmMP3::Edit(QWidget* owner) {
+bool frmMP3::Edit(QWidget* owner, HelpBeside help) {
     frmMP3 dialog(owner);
+    dialog.ShowHelp = std::move(help);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.LoadSettings();
     if (dialog.exec() != QDialog::Accepted) return false;

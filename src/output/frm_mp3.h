@@ -3,6 +3,7 @@
 // Encoding\MP3, written back only on OK.
 #include <QDialog>
 #include <QRect>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -23,7 +24,9 @@ class frmMP3 : public QDialog {
 public:
     // Opens a fresh dialog, window-modal on `owner`, and waits; true after OK (the settings are
     // written then).
-    static bool Edit(QWidget* owner);
+    // `help` shows a topic beside the dialog (the host's dialog help); none leaves Help inert.
+    using HelpBeside = std::function<void(QWidget* dialog, const QString& topic, const QRect& frame)>;
+    static bool Edit(QWidget* owner, HelpBeside help = {});
 
     explicit frmMP3(QWidget* owner);
 
@@ -64,6 +67,7 @@ public:
     QPushButton* cmdOK = nullptr;
     // The rectangle the last Help asked for.
     QRect LastHelpRect;
+    HelpBeside ShowHelp;
 };
 
 }  // namespace output

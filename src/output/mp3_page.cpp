@@ -101,7 +101,10 @@ void MP3Page::MP3PageNext() {
 }
 
 void MP3Page::lblShowMP3Options_Click() {
-    if (frmMP3::Edit(host_.OwnerWindow())) MP3BitratesLoad();
+    const auto help = [this](QWidget* dialog, const QString& topic, const QRect& frame) {
+        host_.ShowDialogHelp(dialog, topic, frame);
+    };
+    if (frmMP3::Edit(host_.OwnerWindow(), help)) MP3BitratesLoad();
 }
 
 }  // namespace output

@@ -3,6 +3,7 @@
 // the main window implements this interface and tests use a fake.
 #include "pagehost/page.h"
 
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -46,6 +47,9 @@ public:
     // The tutorial pane follows the visible page; a help topic in the help window.
     virtual void ShowTutorialPage() = 0;
     virtual void StartHelp(const QString& topicUrl) = 0;
+    // A dialog's help topic in the help window "Dialog", kept above other windows and placed
+    // with its frame on `frame` (a width under 1 pixel keeps the window's own width).
+    virtual void ShowDialogHelp(QWidget* dialog, const QString& topicUrl, const QRect& frame) = 0;
 
     // The main window's unload with its questions; unless refused (false) the program ends.
     // A host without a program to end (a benchmark's) refuses.

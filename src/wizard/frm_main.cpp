@@ -469,6 +469,25 @@ void frmMain::StartHelp(const QString& topicUrl) {
     h.HHDisplayTopicURL(this);
 }
 
+void frmMain::ShowDialogHelp(QWidget* dialog, const QString& topicUrl, const QRect& frame) {
+    help::HTMLHelp& h = HelpObject();
+    h.HHShowOnTop(false);
+    h.CHMFile(HelpFilePath);
+    h.HHTopicURL(topicUrl);
+    h.HHWindow(QStringLiteral("Dialog"));
+    h.HHDisplayTopicURL(dialog);
+    QWidget* window = h.HelpWindow(h.HHWndHandle());
+    if (!window) return;  // the help object has said why
+    // Setting the flag hides the window; it is shown again below.
+    if (!(window->windowFlags() & Qt::WindowStaysOnTopHint)) window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QRect place = frame;
+    // A dialog at the screen's right edge leaves no room: the window keeps its own width there.
+    if (place.width() < 1) place.setWidth(window->frameGeometry().width());
+    help::SetFrameGeometry(window, place);
+    window->show();
+    window->raise();
+}
+
 void frmMain::ShowTutorialPage() {
     if (!TutorialActive) return;
     // The last visible panel of the table wins; none visible shows the blank topic.

@@ -103,6 +103,7 @@ public:
     audio::AudioPlay& Player() override;
     void ShowTutorialPage() override;
     void StartHelp(const QString& topicUrl) override;
+    void ShowDialogHelp(QWidget* dialog, const QString& topicUrl, const QRect& frame) override;
 
     // The page objects (null for the welcome and connect pages, which are the window's own).
     WizardPage* PageObject(Page page) const { return pages_[size_t(page)]; }

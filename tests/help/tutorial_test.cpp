@@ -1,6 +1,8 @@
 // The tutorial pane and the help buttons of the whole main window, on the real help viewer and
 // the built help file (the copy beside the test programs).
 #include "help/html_help.h"
+#include "output/frm_mp3.h"
+#include "output/mp3_page.h"
 #include "platform/helpview/helpview.h"
 #include "settings/settings_store.h"
 #include "wizard/main_window_fixture.h"
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using wizard::Page;
@@ -234,6 +237,49 @@ TEST(HelpButton, OpensTheStartPageWithoutTheWatch) {
     EXPECT_FALSE(f.window->timHelp.isActive());
     EXPECT_EQ(f.window->pos(), before);
     EXPECT_TRUE(f.messages.shown.isEmpty());
+}
+
+TEST(HelpButton, TheMP3OptionsHelpSitsBesideTheDialogAndLeavesThePaneBe) {
+    TutorialWindow f;
+    ASSERT_TRUE(f.Start());
+    const auto pane = f.Pane();
+    const QPoint docked = f.window->pos();
+    auto* mp3 = dynamic_cast<output::MP3Page*>(f.window->PageObject(Page::MP3));
+    ASSERT_NE(mp3, nullptr);
+
+    help::WindowHandle topic = 0;
+    QRect dialogFrame;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = f.window->findChild<output::frmMP3*>("frmMP3");
+        ASSERT_NE(dialog, nullptr);
+        dialog->move(100, 120);
+        QApplication::processEvents();
+        dialogFrame = dialog->frameGeometry();
+        dialog->cmdHelp->click();
+        topic = f.window->HelpObject().HHWndHandle();
+        EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+        dialog->cmdCancel->click();
+    });
+    mp3->lblShowMP3Options_Click();
+
+    ASSERT_NE(topic, 0);
+    ASSERT_NE(topic, pane);
+    EXPECT_EQ(f.PaneTopic(topic), "mp3 encoding options.htm");
+    EXPECT_FALSE(helpview::WindowText(topic).trimmed().isEmpty());
+    QWidget* shown = helpview::Window(topic);
+    EXPECT_EQ(shown->objectName(), "helpWindow_Dialog");
+    EXPECT_TRUE(shown->windowFlags() & Qt::WindowStaysOnTopHint);
+    const int screenWidth = f.window->screen()->geometry().width();
+    const int right = dialogFrame.x() + dialogFrame.width();
+    EXPECT_EQ(shown->frameGeometry(),
+              QRect(right, dialogFrame.y(), screenWidth - right, dialogFrame.height()));
+
+    // Closing that topic leaves the docked pane and the window where they are, unasked.
+    f.CloseByUser(topic);
+    f.window->timHelp_Timer();
+    EXPECT_TRUE(helpview::IsWindow(pane));
+    EXPECT_EQ(f.window->pos(), docked);
+    EXPECT_TRUE(f.Questions().isEmpty());
 }
 
 TEST(Tutorial, ExitClosesEveryHelpWindow) {

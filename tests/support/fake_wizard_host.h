@@ -38,6 +38,7 @@ public:
     audio::AudioPlay& Player() override;
     void ShowTutorialPage() override;
     void StartHelp(const QString& topicUrl) override;
+    void ShowDialogHelp(QWidget* dialog, const QString& topicUrl, const QRect& frame) override;
     // Logged as "UnloadMainWindow" and "ResetPlatterwise"; the unload answers unloadAnswer.
     bool UnloadMainWindow() override;
     void ResetPlatterwise() override;
@@ -61,6 +62,9 @@ public:
     // Every call into the host that moves pages, in order: "ShowTutorialPage", "RunNext",
     // "EnterPage(picWaveform)", "ShowPage(picRecord)", "StartHelp(topic)", ...
     QStringList calls;
+    // The last ShowDialogHelp's dialog and frame.
+    QWidget* dialogHelpOwner = nullptr;
+    QRect dialogHelpFrame;
     // EnterPage's answer for a page; by default the page shows and the answer is true.
     std::function<bool(pagehost::Page)> enterPage;
     std::function<void()> onRunNext;
