@@ -513,6 +513,11 @@ void WaveformPage::CreateMarkControls(int i) {
     auto* area = new MarkArea(picWave);
     area->setObjectName("imgTrack" + n);
     area->setMouseTracking(true);
+    // Made before its label and delete button, the tab stays beneath them.
+    auto* tab = new QLabel(picWave);
+    tab->setObjectName("imgTab" + n);
+    tab->setPixmap(imgReg->pixmap());
+    tab->resize(kTabWidthPixels, kTabHeightPixels);
     auto* label = new QLabel(picWave);
     label->setObjectName("lblLength" + n);
     auto* del = new QToolButton(picWave);
@@ -522,10 +527,6 @@ void WaveformPage::CreateMarkControls(int i) {
     del->setToolTip(QStringLiteral("Delete this track"));
     del->setAutoRaise(true);
     del->resize(18, 18);
-    auto* tab = new QLabel(picWave);
-    tab->setObjectName("imgTab" + n);
-    tab->setPixmap(imgReg->pixmap());
-    tab->resize(kTabWidthPixels, kTabHeightPixels);
     for (QWidget* w : {static_cast<QWidget*>(area), static_cast<QWidget*>(label),
                        static_cast<QWidget*>(del), static_cast<QWidget*>(tab)}) {
         w->setProperty(kIndexProperty, i);

@@ -169,6 +169,11 @@ TEST_F(MarkEditingPageTest, SplittingRenumbersAndEachPartShowsItsLength) {
     EXPECT_EQ(host.session.Tracks.SelTrack, 2);
     EXPECT_EQ(page->imgTrack[3]->x(), ToPixels(4075));
     EXPECT_FALSE(page->imgX[5]->isHidden());
+    // The copy added as the new last mark shows its length and delete button above its tab.
+    for (QWidget* w : {static_cast<QWidget*>(page->imgX[5]), static_cast<QWidget*>(page->lblLength[5])}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_EQ(page->picWave->childAt(w->geometry().center()), w);
+    }
 }
 
 // With Combine and Split both on, the split's own selections are no combine picks: the copy it
