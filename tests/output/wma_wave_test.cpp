@@ -239,5 +239,114 @@ TEST(WMARealUtility, TwoTracksAndAProfileWithoutANumber) {
     }
 }
 
+// Three tracks and the WAV page, its box set to `saveIn`.
+struct WaveSetup {
+    OutputPages p;
+    explicit WaveSetup(const QString& saveIn) {
+        p.Split(3);
+        p.host.ShowOnly(Page::Output);
+        p.outputPage.optDPP->setChecked(true);
+        p.outputPage.Next();
+        p.waveCopy.cboWaveCopy->setEditText(saveIn);
+    }
+    QString Track(int n) const { return p.recordDir + QString("Track %1.wav").arg(n); }
+};
+
+TEST(WaveCopy, ThreeTracksCopiedAndTheFinishPageWithoutPlay) {
+    WaveSetup s("");
+    OutputPages& p = s.p;
+    p.waveCopy.cboWaveCopy->setEditText(p.destDir);
+    p.finish.optFinishPlay->setChecked(true);  // preselected from an earlier run
+    ASSERT_TRUE(p.host.IsPageVisible(Page::WaveCopy));
+    p.waveCopy.WaveCopyPageNext();
+
+    EXPECT_TRUE(p.messages.shown.isEmpty());
+    EXPECT_EQ(Files(p.destDir), QStringList({"Track 1.wav", "Track 2.wav", "Track 3.wav"}));
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(QFile::exists(s.Track(n))) << "the original stays";
+        EXPECT_EQ(testsupport::ReadFile(p.destDir + QString("Track %1.wav").arg(n)),
+                  testsupport::ReadFile(s.Track(n)));
+    }
+    EXPECT_EQ(p.host.session.Output.DestFolder, p.destDir);
+    EXPECT_FALSE(p.host.IsPageVisible(Page::WaveCopy));
+    EXPECT_TRUE(p.waveCopy.picWaveCopying->isHidden());
+    EXPECT_TRUE(p.host.IsPageVisible(Page::Finish));
+    EXPECT_EQ(p.finish.txtFinishSaveIn->text(), p.destDir);
+    EXPECT_TRUE(p.finish.txtFinishSaveIn->text().endsWith("/"));
+    EXPECT_FALSE(p.finish.optFinishPlay->isEnabled());
+    EXPECT_FALSE(p.finish.optFinishPlay->isChecked());
+    EXPECT_TRUE(p.finish.optFinishExit->isChecked());
+    EXPECT_TRUE(p.finish.optFinishOpen->isEnabled());
+    EXPECT_EQ(p.host.cmdNext()->text(), "&Finish");
+    EXPECT_TRUE(p.host.cmdNext()->isEnabled());
+    EXPECT_FALSE(p.host.cmdBack()->isEnabled());
+
+    // Another format from the same recording: the finish page offers Play again after MP3.
+    p.finish.optFinishMore->setChecked(true);
+    p.finish.FinishPageNext();
+    p.outputPage.optMP3->setChecked(true);
+    p.finish.Enter();
+    EXPECT_TRUE(p.finish.optFinishPlay->isEnabled());
+}
+
+TEST(WaveCopy, TheRecordingFolderIsRefusedHoweverItIsSpelled) {
+    struct Case { const char* what; QString (*saveIn)(const OutputPages&); };
+    const QList<Case> cases{
+        {"as the program keeps it", [](const OutputPages& p) { return p.recordDir; }},
+        {"without the trailing slash", [](const OutputPages& p) { return p.recordDir.chopped(1); }},
+        {"another spelling", [](const OutputPages& p) { return p.destDir + "../rec/./"; }},
+        {"through a link", [](const OutputPages& p) { return p.home.File("link-to-rec"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaveSetup s("");
+        OutputPages& p = s.p;
+        ASSERT_TRUE(QFile::link(p.recordDir, p.home.File("link-to-rec")));
+        p.host.session.Output.DestFolder = "/earlier/";
+        p.waveCopy.cboWaveCopy->setEditText(c.saveIn(p));
+        const QStringList before = Files(p.recordDir);
+        p.waveCopy.WaveCopyPageNext();
+
+        ASSERT_EQ(p.messages.shown.size(), 1);
+        // The folder as the box names it, made absolute and tidied.
+        EXPECT_EQ(p.messages.shown.at(0).prompt,
+                  QDir::cleanPath(c.saveIn(p)) + "\r\n" +
+                      "This is the recording folder. Its tracks are removed when you exit or start a "
+                      "new recording.\r\nPlease choose another.");
+        EXPECT_EQ(p.messages.shown.at(0).title, "Save In");
+        EXPECT_EQ(p.messages.shown.at(0).style, 48);
+        EXPECT_TRUE(p.host.IsPageVisible(Page::WaveCopy));
+        EXPECT_TRUE(p.waveCopy.picWaveCopying->isHidden());
+        EXPECT_TRUE(p.host.cmdNext()->isEnabled());
+        EXPECT_EQ(p.host.session.Output.DestFolder, "/earlier/");
+        EXPECT_EQ(Files(p.recordDir), before);
+    }
+}
+
+TEST(WaveCopy, KeepingAnExistingFileEndsAsACancelledCopy) {
+    WaveSetup s("");
+    OutputPages& p = s.p;
+    p.waveCopy.cboWaveCopy->setEditText(p.destDir);
+    testsupport::WriteFile(p.destDir + "Track 2.wav", "the user's own");
+    p.messages.answers << common::vbNo;
+    p.waveCopy.WaveCopyPageNext();
+
+    ASSERT_EQ(p.messages.shown.size(), 1);
+    EXPECT_EQ(p.messages.shown.at(0).title, "Confirm File Replace");
+    EXPECT_TRUE(p.messages.shown.at(0).prompt.contains("\"Track 2.wav\""));
+    EXPECT_EQ(p.waveCopy.lblWaveCopyStatus->text(),
+              "Error moving or copying files. Click Back to try again. Details: Move canceled.");
+    EXPECT_EQ(testsupport::ReadFile(p.destDir + "Track 2.wav"), "the user's own");
+    EXPECT_TRUE(p.host.IsPageVisible(Page::WaveCopy));
+    EXPECT_FALSE(p.waveCopy.picWaveCopying->isHidden());
+    EXPECT_FALSE(p.host.IsPageVisible(Page::Finish));
+    EXPECT_FALSE(p.host.cmdNext()->isEnabled());
+    EXPECT_TRUE(p.host.cmdBack()->isEnabled());
+    p.waveCopy.Back();
+    EXPECT_TRUE(p.waveCopy.picWaveCopying->isHidden());
+    EXPECT_TRUE(p.host.IsPageVisible(Page::Output));
+}
+
 }  // namespace
 }  // namespace output
