@@ -44,10 +44,11 @@ CompressPage::CompressPage(pagehost::WizardHost& host, Page page, QObject* paren
     picCompressError = AddSubPanel(panel, mp3 ? "picMP3CompressError" : "picWMACompressError");
     picCompressError->setAutoFillBackground(true);
     AddText(picCompressError,
-            QStringLiteral("There was an error compressing the %1 tracks. Details are below. Click "
-                           "Back and try to compress again. If the error continues to occur, then "
-                           "please contact Quorvane Technical Support, providing the information "
-                           "below.").arg(mp3 ? "MP3" : "WMA"),
+            (mp3 ? QStringLiteral("There was an error compressing the MP3 tracks.")
+                 : QStringLiteral("There was an error compressing into WMA.")) +
+                QStringLiteral(" Details are below. Click Back and try to compress again. If the "
+                               "error continues to occur, then please contact Quorvane Technical "
+                               "Support, providing the information below."),
             24, 8, 592, 80);
     lblCompressError = AddText(picCompressError, QStringLiteral("(No description is available)"), 24, 96,
                                592, 200, mp3 ? "lblMP3CompressError" : "lblWMACompressError");

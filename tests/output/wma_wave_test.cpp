@@ -185,6 +185,10 @@ TEST(WMARun, TheUtilityMissingStartsNothing) {
     EXPECT_EQ(p.wmaCompress.lblCompressError->text(),
               "The WMA encoder can't be found. Please reinstall Media Platterwise. STR=");
     EXPECT_FALSE(p.wmaCompress.picCompressError->isHidden());
+    EXPECT_EQ(p.wmaCompress.picCompressError->findChildren<QLabel*>().value(0)->text(),
+              "There was an error compressing into WMA. Details are below. Click Back and try to "
+              "compress again. If the error continues to occur, then please contact Quorvane "
+              "Technical Support, providing the information below.");
     EXPECT_FALSE(p.host.cmdNext()->isEnabled());
     EXPECT_TRUE(p.host.cmdBack()->isEnabled());
     EXPECT_FALSE(p.host.session.Output.ConversionBusy);
