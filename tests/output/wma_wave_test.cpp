@@ -211,7 +211,7 @@ TEST(WMARealUtility, TwoTracksAndAProfileWithoutANumber) {
         p.wma.WMAPageNext();
         ASSERT_TRUE(p.host.IsPageVisible(Page::Finish)) << p.wmaCompress.lblCompressError->text().toStdString();
         EXPECT_EQ(Files(p.destDir), QStringList({"Say hi.wma", "Track 2.wma"}));
-        for (const QString& name : {"Say hi.wma", "Track 2.wma"}) {
+        for (const QString name : {"Say hi.wma", "Track 2.wma"}) {
             SCOPED_TRACE(name.toStdString());
             EXPECT_GT(QFileInfo(p.destDir + name).size(), 0);
             const QJsonObject info = Probe(p.destDir + name);
