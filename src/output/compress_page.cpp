@@ -22,7 +22,7 @@ namespace output {
 using pagehost::Page;
 
 CompressPage::CompressPage(pagehost::WizardHost& host, Page page, QObject* parent)
-    : QObject(parent), host_(host), page_(page) {
+    : QObject(parent), WMAEncoderPath(core::ProgramFolder() + "wm8eutil"), host_(host), page_(page) {
     const bool mp3 = page_ == Page::MP3Compress;
     QWidget* panel = host_.Panel(page_);
     AddText(panel,
@@ -44,10 +44,11 @@ CompressPage::CompressPage(pagehost::WizardHost& host, Page page, QObject* paren
     picCompressError = AddSubPanel(panel, mp3 ? "picMP3CompressError" : "picWMACompressError");
     picCompressError->setAutoFillBackground(true);
     AddText(picCompressError,
-            QStringLiteral("There was an error compressing the %1 tracks. Details are below. Click "
-                           "Back and try to compress again. If the error continues to occur, then "
-                           "please contact Quorvane Technical Support, providing the information "
-                           "below.").arg(mp3 ? "MP3" : "WMA"),
+            (mp3 ? QStringLiteral("There was an error compressing the MP3 tracks.")
+                 : QStringLiteral("There was an error compressing into WMA.")) +
+                QStringLiteral(" Details are below. Click Back and try to compress again. If the "
+                               "error continues to occur, then please contact Quorvane Technical "
+                               "Support, providing the information below."),
             24, 8, 592, 80);
     lblCompressError = AddText(picCompressError, QStringLiteral("(No description is available)"), 24, 96,
                                592, 200, mp3 ? "lblMP3CompressError" : "lblWMACompressError");
@@ -115,16 +116,19 @@ void CompressPage::ShowError(const QString& detail) {
     host_.EnableBack(true);
 }
 
-void CompressPage::ConverttoMP3() {
-    pagehost::Session& session = host_.State();
+void CompressPage::CommandStarting(const QString& commandLine) {
+    // The WMA run leaves each track's command line on the clipboard as it starts, for support.
+    if (page_ != Page::WMACompress) return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(commandLine);
+}
+
+void CompressPage::BeginRun(int count) {
     picCompressError->hide();
     host_.ShowPage(page_);
     host_.ShowTutorialPage();
     host_.EnableBack(false);
-    const int count = session.Tracks.TrackCount;
     barTotal->setRange(0, count);
     barTotal->setValue(0);
-    session.Output.MP3CompressedFilenames.clear();
     lblCompressStatus->setText(QStringLiteral("Starting..."));
 
     const QString gif = core::ProgramFolder() + "compress.gif";
@@ -132,6 +136,13 @@ void CompressPage::ConverttoMP3() {
     if (core::FileExists(gif)) animated = agCompress->SetGifPath(gif) && agCompress->StartGif();
     agCompress->setVisible(animated);
     if (QWidget* window = host_.OwnerWindow()) window->repaint();
+}
+
+void CompressPage::ConverttoMP3() {
+    pagehost::Session& session = host_.State();
+    const int count = session.Tracks.TrackCount;
+    session.Output.MP3CompressedFilenames.clear();
+    BeginRun(count);
 
     pagehost::BusyScope busy(session, QStringLiteral("encoding"));
     session.Output.ConversionBusy = true;
@@ -208,8 +219,80 @@ void CompressPage::ConverttoMP3() {
     host_.EnterPage(Page::Finish);
 }
 
+void CompressPage::ReadWMATracks(QList<TrackTags>& tracks, QStringList& captions) const {
+    const pagehost::Session& session = host_.State();
+    const QString xml = session.Tracks.RecordingXmlPath;
+    for (int n = 1; n <= session.Tracks.TrackCount; ++n) {
+        const QString section = "Track" + QString::number(n);
+        const auto read = [&](const char* key, const QString& def) {
+            return settings::ReadSetting(QString::fromLatin1(key), section, xml, def);
+        };
+        TrackTags t;
+        t.number = n;
+        t.input = read("Filename", "");
+        t.title = read("Name", "");
+        t.fileName = read("Name", "Track " + QString::number(n));
+        t.artist = read("Artist", "");
+        t.copyright = read("Copyright", "");
+        t.description = read("Description", "");
+        tracks << t;
+        captions << read("Name", "Track-" + QString::number(n));
+    }
+}
+
 void CompressPage::ConverttoWMA() {
-    // Encodes the tracks into WMA files and moves them to DestFolder.
+    pagehost::Session& session = host_.State();
+    const int count = session.Tracks.TrackCount;
+    session.Output.WMACompressedFilenames.clear();
+    BeginRun(count);
+
+    if (!core::FileExists(WMAEncoderPath)) {
+        // The path found is empty when the utility is missing.
+        ShowError(QStringLiteral("The WMA encoder can't be found. Please reinstall Media Platterwise. STR="));
+        return;
+    }
+
+    pagehost::BusyScope busy(session, QStringLiteral("encoding"));
+    session.Output.ConversionBusy = true;
+    QWidget* window = host_.OwnerWindow();
+    if (window) window->installEventFilter(this);
+    const auto done = [&] {
+        if (window) window->removeEventFilter(this);
+        session.Output.ConversionBusy = false;
+    };
+
+    QList<TrackTags> tracks;
+    QStringList captions;
+    ReadWMATracks(tracks, captions);
+    WorkFolder work(session.Recording.RecordDirectory);
+    if (work.Path().isEmpty()) {
+        ShowError(QStringLiteral("Compressing the file failed: the work folder could not be created in ") +
+                  session.Recording.RecordDirectory + QStringLiteral("  In ConverttoWMA"));
+        done();
+        return;
+    }
+    const WMAEncoder encoder(WMAEncoderPath,
+                             settings::ReadSetting("Profile", "Encoding\\WMA", "", "64"));
+    const EncodeResult result = RunEncoderModal(encoder, tracks, captions, work.Path(), *this);
+    if (!result.ok) {
+        ShowError(result.detail);
+        done();
+        return;
+    }
+    barTotal->setValue(count);
+    session.Output.WMACompressedFilenames = result.files;
+    const QString moved = common::ShellFileOperation(result.files, session.Output.DestFolder,
+                                                     common::FO_MOVE, 0, QStringLiteral("Please Wait..."));
+    done();
+    if (!moved.isEmpty()) {
+        ShowError(QStringLiteral("Error moving or copying files. ") + moved);
+        return;
+    }
+    StopAnimation();
+    host_.HidePage(page_);
+    // The finish page's entry resets it; Enter then performs the preselected choice.
+    host_.EnterPage(Page::Finish);
+    host_.FocusNext();
 }
 
 }  // namespace output

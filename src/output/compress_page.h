@@ -32,7 +32,8 @@ public:
     // The whole MP3 run: every track through lame into a private work folder, then one move to
     // DestFolder and the finish page; the error panel when anything fails.
     void ConverttoMP3();
-    // The WMA run.
+    // The WMA run: every track through the WMA utility, hidden and waited for, into the same kind
+    // of private work folder, then one move to DestFolder and the finish page.
     void ConverttoWMA();
     // Releases the encoders' console runner.
     void ReleaseConsoleRunner();
@@ -44,6 +45,8 @@ public:
     QProgressBar* barTotal = nullptr;
     QProgressBar* barTrack = nullptr;
     animgif::AnimGif* agCompress = nullptr;
+    // The WMA utility the run starts: the program folder's wm8eutil.
+    QString WMAEncoderPath;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,9 +54,15 @@ protected:
 private:
     void TrackStarted(int index, const QString& caption) override;
     void Progress(int percent) override;
+    void CommandStarting(const QString& commandLine) override;
     // The run ends on the error panel with this detail.
     void ShowError(const QString& detail);
     void StopAnimation();
+    // The start both runs share: the page without its error panel, the bars at 0 of `count`,
+    // "Starting..." and the animation (hidden when it cannot play; the run goes on).
+    void BeginRun(int count);
+    // The tracks as recording.xml holds them, with the WMA utility's defaults, and their list texts.
+    void ReadWMATracks(QList<TrackTags>& tracks, QStringList& captions) const;
 
     pagehost::WizardHost& host_;
     pagehost::Page page_;

@@ -5,12 +5,25 @@
 #include "core/paths.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace output {
 
 QString RemoveSlash(const QString& temp) {
     if (temp.endsWith(QLatin1Char('/')) || temp.endsWith(QLatin1Char('\\'))) return temp.left(temp.size() - 1);
     return temp;
+}
+
+bool SameFolder(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty()) return false;
+    struct stat first {};
+    struct stat second {};
+    if (::stat(QFile::encodeName(a).constData(), &first) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &second) != 0)
+        return false;
+    return S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 DestinationCheck CheckDestination(const QString& saveIn) {

@@ -17,6 +17,10 @@ struct DestinationCheck {
 // special folders; anything else is a path, relative ones taken from the current folder.
 DestinationCheck CheckDestination(const QString& saveIn);
 
+// Whether both paths name the same existing folder (the same device and inode), however they are
+// spelled: another spelling, a relative path or a link to it counts.
+bool SameFolder(const QString& a, const QString& b);
+
 // The text without one trailing separator.
 QString RemoveSlash(const QString& temp);
 

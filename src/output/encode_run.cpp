@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace output {
 
@@ -18,31 +19,34 @@ QString WorkFolder::Path() const {
     return dir_->isValid() ? core::AddBackslash(dir_->path()) : QString();
 }
 
-EncodeResult RunEncoder(const Encoder& encoder, const QList<TrackTags>& tracks,
-                        const QStringList& captions, const QString& work, EncodeReport& report) {
+namespace {
+
+// Whether a track's run made its file: the program started, ended by itself with exit code 0 and
+// left a file that is not empty. Anything else deletes what it left: a full disk leaves a
+// truncated file that must never pass for a finished track.
+bool TrackMade(const core::ProcessOutcome& outcome, const QString& output) {
+    const QFileInfo file(output);
+    if (outcome.started && !outcome.crashed && outcome.exitCode == 0 && file.isFile() && file.size() > 0)
+        return true;
+    QFile::remove(output);
+    return false;
+}
+
+using RunOne = std::function<core::ProcessOutcome(const QString& program, const QStringList& args)>;
+
+EncodeResult RunTracks(const Encoder& encoder, const QList<TrackTags>& tracks, const QStringList& captions,
+                       const QString& work, EncodeReport& report, const RunOne& run) {
     EncodeResult result;
     QStringList bases;
     for (const TrackTags& t : tracks) bases << t.fileName;
     const QStringList names = OutputFileNames(bases, encoder.Extension());
-
-    core::DOSOutputs runner;
-    runner.SetEnvironment(core::ConsoleEnvironment());
-    QObject::connect(&runner, &core::DOSOutputs::ReceiveOutputs, [&](QString& chunk) {
-        report.Output(chunk);
-        if (const std::optional<int> percent = encoder.ParseProgress(chunk)) report.Progress(*percent);
-    });
-
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         report.TrackStarted(int(i), captions.value(i));
         const QString output = work + names.at(i);
         const QStringList args = encoder.Arguments(tracks.at(i), output);
         result.lastCommandLine = core::QuoteCommandLine(encoder.Program(), args);
-        runner.ExecuteCommand(encoder.Program(), args);
-        const core::ProcessOutcome outcome = runner.LastOutcome();
-        const bool made = QFileInfo(output).isFile() && QFileInfo(output).size() > 0;
-        if (!outcome.started || outcome.crashed || outcome.exitCode != 0 || !made) {
-            // A full disk leaves a truncated file that must never pass for a finished track.
-            QFile::remove(output);
+        report.CommandStarting(result.lastCommandLine);
+        if (!TrackMade(run(encoder.Program(), args), output)) {
             result.detail = QStringLiteral("The compressed file was not created. Commandline= ") +
                             result.lastCommandLine;
             return result;
@@ -51,6 +55,31 @@ EncodeResult RunEncoder(const Encoder& encoder, const QList<TrackTags>& tracks,
     }
     result.ok = true;
     return result;
+}
+
+}  // namespace
+
+EncodeResult RunEncoder(const Encoder& encoder, const QList<TrackTags>& tracks,
+                        const QStringList& captions, const QString& work, EncodeReport& report) {
+    core::DOSOutputs runner;
+    runner.SetEnvironment(core::ConsoleEnvironment());
+    QObject::connect(&runner, &core::DOSOutputs::ReceiveOutputs, [&](QString& chunk) {
+        report.Output(chunk);
+        if (const std::optional<int> percent = encoder.ParseProgress(chunk)) report.Progress(*percent);
+    });
+    return RunTracks(encoder, tracks, captions, work, report,
+                     [&](const QString& program, const QStringList& args) {
+                         runner.ExecuteCommand(program, args);
+                         return runner.LastOutcome();
+                     });
+}
+
+EncodeResult RunEncoderModal(const Encoder& encoder, const QList<TrackTags>& tracks,
+                             const QStringList& captions, const QString& work, EncodeReport& report) {
+    return RunTracks(encoder, tracks, captions, work, report,
+                     [](const QString& program, const QStringList& args) {
+                         return core::ShellModal(program, args, core::ConsoleEnvironment());
+                     });
 }
 
 }  // namespace output

@@ -25,6 +25,8 @@ public:
     virtual void Progress(int percent) = 0;
     // A chunk of console output arrived (any chunk, also those without progress).
     virtual void Output(const QString&) {}
+    // The display form of the command line about to run for the track.
+    virtual void CommandStarting(const QString&) {}
 };
 
 // The private folder a run encodes into; removed with its contents when this object goes.
@@ -58,5 +60,10 @@ struct EncodeResult {
 // or left no file or an empty one; its partial file is deleted.
 EncodeResult RunEncoder(const Encoder& encoder, const QList<TrackTags>& tracks,
                         const QStringList& captions, const QString& work, EncodeReport& report);
+
+// The same run for an encoder whose output is not read: each track's program runs through
+// ShellModal, the events going on while it works, and is judged the same way.
+EncodeResult RunEncoderModal(const Encoder& encoder, const QList<TrackTags>& tracks,
+                             const QStringList& captions, const QString& work, EncodeReport& report);
 
 }  // namespace output

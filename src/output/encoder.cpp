@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <QStandardPaths>
+#include <cmath>
 
 namespace output {
 
@@ -69,6 +70,24 @@ QStringList MP3Encoder::Arguments(const TrackTags& t, const QString& output) con
         else if (o.id3 == "3") a << "--id3v2-only";
     }
     a << t.input << output;
+    return a;
+}
+
+QString WMAKbps(const QString& profile) {
+    // Fixed notation: a long run of digits stays digits, never an exponent form.
+    // Adding 0 turns -0 into 0.
+    return QString::number(std::floor(core::Val(profile)) + 0.0, 'f', 0);
+}
+
+QStringList WMAEncoder::Arguments(const TrackTags& t, const QString& output) const {
+    QStringList a{"-input", t.input, "-output", output, "-a_setting", kbps_ + "_44_2"};
+    const auto optional = [&](const char* option, const QString& value) {
+        if (!value.isEmpty()) a << QString::fromLatin1(option) << value;
+    };
+    optional("-title", t.title);
+    optional("-author", t.artist);
+    optional("-copyright", t.copyright);
+    optional("-description", t.description);
     return a;
 }
 

@@ -74,6 +74,26 @@ private:
     MP3Options options_;
 };
 
+// The WMA utility's bit rate for a profile text such as "128 kbps Normal Quality": the value of
+// its leading number rounded down, as decimal digits ("128"); "0" when it has none.
+QString WMAKbps(const QString& profile);
+
+// The WMA utility (wm8eutil): 44.1 kHz stereo at the profile's bit rate, the title, author,
+// copyright and description written only when not empty. It reports no progress.
+class WMAEncoder : public Encoder {
+public:
+    WMAEncoder(QString program, QString profile)
+        : program_(std::move(program)), kbps_(WMAKbps(profile)) {}
+    QString Program() const override { return program_; }
+    QStringList Arguments(const TrackTags& track, const QString& output) const override;
+    std::optional<int> ParseProgress(const QString&) const override { return std::nullopt; }
+    QString Extension() const override { return QStringLiteral(".wma"); }
+
+private:
+    QString program_;
+    QString kbps_;
+};
+
 // The first "(" ... "%" group of a chunk: the number between them, when it is a whole number
 // from 0 to 100. A chunk without "%" or without "(" before it gives nothing.
 std::optional<int> ParsePercent(const QString& chunk);

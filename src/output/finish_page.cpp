@@ -70,6 +70,11 @@ void FinishPage::LoadFinishAction() {
 
 bool FinishPage::Enter() {
     ResetFinishPage();
+    // WAV copies have no playlist to play.
+    if (outputPage_ && outputPage_->optDPP->isChecked()) {
+        if (optFinishPlay->isChecked()) optFinishExit->setChecked(true);
+        optFinishPlay->setEnabled(false);
+    }
     host_.ShowPage(Page::Finish);
     host_.ShowTutorialPage();
     txtFinishSaveIn->setText(host_.State().Output.DestFolder);

@@ -22,7 +22,8 @@ public:
     explicit FinishPage(pagehost::WizardHost& host, QObject* parent = nullptr);
 
     pagehost::Page Id() const override { return pagehost::Page::Finish; }
-    // Shown after the MP3 or WMA files were moved: the destination in the box, "&Finish".
+    // Shown after the MP3 or WMA files were moved or the WAV files copied: the destination in the
+    // box, "&Finish"; after a WAV copy Play is not offered.
     bool Enter() override;
     void Next() override { FinishPageNext(); }
     void Reset() override { ResetFinishPage(); }

@@ -1,13 +1,18 @@
 #include "output/wave_copy_page.h"
 
+#include "common/message_box.h"
 #include "common/shell.h"
+#include "output/destination.h"
 #include "output/page_controls.h"
+#include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
+#include "settings/settings_store.h"
 
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileSystemModel>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 
 namespace output {
@@ -32,6 +37,12 @@ WaveCopyPage::WaveCopyPage(pagehost::WizardHost& host, QObject* parent)
                               480, 26, 100, 24);
     connect(cmdBrowseWaveCopy, &QPushButton::clicked, this, [this] { cmdBrowseWaveCopy_Click(); });
     picWaveCopying = AddSubPanel(panel, "picWaveCopying");
+    picWaveCopying->setAutoFillBackground(true);
+    lblWaveCopyStatus = AddText(picWaveCopying, QStringLiteral("Please wait while the files are copied..."),
+                                24, 24, 592, 80, "lblWaveCopyStatus");
+    lblWaveCopyStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblWaveCopyStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AddText(picWaveCopying, QStringLiteral("Please wait. This may take a few minutes."), 24, 112, 592, 20);
 }
 
 void WaveCopyPage::Back() {
@@ -51,7 +62,50 @@ void WaveCopyPage::cmdBrowseWaveCopy_Click() {
 }
 
 void WaveCopyPage::WaveCopyPageNext() {
-    // Copies the track files to the chosen folder.
+    pagehost::Session& session = host_.State();
+    const DestinationCheck check = CheckDestination(cboWaveCopy->currentText());
+    QString prompt = check.prompt;
+    QString title = check.title;
+    // The tracks in the recording folder are temporary: a copy onto themselves would leave the
+    // user's only copy there, to be deleted on exit or with the next recording.
+    if (check.accepted && SameFolder(check.folder, session.Recording.RecordDirectory)) {
+        const QString crlf = QStringLiteral("\r\n");
+        prompt = RemoveSlash(check.folder) + crlf +
+                 QStringLiteral("This is the recording folder. Its tracks are removed when you exit "
+                                "or start a new recording.") +
+                 crlf + QStringLiteral("Please choose another.");
+        title = QStringLiteral("Save In");
+    }
+    if (!prompt.isEmpty()) {
+        int position = 7;
+        common::MsgBoxPositioned(prompt, common::vbExclamation, title, QString(), 0, position);
+        cboWaveCopy->setFocus();
+        return;
+    }
+
+    host_.EnableNext(false);
+    picWaveCopying->show();
+    picWaveCopying->raise();
+    lblWaveCopyStatus->setText(QStringLiteral("Please wait..."));
+    session.Output.DestFolder = check.folder;
+
+    const QString xml = session.Tracks.RecordingXmlPath;
+    QStringList files;
+    for (int n = 1; n <= session.Tracks.TrackCount; ++n)
+        files << settings::ReadSetting("Filename", "Track" + QString::number(n), xml, "");
+    const QString copied = common::ShellFileOperation(files, session.Output.DestFolder, common::FO_COPY, 0,
+                                                      QStringLiteral("Please Wait..."));
+    if (!copied.isEmpty()) {
+        lblWaveCopyStatus->setText(
+            QStringLiteral("Error moving or copying files. Click Back to try again. Details: ") + copied);
+        host_.EnableNext(false);
+        host_.EnableBack(true);
+        return;
+    }
+    host_.HidePage(Page::WaveCopy);
+    picWaveCopying->hide();
+    // The finish page's entry resets it and, after a WAV copy, takes Play away.
+    host_.EnterPage(Page::Finish);
 }
 
 }  // namespace output

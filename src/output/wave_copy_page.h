@@ -6,6 +6,7 @@
 #include <QObject>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -23,7 +24,9 @@ public:
     // Back to the output choice.
     void Back() override;
 
-    // Copies the track files to the chosen folder.
+    // Checks the folder (never the recording folder, whose tracks are temporary), copies every
+    // track file there with one copy, asking before it replaces a file, and shows the finish page;
+    // a failed or cancelled copy leaves its reason on the progress panel.
     void WaveCopyPageNext();
     // The folder picker for the save-in box.
     void cmdBrowseWaveCopy_Click();
@@ -32,6 +35,7 @@ public:
     QComboBox* cboWaveCopy = nullptr;
     QPushButton* cmdBrowseWaveCopy = nullptr;
     QWidget* picWaveCopying = nullptr;
+    QLabel* lblWaveCopyStatus = nullptr;
 
 private:
     pagehost::WizardHost& host_;

@@ -95,6 +95,64 @@ TEST(MP3Arguments, HostileValuesStayValues) {
         << core::QuoteCommandLine("lame", a).toStdString();
 }
 
+TEST(WMAArguments, ProfileNumberAndOnlyTheTagsThatHaveValues) {
+    const QStringList io{"-input", "/rec/Track 3.wav", "-output", "/w/out.wma", "-a_setting"};
+    struct Case {
+        const char* what;
+        QString profile;
+        QString title, artist, copyright, description;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"all four tags", "128 kbps Normal Quality", "T", "A", "C", "D",
+         io + QStringList{"128_44_2", "-title", "T", "-author", "A", "-copyright", "C", "-description", "D"}},
+        {"title only", "32 kbps Very Low Quality", "T", "", "", "",
+         io + QStringList{"32_44_2", "-title", "T"}},
+        {"no tags at all", "64", "", "", "", "", io + QStringList{"64_44_2"}},
+        {"description without the others", "192 kbps High Quality", "", "", "", "D",
+         io + QStringList{"192_44_2", "-description", "D"}},
+        {"a fraction is rounded down", "95.9 kbps", "", "", "", "", io + QStringList{"95_44_2"}},
+        {"leading blanks before the number", "  48 kbps Low Quality", "", "", "", "",
+         io + QStringList{"48_44_2"}},
+        {"no leading number", "Best Quality", "", "", "", "", io + QStringList{"0_44_2"}},
+        {"an empty profile", "", "", "", "", "", io + QStringList{"0_44_2"}},
+        {"a long run of digits stays digits", "123456789012345678901 kbps", "", "", "", "",
+         io + QStringList{"123456789012345683968_44_2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackTags t = Tags();
+        t.title = c.title;
+        t.artist = c.artist;
+        t.copyright = c.copyright;
+        t.description = c.description;
+        const WMAEncoder encoder("/opt/wm8eutil", c.profile);
+        EXPECT_EQ(encoder.Arguments(t, "/w/out.wma"), c.expected);
+        EXPECT_EQ(encoder.Extension(), ".wma");
+        EXPECT_FALSE(encoder.ParseProgress("(50%)").has_value());
+    }
+}
+
+TEST(WMAArguments, HostileValuesStayOneArgumentEach) {
+    TrackTags t = Tags();
+    t.input = "-o \"in\".wav";
+    t.title = "Say \"hi\" & bye";
+    t.artist = "-o";
+    t.copyright = "--help";
+    t.description = QString::fromUtf8("東京 'x' $(rm -rf ~) ;|");
+    const WMAEncoder encoder("/opt/wm 8/wm8eutil", "128 kbps Normal Quality");
+    const QStringList args = encoder.Arguments(t, "/w/-output.wma");
+    EXPECT_EQ(args, QStringList({"-input", t.input, "-output", "/w/-output.wma", "-a_setting", "128_44_2",
+                                 "-title", t.title, "-author", "-o", "-copyright", "--help",
+                                 "-description", t.description}));
+    // The display form reads back as the same program and vector.
+    QString program;
+    QStringList back;
+    ASSERT_TRUE(core::SplitCommandLine(core::QuoteCommandLine(encoder.Program(), args), program, back));
+    EXPECT_EQ(program, "/opt/wm 8/wm8eutil");
+    EXPECT_EQ(back, args);
+}
+
 TEST(MP3Options, ReadFromTheSettings) {
     testsupport::TempHome home;
     settings::SetFlavour(settings::Flavour::Main);
