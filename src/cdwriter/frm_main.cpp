@@ -7,6 +7,8 @@
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/paths.h"
+#include "help/html_help.h"
+#include "platform/helpview/helpview.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 
@@ -199,6 +202,8 @@ void frmMain::BuildTrackPage() {
     sliPlayer->setEnabled(false);
     connect(cmdTPPlay, &QPushButton::clicked, this, &frmMain::cmdTPPlay_Click);
     connect(cmdTPStop, &QPushButton::clicked, this, &frmMain::cmdTPStop_Click);
+    connect(sliPlayer, &QSlider::sliderPressed, this, &frmMain::sliPlayer_MouseDown);
+    connect(sliPlayer, &QSlider::sliderReleased, this, &frmMain::sliPlayer_MouseUp);
     HideTrackProperties();
 
     auto* burner = new QGroupBox("CD Burner", page);
@@ -291,7 +296,7 @@ void frmMain::Form_Load(const QString& argumentText) {
     FailFilePath = core::UserDataFolder() + "cd_fail.txt";
     // Before anything can go wrong: a crash or kill from here on reports no disc.
     Failed();
-    HelpFilePath = core::AddBackslash(core::ProgramFolder()) + "platterwise.chm";
+    HelpFilePath = core::AddBackslash(core::ProgramFolder()) + "platterwise.qch";
     picTracks->hide();
     picError->hide();
     picBurn->hide();
@@ -427,8 +432,10 @@ bool frmMain::Form_Unload() {
 void frmMain::LeaveHidden() {
     unloaded_ = true;
     RemoveStandbyRefusal();
-    timHelp.stop();
     timHelpLoad.stop();
+    // The window is left where it is: only the help goes.
+    CloseHelpAtExit();
+    Player->StopPlayback();
     timMedia.stop();
     hide();
     timWaitExit.start();
@@ -937,26 +944,125 @@ void frmMain::cmdCancelCD_Click() {
 // ---------------------------------------------------------------- preview and tutorial
 
 void frmMain::cmdTPPlay_Click() {
-    // The preview of the selected track.
+    if (PreviewFile.isEmpty()) {
+        cmdTPStop->setEnabled(false);
+        sliPlayer->setEnabled(false);
+        sliPlayer->setValue(0);
+        timPlayer.stop();
+        return;
+    }
+    sliPlayer->setEnabled(true);
+    Player->PlayFile(PreviewFile);
+    sliPlayer->setMinimum(0);
+    sliPlayer->setMaximum(int(core::CInt(Player->PlayLength())));
+    cmdTPStop->setEnabled(true);
+    // The timer moves the slider.
+    timPlayer.start();
 }
+
 void frmMain::cmdTPStop_Click() {
-    // Stops the preview.
+    Player->StopPlayback();
+    cmdTPStop->setEnabled(false);
+    timPlayer.stop();
+    sliPlayer->setValue(0);
+    sliPlayer->setEnabled(false);
 }
+
+void frmMain::sliPlayer_MouseDown() { SliderDragging = true; }
+
+void frmMain::sliPlayer_MouseUp() {
+    SliderDragging = false;
+    Player->SeekTo(sliPlayer->value());
+}
+
 void frmMain::timPlayer_Timer() {
-    // Follows the preview's position.
+    // Leaving the track page ends the watch; this tick still does its work.
+    if (picTracks->isHidden()) timPlayer.stop();
+    const double length = Player->PlayLength();
+    if (length == 0) {
+        // Nothing plays, or the file has played to its end.
+        cmdTPStop->setEnabled(false);
+        timPlayer.stop();
+        sliPlayer->setValue(0);
+        sliPlayer->setEnabled(false);
+    }
+    if (length > 0 && !SliderDragging && sliPlayer->isVisible())
+        sliPlayer->setValue(int(core::CInt(Player->PlayPosition())));
 }
+
+help::HTMLHelp& frmMain::HelpObject() {
+    if (!helpObject_) helpObject_ = std::make_unique<help::HTMLHelp>();
+    return *helpObject_;
+}
+
 void frmMain::cmdHelp_Click() {
-    // Opens the help file.
+    // Not the help object's window: no watch, no docking.
+    helpview::HtmlHelp(nullptr, HelpFilePath + ">Main", helpview::HH_DISPLAY_TOPIC, QString());
 }
+
 void frmMain::ShowTutorialPage() {
-    // Shows the tutorial topic of the visible page.
+    if (!TutorialActive) return;
+    // The later page of the three wins; none visible shows the blank topic.
+    QString topic = QStringLiteral("Blank.htm");
+    if (!picError->isHidden()) topic = QStringLiteral("Page14.htm");
+    if (!picTracks->isHidden()) topic = QStringLiteral("Page15.htm");
+    if (!picBurn->isHidden()) topic = QStringLiteral("Page16.htm");
+
+    help::HTMLHelp& h = HelpObject();
+    const bool paneOpen = h.IsHelpWindow(tutorialWindow_);
+    h.HHShowOnTop(false);
+    h.CHMFile(HelpFilePath);
+    h.HHTopicURL(topic);
+    h.HHWindow(QStringLiteral("Tutorial"));
+    h.HHDisplayTopicURL(this);
+    timHelp.start();
+    if (paneOpen) return;  // an open pane only changes its topic and stays where it is
+
+    // Dock the new pane: the window to the screen's left edge, the pane from its right edge to
+    // the screen's right edge, at the same top and height.
+    const QRect before = frameGeometry();
+    MainWindowLeft = before.x();
+    MainWindowTop = before.y();
+    const QRect screenRect = screen() ? screen()->geometry() : QRect(0, 0, 0, 0);
+    move(screenRect.x(), before.y());
+    raise();
+    movedForTutorial_ = true;
+    tutorialWindow_ = h.HHWndHandle();
+    QWidget* pane = h.HelpWindow(tutorialWindow_);
+    if (!pane) return;
+    help::SetFrameGeometry(pane, help::DockedPaneRect(frameGeometry(), screenRect, pane->frameGeometry().width()));
+    pane->raise();
+    pane->show();
 }
+
+void frmMain::CloseHelpFile() {
+    if (helpObject_ && (helpObject_->HHWndOpen() || helpObject_->IsHelpWindow(tutorialWindow_)))
+        helpObject_->HHClose();
+    timHelp.stop();
+    if (movedForTutorial_) {
+        move(MainWindowLeft, MainWindowTop);
+        raise();
+    }
+    movedForTutorial_ = false;
+    tutorialWindow_ = 0;
+}
+
 void frmMain::timHelpLoad_Timer() {
     timHelpLoad.stop();
     ShowTutorialPage();
 }
+
 void frmMain::timHelp_Timer() {
-    // Watches the tutorial pane.
+    // The user closed the pane: the window goes back; the next page change docks it again.
+    if (helpObject_ && helpObject_->IsHelpWindow(tutorialWindow_)) return;
+    CloseHelpFile();
+}
+
+void frmMain::CloseHelpAtExit() {
+    timHelp.stop();
+    if (helpObject_) helpObject_->HHClose();
+    else helpview::HtmlHelp(nullptr, QString(), helpview::HH_CLOSE_ALL, std::monostate{});
+    helpObject_.reset();
 }
 
 }  // namespace cdwriter

@@ -21,6 +21,8 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 
+namespace help { class HTMLHelp; }
+
 namespace cdwriter {
 
 class FilePicker;
@@ -95,14 +97,21 @@ public:
     void Burner_Error(const disc::EngineError& error);
     void cmdCancelCD_Click();
 
-    // ---- preview and tutorial: named procedures the help work fills in ----
+    // ---- preview and tutorial pane ----
     void cmdTPPlay_Click();
     void cmdTPStop_Click();
+    void sliPlayer_MouseDown();
+    void sliPlayer_MouseUp();
     void timPlayer_Timer();
+    // The whole help file at its start page, in a window of its own.
     void cmdHelp_Click();
+    // The visible page's topic in the tutorial pane, docked right of the window at its opening.
     void ShowTutorialPage();
+    // Closes the pane and puts the window back where it stood before the pane was docked.
+    void CloseHelpFile();
     void timHelpLoad_Timer();
     void timHelp_Timer();
+    help::HTMLHelp& HelpObject();
 
     // Program state.
     QString FailFilePath;
@@ -111,6 +120,9 @@ public:
     QString BurnListPath;
     QString PreviewFile;
     bool TutorialActive = false;
+    bool SliderDragging = false;
+    int MainWindowLeft = 0;
+    int MainWindowTop = 0;
     int DiscCapacity = 0;
     disc::Engine* Engine = nullptr;
     disc::Device* Device = nullptr;
@@ -154,10 +166,17 @@ private:
     void RemoveStandbyRefusal();
     void LeaveHidden();
     void EndProgram();
+    // Closes every help window and releases the help object.
+    void CloseHelpAtExit();
     bool DeleteFailMarker();
 
     std::unique_ptr<disc::Burner> Burner;
     std::unique_ptr<audio::AudioPlay> Player;
+    std::unique_ptr<help::HTMLHelp> helpObject_;
+    // The pane's own window (0: none): a later display of another type does not take its place.
+    uint32_t tutorialWindow_ = 0;
+    // The window was moved aside for the pane and goes back when the pane closes.
+    bool movedForTutorial_ = false;
     std::unique_ptr<FilePicker> ownPicker_;
     FilePicker* picker_ = nullptr;
     platform::SleepInhibitor standby_;

@@ -60,7 +60,11 @@ QString DiscwrightTest::BurnList(const QList<BurnTrack>& tracks, const QString& 
 }
 
 void DiscwrightTest::Open(const QString& argumentText) {
-    w = std::make_unique<cdwriter::frmMain>(writer.Create(), std::make_unique<testsupport::FakePlayer>(), &picker);
+    const QString settingsFile = core::UserDataFolder() + "settings.xml";
+    if (!tutorial.isEmpty()) settings::WriteSetting(tutorial, "TutorialActive", "Messages\\Tutorial", settingsFile);
+    auto fake = std::make_unique<testsupport::FakePlayer>();
+    player = fake.get();
+    w = std::make_unique<cdwriter::frmMain>(writer.Create(), std::move(fake), &picker);
     common::SetMainWindow(w.get());
     w->Form_Load(argumentText);
 }

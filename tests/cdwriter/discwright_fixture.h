@@ -41,7 +41,8 @@ protected:
     QString Wav(const QString& name, double seconds);
     // recording.xml in the main program's format; returns its path.
     QString BurnList(const QList<BurnTrack>& tracks, const QString& name = "recording.xml");
-    // Builds the window on the writer and runs Form_Load with the argument text.
+    // Builds the window on the writer and runs Form_Load with the argument text. The stored
+    // TutorialActive is `tutorial` ("" leaves the key out); the pane stays off unless a test asks.
     void Open(const QString& argumentText);
     // Presses Next on the track page and waits until the write has ended (finish or error panel).
     bool WriteDisc(int timeoutMs = 60000);
@@ -56,6 +57,9 @@ protected:
     testsupport::VirtualWriter writer;
     testsupport::FakeMessages messages;
     FakePicker picker;
+    // The window's player, once opened.
+    testsupport::FakePlayer* player = nullptr;
+    QString tutorial = QStringLiteral("0");
     std::unique_ptr<cdwriter::frmMain> w;
 };
 

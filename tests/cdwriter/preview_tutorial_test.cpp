@@ -1,0 +1,248 @@
+// discwright's preview player (on the fake player and on the real one) and its tutorial pane
+// and Help button on the real help viewer and the built help file.
+#include "cdwriter/discwright_fixture.h"
+
+#include "common/message_box.h"
+#include "core/paths.h"
+#include "help/html_help.h"
+#include "platform/helpview/helpview.h"
+#include "settings/settings_store.h"
+#include "support/fake_shell.h"
+#include "support/wav_fixtures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextBrowser>
+
+using namespace cdtest;
+
+namespace {
+
+class PreviewTest : public DiscwrightTest {
+protected:
+    // One track on the CD and one available (selected, its file the preview's).
+    void OpenWithAvailableTrack() {
+        writer.Configure({{"capacity", QString::number(75 * 60 * 3)}});  // three minutes
+        list = BurnList({{Wav("a.wav", 5), QString("A")}, {Wav("b.wav", 4 * 60), QString("B")}});
+        Open(list);
+        ASSERT_EQ(Items(w->lstATracks), QStringList({"B"}));
+        ASSERT_EQ(w->PreviewFile, files.filePath("b.wav"));
+    }
+    QString list;
+};
+
+TEST_F(PreviewTest, PlayWithoutATrackLeavesStopAndTheSliderDisabled) {
+    Open(BurnList({{Wav("a.wav", 5), QString("A")}}));
+    ASSERT_TRUE(w->PreviewFile.isEmpty());
+    w->cmdTPPlay_Click();
+    EXPECT_FALSE(w->cmdTPStop->isEnabled());
+    EXPECT_FALSE(w->sliPlayer->isEnabled());
+    EXPECT_FALSE(w->timPlayer.isActive());
+    EXPECT_TRUE(player->log.isEmpty());
+}
+
+TEST_F(PreviewTest, TheSliderFollowsThePlayerAndResetsAtTheEnd) {
+    OpenWithAvailableTrack();
+    player->length = 240.4;
+    w->cmdTPPlay_Click();
+    EXPECT_EQ(player->file, files.filePath("b.wav"));
+    EXPECT_TRUE(w->sliPlayer->isEnabled());
+    EXPECT_EQ(w->sliPlayer->maximum(), 240);
+    EXPECT_TRUE(w->cmdTPStop->isEnabled());
+    EXPECT_TRUE(w->timPlayer.isActive());
+
+    player->position = 12.6;
+    w->timPlayer_Timer();
+    EXPECT_EQ(w->sliPlayer->value(), 13);
+
+    // Held: the slider stays where the hand keeps it; let go, playing goes on from there.
+    w->sliPlayer_MouseDown();
+    w->sliPlayer->setValue(100);
+    player->position = 14;
+    w->timPlayer_Timer();
+    EXPECT_EQ(w->sliPlayer->value(), 100);
+    w->sliPlayer_MouseUp();
+    EXPECT_EQ(player->log.last(), "SeekTo(100)");
+    w->timPlayer_Timer();
+    EXPECT_EQ(w->sliPlayer->value(), 100);
+
+    // The file played to its end: within one tick everything is back to idle.
+    player->playing = false;
+    QElapsedTimer t;
+    t.start();
+    while (w->timPlayer.isActive() && t.elapsed() < 2000) QTest::qWait(20);
+    EXPECT_LE(t.elapsed(), 600);
+    EXPECT_EQ(w->sliPlayer->value(), 0);
+    EXPECT_FALSE(w->sliPlayer->isEnabled());
+    EXPECT_FALSE(w->cmdTPStop->isEnabled());
+}
+
+TEST_F(PreviewTest, StopNextAndTheFileNameStopThePreview) {
+    struct Case { const char* name; std::function<void(cdwriter::frmMain&)> act; bool writes; };
+    const Case cases[] = {
+        {"Stop", [](cdwriter::frmMain& w) { w.cmdTPStop->click(); }, false},
+        {"double click on the file name", [](cdwriter::frmMain& w) {
+             QTest::mouseDClick(w.lblTPFilename, Qt::LeftButton);
+         }, false},
+        {"Next", [](cdwriter::frmMain& w) { w.cmdNext_Click(); }, true},
+    };
+    testsupport::FakeShell shell;  // the double click opens the file in the desktop's program
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWithAvailableTrack();
+        player->length = 240;
+        w->cmdTPPlay_Click();
+        player->log.clear();
+        c.act(*w);
+        ASSERT_FALSE(player->log.isEmpty());
+        EXPECT_EQ(player->log.first(), "StopPlayback");
+        EXPECT_FALSE(w->timPlayer.isActive());
+        EXPECT_FALSE(w->sliPlayer->isEnabled());
+        if (c.writes) EXPECT_TRUE(WaitForEnd(20000));
+        else if (std::string(c.name) != "Stop") EXPECT_EQ(shell.opened, QStringList({files.filePath("b.wav")}));
+        w.reset();
+    }
+}
+
+// The real player on the sound server: an MP3 made by lame plays and the slider moves.
+TEST_F(PreviewTest, ARealMp3PlaysWithAMovingSlider) {
+    const QString lame = QStandardPaths::findExecutable("lame");
+    ASSERT_FALSE(lame.isEmpty()) << "lame is not installed";
+    const QString wav = files.filePath("tone.wav");
+    ASSERT_TRUE(testsupport::WriteToneWav(wav, 6, 8000, 440));
+    const QString mp3 = files.filePath("Preview – tone.mp3");
+    ASSERT_EQ(QProcess::execute(lame, {"--quiet", wav, mp3}), 0);
+    const QString list = BurnList({{mp3, QString("Tone")}});
+
+    w = std::make_unique<cdwriter::frmMain>(writer.Create(), nullptr, &picker);
+    common::SetMainWindow(w.get());
+    settings::WriteSetting("0", "TutorialActive", "Messages\\Tutorial", core::UserDataFolder() + "settings.xml");
+    w->Form_Load(list);
+    w->lstTracks->setCurrentRow(0);
+    w->cmdRemoveTrack_Click();
+    ASSERT_EQ(w->PreviewFile, mp3);
+    w->cmdTPPlay_Click();
+    ASSERT_TRUE(w->timPlayer.isActive());
+    EXPECT_EQ(w->sliPlayer->maximum(), 6);
+    QElapsedTimer t;
+    t.start();
+    while (w->sliPlayer->value() < 2 && t.elapsed() < 5000) QTest::qWait(50);
+    EXPECT_GE(w->sliPlayer->value(), 2) << "the slider did not move";
+    w->cmdTPStop_Click();
+    EXPECT_EQ(w->sliPlayer->value(), 0);
+}
+
+class PaneTest : public DiscwrightTest {
+protected:
+    void TearDown() override {
+        helpview::HtmlHelp(nullptr, QString(), helpview::HH_CLOSE_ALL, std::monostate{});
+        QApplication::processEvents();
+        DiscwrightTest::TearDown();
+    }
+    // The window at (200, 90) when the pane's delay runs out.
+    void OpenAt(const QString& burnList) {
+        Open(burnList);
+        w->move(200, 90);
+        QApplication::processEvents();
+        w->timHelpLoad_Timer();
+    }
+    help::WindowHandle Pane() { return w->HelpObject().HHWndHandle(); }
+    QString Topic() { return helpview::WindowUrl(Pane()).fileName(); }
+};
+
+TEST_F(PaneTest, TheStoredChoiceDecidesAndAMissingKeyMeansOn) {
+    for (const QString& stored : {QString(), QString("1"), QString("0")}) {
+        SCOPED_TRACE(stored.toStdString());
+        tutorial = stored;
+        OpenAt(BurnList({{Wav("a.wav", 5), QString("A")}}));
+        const bool on = stored != "0";
+        EXPECT_EQ(w->TutorialActive, on);
+        EXPECT_EQ(helpview::IsWindow(Pane()), on);
+        EXPECT_EQ(w->pos().x(), on ? w->screen()->geometry().x() : 200);
+        EXPECT_EQ(w->timHelp.isActive(), on);
+        w.reset();
+        helpview::HtmlHelp(nullptr, QString(), helpview::HH_CLOSE_ALL, std::monostate{});
+        QFile::remove(core::UserDataFolder() + "settings.xml");
+    }
+}
+
+TEST_F(PaneTest, ThePaneDocksFollowsThePagesAndTheWindowComesBackWhenItCloses) {
+    tutorial = "1";
+    OpenAt(BurnList({{Wav("a.wav", 5), QString("A")}}));
+    const auto pane = Pane();
+    ASSERT_TRUE(helpview::IsWindow(pane));
+    EXPECT_EQ(Topic(), "Page15.htm");
+    EXPECT_FALSE(helpview::WindowText(pane).trimmed().isEmpty());
+    const QRect screen = w->screen()->geometry();
+    const QRect main = w->frameGeometry();
+    EXPECT_EQ(main.topLeft(), QPoint(screen.x(), 90));
+    EXPECT_EQ(helpview::Window(pane)->frameGeometry(),
+              QRect(main.x() + main.width(), 90, screen.width() - main.width(), main.height()));
+    EXPECT_EQ(w->MainWindowLeft, 200);
+    EXPECT_EQ(w->MainWindowTop, 90);
+
+    // Topics by page; an open pane only changes its topic.
+    struct Case { QWidget* shown; const char* topic; };
+    for (const Case& c : {Case{w->picError, "Page14.htm"}, Case{w->picTracks, "Page15.htm"},
+                          Case{w->picBurn, "Page16.htm"}, Case{nullptr, "Blank.htm"}}) {
+        SCOPED_TRACE(c.topic);
+        for (QWidget* page : {w->picError, w->picTracks, w->picBurn}) page->setVisible(page == c.shown);
+        w->ShowTutorialPage();
+        EXPECT_EQ(Pane(), pane);
+        EXPECT_EQ(Topic(), c.topic);
+        EXPECT_FALSE(helpview::WindowText(pane).trimmed().isEmpty());
+        EXPECT_EQ(w->frameGeometry(), main);
+    }
+
+    // The user closes the pane: within the watch's tick the window is back, nothing asked.
+    helpview::Window(pane)->close();
+    QApplication::processEvents();
+    w->timHelp_Timer();
+    EXPECT_EQ(w->pos(), QPoint(200, 90));
+    EXPECT_FALSE(w->timHelp.isActive());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    // The next page change docks it again.
+    w->ShowTutorialPage();
+    EXPECT_TRUE(helpview::IsWindow(Pane()));
+    EXPECT_EQ(w->pos().x(), screen.x());
+}
+
+TEST_F(PaneTest, HelpOpensTheStartPageAndLeavingClosesEveryHelpWindow) {
+    tutorial = "1";
+    OpenAt(BurnList({{Wav("a.wav", 5), QString("A")}}));
+    const auto pane = Pane();
+    const QPoint docked = w->pos();
+    w->cmdHelp->click();
+    QWidget* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "helpWindow_Main" && top->isVisible()) shown = top;
+    ASSERT_NE(shown, nullptr);
+    const auto* browser = shown->findChild<QTextBrowser*>("helpBrowser");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->source().fileName(), "index.htm");
+    EXPECT_FALSE(browser->toPlainText().trimmed().isEmpty());
+    EXPECT_EQ(Pane(), pane) << "the Help button's window is not the help object's";
+    w->timHelp_Timer();
+    EXPECT_EQ(w->pos(), docked);
+
+    messages.answers = {common::vbYes};
+    w->cmdCancel_Click();
+    EXPECT_FALSE(helpview::IsWindow(pane));
+    bool anyHelp = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName().startsWith("helpWindow_") && top->isVisible()) anyHelp = true;
+    EXPECT_FALSE(anyHelp);
+    EXPECT_EQ(w->pos(), docked) << "leaving does not move the window back";
+    WaitForExit();
+}
+
+}  // namespace
