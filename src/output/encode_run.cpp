@@ -32,7 +32,8 @@ bool TrackMade(const core::ProcessOutcome& outcome, const QString& output) {
     return false;
 }
 
-using RunOne = std::function<core::ProcessOutcome(const QString& program, const QStringList& args)>;
+// Runs one track's command; true when it made its file.
+using RunOne = std::function<bool(const QString& program, const QStringList& args, const QString& output)>;
 
 EncodeResult RunTracks(const Encoder& encoder, const QList<TrackTags>& tracks, const QStringList& captions,
                        const QString& work, EncodeReport& report, const RunOne& run) {
@@ -46,7 +47,7 @@ EncodeResult RunTracks(const Encoder& encoder, const QList<TrackTags>& tracks, c
         const QStringList args = encoder.Arguments(tracks.at(i), output);
         result.lastCommandLine = core::QuoteCommandLine(encoder.Program(), args);
         report.CommandStarting(result.lastCommandLine);
-        if (!TrackMade(run(encoder.Program(), args), output)) {
+        if (!run(encoder.Program(), args, output)) {
             result.detail = QStringLiteral("The compressed file was not created. Commandline= ") +
                             result.lastCommandLine;
             return result;
@@ -59,6 +60,11 @@ EncodeResult RunTracks(const Encoder& encoder, const QList<TrackTags>& tracks, c
 
 }  // namespace
 
+bool CompressWMAFile(const QString& program, const QStringList& args, const QString& fileName) {
+    core::DeleteFileQuietly(fileName);
+    return TrackMade(core::ShellModal(program, args, core::ConsoleEnvironment()), fileName);
+}
+
 EncodeResult RunEncoder(const Encoder& encoder, const QList<TrackTags>& tracks,
                         const QStringList& captions, const QString& work, EncodeReport& report) {
     core::DOSOutputs runner;
@@ -68,18 +74,15 @@ EncodeResult RunEncoder(const Encoder& encoder, const QList<TrackTags>& tracks,
         if (const std::optional<int> percent = encoder.ParseProgress(chunk)) report.Progress(*percent);
     });
     return RunTracks(encoder, tracks, captions, work, report,
-                     [&](const QString& program, const QStringList& args) {
+                     [&](const QString& program, const QStringList& args, const QString& output) {
                          runner.ExecuteCommand(program, args);
-                         return runner.LastOutcome();
+                         return TrackMade(runner.LastOutcome(), output);
                      });
 }
 
 EncodeResult RunEncoderModal(const Encoder& encoder, const QList<TrackTags>& tracks,
                              const QStringList& captions, const QString& work, EncodeReport& report) {
-    return RunTracks(encoder, tracks, captions, work, report,
-                     [](const QString& program, const QStringList& args) {
-                         return core::ShellModal(program, args, core::ConsoleEnvironment());
-                     });
+    return RunTracks(encoder, tracks, captions, work, report, CompressWMAFile);
 }
 
 }  // namespace output

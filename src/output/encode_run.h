@@ -61,6 +61,11 @@ struct EncodeResult {
 EncodeResult RunEncoder(const Encoder& encoder, const QList<TrackTags>& tracks,
                         const QStringList& captions, const QString& work, EncodeReport& report);
 
+// One track of the WMA run: an older file of that name goes, then the program runs hidden through
+// ShellModal while the events go on; true when it started, ended by itself with exit code 0 and
+// left `fileName` not empty (anything it left otherwise is deleted).
+bool CompressWMAFile(const QString& program, const QStringList& args, const QString& fileName);
+
 // The same run for an encoder whose output is not read: each track's program runs through
 // ShellModal, the events going on while it works, and is judged the same way.
 EncodeResult RunEncoderModal(const Encoder& encoder, const QList<TrackTags>& tracks,
