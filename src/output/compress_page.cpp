@@ -22,7 +22,8 @@ namespace output {
 using pagehost::Page;
 
 CompressPage::CompressPage(pagehost::WizardHost& host, Page page, QObject* parent)
-    : QObject(parent), WMAEncoderPath(core::ProgramFolder() + "wm8eutil"), host_(host), page_(page) {
+    : QObject(parent), WMAEncoderPath(core::ProgramFolder() + "wm8eutil"),
+      CompressGifPath(core::ProgramFolder() + "compress.gif"), host_(host), page_(page) {
     const bool mp3 = page_ == Page::MP3Compress;
     QWidget* panel = host_.Panel(page_);
     AddText(panel,
@@ -131,7 +132,7 @@ void CompressPage::BeginRun(int count) {
     barTotal->setValue(0);
     lblCompressStatus->setText(QStringLiteral("Starting..."));
 
-    const QString gif = core::ProgramFolder() + "compress.gif";
+    const QString& gif = CompressGifPath;
     bool animated = false;
     if (core::FileExists(gif)) animated = agCompress->SetGifPath(gif) && agCompress->StartGif();
     agCompress->setVisible(animated);

@@ -47,6 +47,8 @@ public:
     animgif::AnimGif* agCompress = nullptr;
     // The WMA utility the run starts: the program folder's wm8eutil.
     QString WMAEncoderPath;
+    // The animation both runs show while they work (beside the program).
+    QString CompressGifPath;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -18,6 +18,7 @@
 
 #include "core/process.h"
 #include "output_fixture.h"
+#include "animgif/anim_gif.h"
 #include "support/fake_launcher.h"
 #include "support/test_files.h"
 
@@ -173,6 +174,36 @@ TEST(WMARun, AFailureEndsOnTheErrorPanelWithNothingDelivered) {
         p.wmaCompress.Back();
         EXPECT_TRUE(p.host.IsPageVisible(Page::WMA));
         EXPECT_TRUE(p.host.cmdNext()->isEnabled());
+    }
+}
+
+// The animation runs while the tracks are made; one that cannot be shown is hidden and the run
+// goes on all the same.
+TEST(WMARun, TheAnimationShowsOrHidesAndTheRunGoesOn) {
+    struct Case { const char* what; QByteArray bytes; bool shown; };
+    QFile real(QStringLiteral(PW_SOURCE_DIR) + "/assets/compress.gif");
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const Case cases[] = {
+        {"our animation", real.readAll(), true},
+        {"a damaged file", QByteArray("GIF89a\x40\x00\x30", 9), false},
+        {"no file", QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WMASetup s;
+        OutputPages& p = s.p;
+        const QString gif = p.home.File("program/compress.gif");
+        if (!c.bytes.isEmpty()) testsupport::WriteFile(gif, c.bytes);
+        p.wmaCompress.CompressGifPath = gif;
+        QList<bool> shownWhileRunning;
+        s.launcher.whileRunning = [&, write = s.launcher.whileRunning](const core::ProcessRequest& r) {
+            shownWhileRunning << !p.wmaCompress.agCompress->isHidden();
+            write(r);
+        };
+        p.wma.WMAPageNext();
+        EXPECT_EQ(shownWhileRunning, QList<bool>({c.shown, c.shown}));
+        EXPECT_TRUE(p.host.IsPageVisible(Page::Finish)) << p.wmaCompress.lblCompressError->text().toStdString();
+        EXPECT_EQ(Files(p.destDir).size(), 2);
     }
 }
 
