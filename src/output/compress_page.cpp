@@ -139,90 +139,11 @@ void CompressPage::BeginRun(int count) {
     if (QWidget* window = host_.OwnerWindow()) window->repaint();
 }
 
-void CompressPage::ConverttoMP3() {
-    pagehost::Session& session = host_.State();
-    const int count = session.Tracks.TrackCount;
-    session.Output.MP3CompressedFilenames.clear();
-    BeginRun(count);
-
-    pagehost::BusyScope busy(session, QStringLiteral("encoding"));
-    session.Output.ConversionBusy = true;
-    QWidget* window = host_.OwnerWindow();
-    if (window) window->installEventFilter(this);
-    const auto done = [&] {
-        if (window) window->removeEventFilter(this);
-        session.Output.ConversionBusy = false;
-    };
-
-    const QString lame = FindLame();
-    if (lame.isEmpty()) {
-        ShowError(QStringLiteral("The MP3 encoder can't be found. Please reinstall Media Platterwise. STR=") + lame);
-        done();
-        return;
-    }
-
-    // The tracks as recording.xml holds them, with the encoder's defaults.
-    const QString xml = session.Tracks.RecordingXmlPath;
-    const QString thisYear = QString::number(QDate::currentDate().year());
-    QList<TrackTags> tracks;
-    QStringList captions;
-    for (int n = 1; n <= count; ++n) {
-        const QString section = "Track" + QString::number(n);
-        const auto read = [&](const char* key, const QString& def) {
-            return settings::ReadSetting(QString::fromLatin1(key), section, xml, def);
-        };
-        TrackTags t;
-        t.number = n;
-        t.input = read("Filename", "");
-        t.title = read("Name", "Track" + QString::number(n));
-        t.fileName = read("Name", "Track " + QString::number(n));
-        t.artist = read("Artist", "New Artist");
-        t.album = read("Album", "New Album");
-        t.year = read("Year", thisYear);
-        t.comments = read("Comments", "");
-        t.genre = read("Genre", "Other");
-        tracks << t;
-        captions << read("Name", "Track-" + QString::number(n));
-    }
-
-    // A private folder inside the recording folder: nothing of the user's there is replaced, and
-    // the move to the destination asks before it replaces anything.
-    WorkFolder work(session.Recording.RecordDirectory);
-    if (work.Path().isEmpty()) {
-        ShowError(QStringLiteral("Compressing the file failed: the work folder could not be created in ") +
-                  session.Recording.RecordDirectory + QStringLiteral("  In ConverttoMP3"));
-        done();
-        return;
-    }
-    const MP3Encoder encoder(lame, MP3Options::Read());
-    const EncodeResult result = RunEncoder(encoder, tracks, captions, work.Path(), *this);
-    if (!result.lastCommandLine.isEmpty()) {
-        if (QClipboard* clipboard = QGuiApplication::clipboard())
-            clipboard->setText(result.lastCommandLine + "  " +
-                               (result.files.isEmpty() ? QString() : result.files.last()));
-    }
-    if (!result.ok) {
-        ShowError(result.detail);
-        done();
-        return;
-    }
-    barTotal->setValue(count);
-    session.Output.MP3CompressedFilenames = result.files;
-    const QString moved = common::ShellFileOperation(result.files, session.Output.DestFolder,
-                                                     common::FO_MOVE, 0, QStringLiteral("Please Wait..."));
-    done();
-    if (!moved.isEmpty()) {
-        ShowError(QStringLiteral("Error moving or copying files. ") + moved);
-        return;
-    }
-    StopAnimation();
-    host_.HidePage(page_);
-    host_.EnterPage(Page::Finish);
-}
-
-void CompressPage::ReadWMATracks(QList<TrackTags>& tracks, QStringList& captions) const {
+void CompressPage::ReadTracks(QList<TrackTags>& tracks, QStringList& captions) const {
     const pagehost::Session& session = host_.State();
     const QString xml = session.Tracks.RecordingXmlPath;
+    const bool mp3 = page_ == Page::MP3Compress;
+    const QString thisYear = QString::number(QDate::currentDate().year());
     for (int n = 1; n <= session.Tracks.TrackCount; ++n) {
         const QString section = "Track" + QString::number(n);
         const auto read = [&](const char* key, const QString& def) {
@@ -231,28 +152,28 @@ void CompressPage::ReadWMATracks(QList<TrackTags>& tracks, QStringList& captions
         TrackTags t;
         t.number = n;
         t.input = read("Filename", "");
-        t.title = read("Name", "");
         t.fileName = read("Name", "Track " + QString::number(n));
-        t.artist = read("Artist", "");
-        t.copyright = read("Copyright", "");
-        t.description = read("Description", "");
+        if (mp3) {
+            t.title = read("Name", "Track" + QString::number(n));
+            t.artist = read("Artist", "New Artist");
+            t.album = read("Album", "New Album");
+            t.year = read("Year", thisYear);
+            t.comments = read("Comments", "");
+            t.genre = read("Genre", "Other");
+        } else {
+            // The utility leaves out every tag without a value.
+            t.title = read("Name", "");
+            t.artist = read("Artist", "");
+            t.copyright = read("Copyright", "");
+            t.description = read("Description", "");
+        }
         tracks << t;
         captions << read("Name", "Track-" + QString::number(n));
     }
 }
 
-void CompressPage::ConverttoWMA() {
+bool CompressPage::EncodeAndMove(const Encoder& encoder, const QString& procedure, QStringList& made) {
     pagehost::Session& session = host_.State();
-    const int count = session.Tracks.TrackCount;
-    session.Output.WMACompressedFilenames.clear();
-    BeginRun(count);
-
-    if (!core::FileExists(WMAEncoderPath)) {
-        // The path found is empty when the utility is missing.
-        ShowError(QStringLiteral("The WMA encoder can't be found. Please reinstall Media Platterwise. STR="));
-        return;
-    }
-
     pagehost::BusyScope busy(session, QStringLiteral("encoding"));
     session.Output.ConversionBusy = true;
     QWidget* window = host_.OwnerWindow();
@@ -261,39 +182,71 @@ void CompressPage::ConverttoWMA() {
         if (window) window->removeEventFilter(this);
         session.Output.ConversionBusy = false;
     };
+    const auto fail = [&](const QString& detail) {
+        done();
+        ShowError(detail);
+        return false;
+    };
 
     QList<TrackTags> tracks;
     QStringList captions;
-    ReadWMATracks(tracks, captions);
+    ReadTracks(tracks, captions);
+    // A private folder inside the recording folder: nothing of the user's there is replaced, and
+    // the move to the destination asks before it replaces anything.
     WorkFolder work(session.Recording.RecordDirectory);
-    if (work.Path().isEmpty()) {
-        ShowError(QStringLiteral("Compressing the file failed: the work folder could not be created in ") +
-                  session.Recording.RecordDirectory + QStringLiteral("  In ConverttoWMA"));
-        done();
-        return;
+    if (work.Path().isEmpty())
+        return fail(QStringLiteral("Compressing the file failed: the work folder could not be created in ") +
+                    session.Recording.RecordDirectory + QStringLiteral("  In ") + procedure);
+    const bool mp3 = page_ == Page::MP3Compress;
+    const EncodeResult result = mp3 ? RunEncoder(encoder, tracks, captions, work.Path(), *this)
+                                    : RunEncoderModal(encoder, tracks, captions, work.Path(), *this);
+    // The MP3 run leaves its last command line and file on the clipboard once it has ended (the
+    // WMA run put each line there as it started).
+    if (mp3 && !result.lastCommandLine.isEmpty()) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(result.lastCommandLine + "  " +
+                               (result.files.isEmpty() ? QString() : result.files.last()));
     }
-    const WMAEncoder encoder(WMAEncoderPath,
-                             settings::ReadSetting("Profile", "Encoding\\WMA", "", "64"));
-    const EncodeResult result = RunEncoderModal(encoder, tracks, captions, work.Path(), *this);
-    if (!result.ok) {
-        ShowError(result.detail);
-        done();
-        return;
-    }
-    barTotal->setValue(count);
-    session.Output.WMACompressedFilenames = result.files;
+    if (!result.ok) return fail(result.detail);
+    barTotal->setValue(int(tracks.size()));
+    made = result.files;
     const QString moved = common::ShellFileOperation(result.files, session.Output.DestFolder,
                                                      common::FO_MOVE, 0, QStringLiteral("Please Wait..."));
+    if (!moved.isEmpty()) return fail(QStringLiteral("Error moving or copying files. ") + moved);
     done();
-    if (!moved.isEmpty()) {
-        ShowError(QStringLiteral("Error moving or copying files. ") + moved);
-        return;
-    }
     StopAnimation();
     host_.HidePage(page_);
-    // The finish page's entry resets it; Enter then performs the preselected choice.
+    // The finish page's entry resets it.
     host_.EnterPage(Page::Finish);
-    host_.FocusNext();
+    return true;
+}
+
+void CompressPage::ConverttoMP3() {
+    pagehost::Session& session = host_.State();
+    session.Output.MP3CompressedFilenames.clear();
+    BeginRun(session.Tracks.TrackCount);
+    const QString lame = FindLame();
+    if (lame.isEmpty()) {
+        ShowError(QStringLiteral("The MP3 encoder can't be found. Please reinstall Media Platterwise. STR=") + lame);
+        return;
+    }
+    EncodeAndMove(MP3Encoder(lame, MP3Options::Read()), QStringLiteral("ConverttoMP3"),
+                  session.Output.MP3CompressedFilenames);
+}
+
+void CompressPage::ConverttoWMA() {
+    pagehost::Session& session = host_.State();
+    session.Output.WMACompressedFilenames.clear();
+    BeginRun(session.Tracks.TrackCount);
+    if (!core::FileExists(WMAEncoderPath)) {
+        // The path found is empty when the utility is missing.
+        ShowError(QStringLiteral("The WMA encoder can't be found. Please reinstall Media Platterwise. STR="));
+        return;
+    }
+    const WMAEncoder encoder(WMAEncoderPath, settings::ReadSetting("Profile", "Encoding\\WMA", "", "64"));
+    // After the run Next takes the keyboard, so Enter performs the preselected finish choice.
+    if (EncodeAndMove(encoder, QStringLiteral("ConverttoWMA"), session.Output.WMACompressedFilenames))
+        host_.FocusNext();
 }
 
 }  // namespace output

@@ -63,8 +63,13 @@ private:
     // The start both runs share: the page without its error panel, the bars at 0 of `count`,
     // "Starting..." and the animation (hidden when it cannot play; the run goes on).
     void BeginRun(int count);
-    // The tracks as recording.xml holds them, with the WMA utility's defaults, and their list texts.
-    void ReadWMATracks(QList<TrackTags>& tracks, QStringList& captions) const;
+    // The tracks as recording.xml holds them, with this page's encoder's defaults, and their list
+    // texts.
+    void ReadTracks(QList<TrackTags>& tracks, QStringList& captions) const;
+    // What both runs share once their encoder was found: every track into a private work folder,
+    // one move to DestFolder and the finish page; the error panel when anything fails (false).
+    // `made` gets the files made, in the work folder, in track order.
+    bool EncodeAndMove(const Encoder& encoder, const QString& procedure, QStringList& made);
 
     pagehost::WizardHost& host_;
     pagehost::Page page_;
