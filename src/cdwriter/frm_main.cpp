@@ -25,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 
@@ -1008,43 +1007,13 @@ void frmMain::ShowTutorialPage() {
     if (!picTracks->isHidden()) topic = QStringLiteral("Page15.htm");
     if (!picBurn->isHidden()) topic = QStringLiteral("Page16.htm");
 
-    help::HTMLHelp& h = HelpObject();
-    const bool paneOpen = h.IsHelpWindow(tutorialWindow_);
-    h.HHShowOnTop(false);
-    h.CHMFile(HelpFilePath);
-    h.HHTopicURL(topic);
-    h.HHWindow(QStringLiteral("Tutorial"));
-    h.HHDisplayTopicURL(this);
+    tutorial_.Show(HelpObject(), this, HelpFilePath, topic, MainWindowLeft, MainWindowTop);
     timHelp.start();
-    if (paneOpen) return;  // an open pane only changes its topic and stays where it is
-
-    // Dock the new pane: the window to the screen's left edge, the pane from its right edge to
-    // the screen's right edge, at the same top and height.
-    const QRect before = frameGeometry();
-    MainWindowLeft = before.x();
-    MainWindowTop = before.y();
-    const QRect screenRect = screen() ? screen()->geometry() : QRect(0, 0, 0, 0);
-    move(screenRect.x(), before.y());
-    raise();
-    movedForTutorial_ = true;
-    tutorialWindow_ = h.HHWndHandle();
-    QWidget* pane = h.HelpWindow(tutorialWindow_);
-    if (!pane) return;
-    help::SetFrameGeometry(pane, help::DockedPaneRect(frameGeometry(), screenRect, pane->frameGeometry().width()));
-    pane->raise();
-    pane->show();
 }
 
 void frmMain::CloseHelpFile() {
-    if (helpObject_ && (helpObject_->HHWndOpen() || helpObject_->IsHelpWindow(tutorialWindow_)))
-        helpObject_->HHClose();
+    tutorial_.Close(helpObject_.get(), this, MainWindowLeft, MainWindowTop);
     timHelp.stop();
-    if (movedForTutorial_) {
-        move(MainWindowLeft, MainWindowTop);
-        raise();
-    }
-    movedForTutorial_ = false;
-    tutorialWindow_ = 0;
 }
 
 void frmMain::timHelpLoad_Timer() {
@@ -1054,7 +1023,7 @@ void frmMain::timHelpLoad_Timer() {
 
 void frmMain::timHelp_Timer() {
     // The user closed the pane: the window goes back; the next page change docks it again.
-    if (helpObject_ && helpObject_->IsHelpWindow(tutorialWindow_)) return;
+    if (tutorial_.IsOpen(helpObject_.get())) return;
     CloseHelpFile();
 }
 

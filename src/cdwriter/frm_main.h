@@ -2,6 +2,7 @@
 // discwright's one window: the track page (burn list, writers, capacity), the start-error page
 // and the burn page with its finish and error panels, as sibling panels. The writer is reached
 // only through the disc:: interface; the engine's events arrive as Qt signals on this thread.
+#include "help/html_help.h"
 #include "platform/audio/audio.h"
 #include "platform/disc/disc.h"
 #include "platform/system/sleep_inhibitor.h"
@@ -21,7 +22,6 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 
-namespace help { class HTMLHelp; }
 
 namespace cdwriter {
 
@@ -173,10 +173,7 @@ private:
     std::unique_ptr<disc::Burner> Burner;
     std::unique_ptr<audio::AudioPlay> Player;
     std::unique_ptr<help::HTMLHelp> helpObject_;
-    // The pane's own window (0: none): a later display of another type does not take its place.
-    uint32_t tutorialWindow_ = 0;
-    // The window was moved aside for the pane and goes back when the pane closes.
-    bool movedForTutorial_ = false;
+    help::TutorialPane tutorial_;
     std::unique_ptr<FilePicker> ownPicker_;
     FilePicker* picker_ = nullptr;
     platform::SleepInhibitor standby_;

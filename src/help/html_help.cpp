@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
 #include <QStringList>
 #include <QWhatsThis>
 #include <QWidget>
@@ -184,6 +185,41 @@ QRect DockedPaneRect(const QRect& mainFrame, const QRect& screen, int defaultWid
     int width = screen.x() + screen.width() - right;
     if (width < 1) width = defaultWidth;
     return QRect(right, mainFrame.y(), width, mainFrame.height());
+}
+
+void TutorialPane::Show(HTMLHelp& h, QWidget* main, const QString& helpFile, const QString& topic,
+                        int& left, int& top) {
+    const bool open = IsOpen(&h);
+    h.HHShowOnTop(false);
+    h.CHMFile(helpFile);
+    h.HHTopicURL(topic);
+    h.HHWindow(QStringLiteral("Tutorial"));
+    h.HHDisplayTopicURL(main);
+    if (open) return;  // an open pane only changes its topic and stays where it is
+
+    const QRect before = main->frameGeometry();
+    left = before.x();
+    top = before.y();
+    const QRect screen = main->screen() ? main->screen()->geometry() : QRect(0, 0, 0, 0);
+    main->move(screen.x(), before.y());
+    main->raise();
+    moved_ = true;
+    window_ = h.HHWndHandle();
+    QWidget* pane = h.HelpWindow(window_);
+    if (!pane) return;
+    SetFrameGeometry(pane, DockedPaneRect(main->frameGeometry(), screen, pane->frameGeometry().width()));
+    pane->raise();
+    pane->show();
+}
+
+void TutorialPane::Close(HTMLHelp* h, QWidget* main, int left, int top) {
+    if (h && (h->HHWndOpen() || h->IsHelpWindow(window_))) h->HHClose();
+    if (moved_) {
+        main->move(left, top);
+        main->raise();
+    }
+    moved_ = false;
+    window_ = 0;
 }
 
 void SetFrameGeometry(QWidget* window, const QRect& frame) {

@@ -179,6 +179,27 @@ QRect DockedPaneRect(const QRect& mainFrame, const QRect& screen, int defaultWid
 // Places a top-level window so that its frame (title bar and borders included) covers `frame`.
 void SetFrameGeometry(QWidget* window, const QRect& frame);
 
+// The tutorial pane beside a program's main window: the help object's "Tutorial" window, docked
+// once per opening and known by its own window id, so that another help window shown meanwhile
+// (a topic, a dialog's help) never takes its place in the watch or the docking.
+class TutorialPane {
+public:
+    // Shows `topic` of `helpFile` in the pane. An open pane only changes its topic. A new one is
+    // docked: `main` goes to its screen's left edge (its place before kept in `left` and `top`)
+    // and the pane takes the rest of the screen's width at the window's top and height.
+    void Show(HTMLHelp& help, QWidget* main, const QString& helpFile, const QString& topic, int& left,
+              int& top);
+    // Whether the pane is still open (the user may have closed it).
+    bool IsOpen(HTMLHelp* help) const { return help && help->IsHelpWindow(window_); }
+    // Closes the help object's windows and puts `main` back at (left, top) when it was moved for
+    // the pane; a window that was not moved stays where it is.
+    void Close(HTMLHelp* help, QWidget* main, int left, int top);
+
+private:
+    WindowHandle window_ = 0;
+    bool moved_ = false;
+};
+
 // The registry key of registered help files.
 inline const char* const kHtmlHelpKey = "Software\\Microsoft\\Windows\\HTML Help";
 

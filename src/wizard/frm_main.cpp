@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -440,7 +439,7 @@ void frmMain::chkTutorial_Click() {
     TutorialActive = chkTutorial->isChecked();
     settings::WriteSetting(TutorialActive ? "1" : "0", "TutorialActive", "Messages\\Tutorial", "");
     if (TutorialActive || !helpObject_) return;
-    if (helpObject_->HHWndOpen() || helpObject_->IsHelpWindow(tutorialWindow_)) {
+    if (helpObject_->HHWndOpen() || tutorial_.IsOpen(helpObject_.get())) {
         helpObject_->HHClose();
         // Finds the pane closed: puts the window back and, the tutorial being off, asks nothing.
         timHelp_Timer();
@@ -504,46 +503,18 @@ void frmMain::ShowTutorialPage() {
     for (const auto& [page, name] : kTopics)
         if (IsPageVisible(page)) topic = QString::fromLatin1(name);
 
-    help::HTMLHelp& h = HelpObject();
-    const bool paneOpen = h.IsHelpWindow(tutorialWindow_);
-    h.HHShowOnTop(false);
-    h.CHMFile(HelpFilePath);
-    h.HHTopicURL(topic);
-    h.HHWindow(QStringLiteral("Tutorial"));
-    h.HHDisplayTopicURL(this);
+    tutorial_.Show(HelpObject(), this, HelpFilePath, topic, MainWindowLeft, MainWindowTop);
     timHelp.start();
-    if (paneOpen) return;  // an open pane only changes its topic and stays where it is
-
-    // Dock the new pane: the window to the screen's left edge, the pane from its right edge to
-    // the screen's right edge, at the same top and height.
-    const QRect before = frameGeometry();
-    MainWindowLeft = before.x();
-    MainWindowTop = before.y();
-    const QRect screenRect = screen() ? screen()->geometry() : QRect(0, 0, 0, 0);
-    move(screenRect.x(), before.y());
-    movedForTutorial_ = true;
-    const QRect mainFrame = frameGeometry();
-    tutorialWindow_ = h.HHWndHandle();
-    QWidget* pane = h.HelpWindow(tutorialWindow_);
-    if (!pane) return;
-    help::SetFrameGeometry(pane, help::DockedPaneRect(mainFrame, screenRect, pane->frameGeometry().width()));
-    pane->raise();
-    pane->show();
 }
 
 void frmMain::CloseHelpFile() {
-    if (helpObject_ && (helpObject_->HHWndOpen() || helpObject_->IsHelpWindow(tutorialWindow_)))
-        helpObject_->HHClose();
+    tutorial_.Close(helpObject_.get(), this, MainWindowLeft, MainWindowTop);
     timHelp.stop();
-    // Only a window that was moved aside goes back: unticking with no pane docked leaves it be.
-    if (movedForTutorial_) move(MainWindowLeft, MainWindowTop);
-    movedForTutorial_ = false;
-    tutorialWindow_ = 0;
 }
 
 void frmMain::timHelp_Timer() {
     // The watch follows the pane itself: a help topic opened and closed meanwhile is no reason.
-    if (helpObject_ && helpObject_->IsHelpWindow(tutorialWindow_)) return;
+    if (tutorial_.IsOpen(helpObject_.get())) return;
     CloseHelpFile();
     if (!TutorialActive || CdProgramRunning) return;
     const int answer = common::MsgBoxPositioned(QStringLiteral("Would you like to turn off the tutorial?"),

@@ -2,6 +2,7 @@
 // The recording wizard's main window: the page panels in one container, the bottom button row,
 // the welcome and connect pages, start-up and shut-down, and the page machine's dispatch. Every
 // other page is an object of its own behind the page interface.
+#include "help/html_help.h"
 #include "platform/audio/audio.h"
 #include "wizard/wizard_types.h"
 
@@ -17,9 +18,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
-namespace help {
-class HTMLHelp;
-}
 namespace output {
 class CompressPage;
 class FinishPage;
@@ -163,10 +161,7 @@ private:
     output::WaveCopyPage* waveCopyPage_ = nullptr;
     output::FinishPage* finishPage_ = nullptr;
     std::unique_ptr<help::HTMLHelp> helpObject_;
-    // The tutorial pane's own window (HHWndHandle follows whichever help window was displayed
-    // last), and whether the window was moved aside for it.
-    uint32_t tutorialWindow_ = 0;
-    bool movedForTutorial_ = false;
+    help::TutorialPane tutorial_;
     bool endRequested_ = false;
     int exitCode_ = 0;
     bool unloaded_ = false;
