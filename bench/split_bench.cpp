@@ -2,7 +2,8 @@
 // Uses the waveform bench's 60-minute recording (run waveform_bench first to generate it), marks
 // its 15 stretches with the real waveform page offscreen, then times, each as the median of 5
 // runs with a warm page cache and the outputs removed between runs:
-//   - the copy of the split (every track file: header and frames, as the split page writes them),
+//   - the copy of the split: the split page's own loop over the tracks (its label, bar and event
+//     turns included) writing every track file, header and frames,
 //   - `cp` of the recording into the same folder,
 //   - their ratio,
 //   - and separately the sync of the tracks and folder, and the writing of recording.xml.
@@ -14,10 +15,9 @@
 #include "bench_host.h"
 #include "pagehost/wizard_host.h"
 #include "platform/audio/audio.h"
-#include "platform/audio/wav_file.h"
 #include "settings/settings_store.h"
+#include "tracks/split_page.h"
 #include "tracks/split_plan.h"
-#include "tracks/track_writer.h"
 #include "tracks/waveform_page.h"
 
 #include <QApplication>
@@ -30,10 +30,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -93,12 +91,15 @@ int main(int argc, char** argv) {
     std::vector<tracks::MarkSpan> spans;
     for (int i = 0; i < page.Marks().Count(); ++i) spans.push_back({page.Marks().Mark(i).left, page.Marks().Mark(i).width});
     const std::vector<tracks::TrackSpan> plan = tracks::PlanTracks(spans, host.session.Waveform.DrawScale);
-    const auto layout = audio::ReadWavLayout(QFile::encodeName(recording).toStdString());
-    if (!layout) return 2;
 
     // The outputs go beside the recording (the same file system, as the split's do).
     QTemporaryDir out(cache + "/split-XXXXXX");
     const QString folder = out.path() + "/";
+    host.session.Recording.RecordDirectory = folder;
+    tracks::SplitPage split(host, page);
+    split.Tracks = plan;
+    split.ReadWaveHeader(recording);
+    if (split.WaveHeaderError) return 2;
     const QString xml = folder + "recording.xml";
     auto clear = [&] {
         tracks::DeleteTrackFiles(folder, int(plan.size()));
@@ -120,22 +121,15 @@ int main(int argc, char** argv) {
         clear();
         QElapsedTimer t;
         t.start();
-        bytes = 0;
-        for (size_t i = 0; i < plan.size(); ++i) {
-            const QString file = tracks::TrackFileName(folder, int(i + 1));
-            const int fd = ::open(QFile::encodeName(recording).constData(), O_RDONLY | O_CLOEXEC);
-            const tracks::SplitError e = tracks::WriteTrackFile(fd, *layout, file, plan[i].startSeconds * 44100,
-                                                                plan[i].lengthSeconds * 44100,
-                                                                tracks::kDefaultChunkBytes);
-            ::close(fd);
-            if (e) {
-                std::printf("split failed: (%d) %s\n", e.number, qPrintable(e.description));
-                failed = true;
-                break;
-            }
-            bytes += QFileInfo(file).size();
-        }
+        const tracks::SplitError e = split.SplitRecording();
         copy.push_back(Seconds(t));
+        if (e) {
+            std::printf("split failed: (%d) %s\n", e.number, qPrintable(e.description));
+            failed = true;
+            break;
+        }
+        bytes = 0;
+        for (size_t i = 0; i < plan.size(); ++i) bytes += QFileInfo(tracks::TrackFileName(folder, int(i + 1))).size();
         t.restart();
         if (!tracks::WriteRecordingXml(xml, folder, int(plan.size()))) failed = true;
         list.push_back(Seconds(t));
