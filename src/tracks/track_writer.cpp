@@ -156,6 +156,11 @@ QByteArray WaveHeader(int channels, int32_t rate, int bits, int64_t frames) {
     return h;
 }
 
+int WriteWaveHeader(int fd, int channels, int32_t rate, int bits, int64_t frames) {
+    const QByteArray header = WaveHeader(channels, rate, bits, frames);
+    return WriteAll(fd, header.constData(), header.size());
+}
+
 SplitError WriteTrackFile(int sourceFd, const audio::WavLayout& source, const QString& file,
                           int64_t startFrame, int64_t frames, int64_t chunkBytes, CopyMethod method) {
     const int64_t blockAlign = source.blockAlign;
@@ -163,8 +168,8 @@ SplitError WriteTrackFile(int sourceFd, const audio::WavLayout& source, const QS
     Fd out(::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (out.get() < 0) return SplitError::FromErrno(errno);
 
-    const QByteArray header = WaveHeader(source.channels, int32_t(source.sampleRate), source.bits, frames);
-    if (const int e = WriteAll(out.get(), header.constData(), header.size())) return SplitError::FromErrno(e);
+    if (const int e = WriteWaveHeader(out.get(), source.channels, int32_t(source.sampleRate), source.bits, frames))
+        return SplitError::FromErrno(e);
 
     const int64_t dataBytes = std::max<int64_t>(0, frames) * blockAlign;
     const int64_t skip = std::max<int64_t>(0, startFrame) * blockAlign;

@@ -23,6 +23,9 @@ struct SplitError {
 // The 44-byte header of a PCM WAV file of `frames` frames (data size = frames × block align;
 // sizes past 32 bits are held at the largest value the fields hold).
 QByteArray WaveHeader(int channels, int32_t rate, int bits, int64_t frames);
+// Writes that header at the current position of `fd` (the head of a fresh track file); 0, or
+// the errno of the failed write.
+int WriteWaveHeader(int fd, int channels, int32_t rate, int bits, int64_t frames);
 
 enum class CopyMethod {
     Auto,       // copy_file_range, falling back to reads and writes where it is refused
