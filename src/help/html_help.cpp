@@ -198,8 +198,12 @@ void TutorialPane::Show(HTMLHelp& h, QWidget* main, const QString& helpFile, con
     if (open) return;  // an open pane only changes its topic and stays where it is
 
     const QRect before = main->frameGeometry();
-    left = before.x();
-    top = before.y();
+    // A pane closed by the user and docked again before the watch noticed: the window's place
+    // before the first docking is still the one to go back to.
+    if (!moved_) {
+        left = before.x();
+        top = before.y();
+    }
     const QRect screen = main->screen() ? main->screen()->geometry() : QRect(0, 0, 0, 0);
     main->move(screen.x(), before.y());
     main->raise();

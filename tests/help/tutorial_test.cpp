@@ -107,6 +107,19 @@ TEST(Tutorial, ClosingThePaneBringsTheWindowBackAndTheQuestion) {
     }
 }
 
+TEST(Tutorial, APaneDockedAgainBeforeTheWatchStillBringsTheWindowHome) {
+    TutorialWindow f;
+    ASSERT_TRUE(f.Start());
+    f.CloseByUser(f.Pane());
+    // Next before the watch's tick: the pane docks again with the window already at the edge.
+    f.window->cmdNext_Click();
+    ASSERT_TRUE(helpview::IsWindow(f.Pane()));
+    f.CloseByUser(f.Pane());
+    f.messages.answers = {common::vbNo};
+    f.window->timHelp_Timer();
+    EXPECT_EQ(f.window->pos(), QPoint(200, 90));
+}
+
 TEST(Tutorial, TheWatchFollowsThePaneNotTheLastTopic) {
     TutorialWindow f;
     ASSERT_TRUE(f.Start());
