@@ -340,6 +340,7 @@ void frmMain::timWaitSec_Timer() {
             UnloadMainWindow();
             return;
         }
+        settings::WriteSetting("1", "IsFirstRun", "Messages\\Startup", "");
     }
     ShowTutorialPage();
     cmdNext->setEnabled(true);

@@ -177,8 +177,6 @@ void frmWelcome::cmdNext_Click() {
     if (!picCopyright->isHidden()) {
         if (optAgree->isChecked()) {
             agreed_ = true;
-            // The first run is over once the user agreed, whatever ends the dialog from here.
-            settings::WriteSetting("1", "IsFirstRun", "Messages\\Startup", "");
             picCopyright->hide();
             picRegister->show();
             cmdNext->setEnabled(true);

@@ -48,7 +48,7 @@ struct MainWindowFixture {
         rec = recorder.get();
         play = player.get();
         window = std::make_unique<wizard::frmMain>(std::move(recorder), std::move(player));
-        // The first-run dialog answers without showing: agreed, nothing written. Its own tests
+        // The first-run dialog answers without showing: agreed. Its own tests
         // put the real dialog back.
         wizard::SetWelcomeDialogStandIn([this](QWidget*) {
             ++welcomeShown;

@@ -37,7 +37,7 @@ QString Read(const QString& key, const QString& section, const QString& file = S
 }  // namespace
 
 TEST(FirstStart, WritesExactlyTheseSettings) {
-    // No welcome dialog was agreed to, so the first run is still to come: IsFirstRun stays unset.
+    // The welcome dialog returned (agreed): the first run is over once it has.
     MainWindowFixture f;
     ASSERT_TRUE(f.Start());
     // The output pages' fillings store their first choices: the save-in box, the WMA profile and
@@ -59,8 +59,14 @@ TEST(FirstStart, WritesExactlyTheseSettings) {
         "     <Param Name=\"Bitrate\" Value=\"192\" />\r\n"
         "     </MP3>\r\n"
         "</Encoding>\r\n"
+        "<Messages>\r\n"
+        "     <Startup>\r\n"
+        "          <Param Name=\"IsFirstRun\" Value=\"1\" />\r\n"
+        "     </Startup>\r\n"
+        "</Messages>\r\n"
         "</XML>\r\n";
     EXPECT_EQ(ReadAll(SettingsPath()), expected);
+    EXPECT_EQ(f.welcomeShown, 1);
     // A second start writes nothing new.
     f.window.reset();
     MainWindowFixture again;
