@@ -91,7 +91,7 @@ QString CollectionPath(const QString& qch) {
 }
 
 // windows.ini: [Defaults] Window=, Home=; one section per window type with Title, Width,
-// Height, Navigation (1/0) and Focus (1/0: whether showing the window activates it).
+// Height and Navigation (1/0). A "Tutorial" window shows without taking the focus.
 void ReadWindowTypes(EngineEntry& entry) {
     const QByteArray data = entry.engine->fileData(
         QUrl("qthelp://" + entry.nameSpace + "/" + kVirtualFolder + "/" + kWindowsIni));
