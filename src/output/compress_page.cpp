@@ -32,13 +32,16 @@ CompressPage::CompressPage(pagehost::WizardHost& host, Page page, QObject* paren
             24, 52, 592, 40);
     AddText(panel, QStringLiteral("This will take several minutes, depending on the speed of your computer."),
             24, 96, 592, 20);
-    agCompress = Place(new animgif::AnimGif(panel), mp3 ? "agMP3Compress" : "agWMACompress", 24, 124, 96, 96);
-    AddText(panel, QStringLiteral("Please wait. This may take a few minutes."), 136, 140, 480, 20);
-    AddText(panel, QStringLiteral("Status:"), 136, 170, 60, 20);
-    lblCompressStatus = AddText(panel, QStringLiteral("Starting..."), 196, 170, 420, 20,
+    // The animation's canvas is exactly its place: pictures are shown unscaled.
+    agCompress = Place(new animgif::AnimGif(panel), mp3 ? "agMP3Compress" : "agWMACompress", 24, 124,
+                       animgif::kCompressWidth, animgif::kCompressHeight);
+    const int textLeft = 24 + animgif::kCompressWidth + 16;
+    AddText(panel, QStringLiteral("Please wait. This may take a few minutes."), textLeft, 130, 616 - textLeft, 20);
+    AddText(panel, QStringLiteral("Status:"), textLeft, 160, 60, 20);
+    lblCompressStatus = AddText(panel, QStringLiteral("Starting..."), textLeft + 60, 160, 556 - textLeft, 20,
                                 mp3 ? "lblMP3CompressStatus" : "lblWMACompressStatus");
-    barTotal = Place(new QProgressBar(panel), mp3 ? "barMP3Total" : "barWMATotal", 136, 200, 480, 20);
-    barTrack = Place(new QProgressBar(panel), mp3 ? "barMP3Track" : "barWMATrack", 136, 230, 480, 20);
+    barTotal = Place(new QProgressBar(panel), mp3 ? "barMP3Total" : "barWMATotal", 24, 204, 592, 20);
+    barTrack = Place(new QProgressBar(panel), mp3 ? "barMP3Track" : "barWMATrack", 24, 234, 592, 20);
     barTrack->setRange(0, 100);
     barTrack->setValue(0);
 

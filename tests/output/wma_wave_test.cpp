@@ -192,6 +192,9 @@ TEST(WMARun, TheAnimationShowsOrHidesAndTheRunGoesOn) {
         SCOPED_TRACE(c.what);
         WMASetup s;
         OutputPages& p = s.p;
+        // Both pages give the animation exactly its canvas: pictures are never scaled.
+        for (CompressPage* page : {&p.mp3Compress, &p.wmaCompress})
+            EXPECT_EQ(page->agCompress->size(), QSize(animgif::kCompressWidth, animgif::kCompressHeight));
         const QString gif = p.home.File("program/compress.gif");
         if (!c.bytes.isEmpty()) testsupport::WriteFile(gif, c.bytes);
         p.wmaCompress.CompressGifPath = gif;
