@@ -479,7 +479,8 @@ void frmMain::ShowDialogHelp(QWidget* dialog, const QString& topicUrl, const QRe
     QWidget* window = h.HelpWindow(h.HHWndHandle());
     if (!window) return;  // the help object has said why
     // Setting the flag hides the window; it is shown again below.
-    if (!(window->windowFlags() & Qt::WindowStaysOnTopHint)) window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (!(window->windowFlags() & Qt::WindowStaysOnTopHint))
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     QRect place = frame;
     // A dialog at the screen's right edge leaves no room: the window keeps its own width there.
     if (place.width() < 1) place.setWidth(window->frameGeometry().width());
