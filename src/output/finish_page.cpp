@@ -123,6 +123,7 @@ void FinishPage::ResetFinishPage() {
 void FinishPage::MakeAudioCD() {
     pagehost::Session& session = host_.State();
     pagehost::BusyScope busy(session, QStringLiteral("waiting for discwright"));
+    host_.SetCdProgramRunning(true);
     QWidget* window = host_.OwnerWindow();
     if (window) window->hide();
 
@@ -169,6 +170,7 @@ void FinishPage::MakeAudioCD() {
         window->show();
         window->repaint();
     }
+    host_.SetCdProgramRunning(false);
     host_.ShowTutorialPage();
 }
 

@@ -56,6 +56,9 @@ public:
     virtual bool UnloadMainWindow() { return false; }
     // Everything back for a new recording.
     virtual void ResetPlatterwise() {}
+    // While the CD program runs: the help windows are closed as it starts, and the help watch
+    // asks nothing while it runs.
+    virtual void SetCdProgramRunning(bool) {}
 };
 
 }  // namespace pagehost

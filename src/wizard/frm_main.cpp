@@ -469,6 +469,14 @@ void frmMain::StartHelp(const QString& topicUrl) {
     h.HHDisplayTopicURL(this);
 }
 
+void frmMain::SetCdProgramRunning(bool running) {
+    CdProgramRunning = running;
+    // The CD program shows its own pane: ours closes while it runs (the watch asks nothing then)
+    // and comes back with the next page's topic.
+    if (running && helpObject_ && (helpObject_->HHWndOpen() || tutorial_.IsOpen(helpObject_.get())))
+        helpObject_->HHClose();
+}
+
 void frmMain::ShowDialogHelp(QWidget* dialog, const QString& topicUrl, const QRect& frame) {
     help::HTMLHelp& h = HelpObject();
     h.HHShowOnTop(false);

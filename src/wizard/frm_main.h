@@ -102,6 +102,7 @@ public:
     void ShowTutorialPage() override;
     void StartHelp(const QString& topicUrl) override;
     void ShowDialogHelp(QWidget* dialog, const QString& topicUrl, const QRect& frame) override;
+    void SetCdProgramRunning(bool running) override;
 
     // The page objects (null for the welcome and connect pages, which are the window's own).
     WizardPage* PageObject(Page page) const { return pages_[size_t(page)]; }

@@ -69,7 +69,9 @@ protected:
 TEST_F(HandoffTest, DefaultCommandIsTheProgramBesideUsWithTheTrackListAndWaitsHiddenAndBusy) {
     FakeLauncher launcher;
     bool hidden = false, busy = false, markerBefore = false;
+    QStringList callsWhileRunning;
     launcher.whileRunning = [&](const core::ProcessRequest&) {
+        callsWhileRunning = host.calls;
         hidden = host.OwnerWindow()->isHidden();
         busy = host.session.Busy();
         markerBefore = QFileInfo::exists(Marker());
@@ -87,6 +89,10 @@ TEST_F(HandoffTest, DefaultCommandIsTheProgramBesideUsWithTheTrackListAndWaitsHi
     EXPECT_FALSE(host.session.Busy());
     EXPECT_TRUE(MadeDisc());
     EXPECT_FALSE(host.OwnerWindow()->isHidden());
+    // The help goes quiet for the CD program's run and the tutorial comes back after it.
+    EXPECT_EQ(callsWhileRunning, QStringList({"SetCdProgramRunning(true)"}));
+    EXPECT_EQ(host.calls.mid(host.calls.size() - 2),
+              QStringList({"SetCdProgramRunning(false)", "ShowTutorialPage"}));
 }
 
 TEST_F(HandoffTest, ASetCommandRunsExactlyAsWrittenWithoutAShell) {

@@ -1,7 +1,9 @@
 // The tutorial pane and the help buttons of the whole main window, on the real help viewer and
 // the built help file (the copy beside the test programs).
 #include "help/html_help.h"
+#include "output/finish_page.h"
 #include "output/frm_mp3.h"
+#include "support/fake_launcher.h"
 #include "output/mp3_page.h"
 #include "platform/helpview/helpview.h"
 #include "settings/settings_store.h"
@@ -166,6 +168,33 @@ TEST(Tutorial, UntickingClosesThePaneAndAsksNothing) {
     f.window->chkTutorial->setChecked(false);
     EXPECT_EQ(f.window->pos(), QPoint(150, 60));
     EXPECT_TRUE(f.Questions().isEmpty());
+}
+
+// The hand-off to the CD program through the real window: the pane closes as it starts, nobody
+// asks about the tutorial while it runs, and the pane is back on the finish page.
+TEST(Tutorial, ThePaneMakesWayForTheCdProgramAndComesBack) {
+    TutorialWindow f;
+    ASSERT_TRUE(f.Start());
+    const auto pane = f.Pane();
+    ASSERT_TRUE(helpview::IsWindow(pane));
+    auto* finish = dynamic_cast<output::FinishPage*>(f.window->PageObject(Page::Finish));
+    ASSERT_NE(finish, nullptr);
+    testsupport::FakeLauncher launcher;
+    bool paneDuring = true, runningDuring = false;
+    launcher.whileRunning = [&](const core::ProcessRequest&) {
+        paneDuring = helpview::IsWindow(pane);
+        runningDuring = f.window->CdProgramRunning;
+        f.window->timHelp_Timer();  // the watch's tick while the CD program runs
+    };
+    finish->MakeAudioCD();
+    ASSERT_EQ(launcher.runs.size(), 1);
+    EXPECT_FALSE(paneDuring);
+    EXPECT_TRUE(runningDuring);
+    EXPECT_TRUE(f.Questions().isEmpty());
+    EXPECT_FALSE(f.window->CdProgramRunning);
+    EXPECT_TRUE(f.window->TutorialActive);
+    EXPECT_TRUE(helpview::IsWindow(f.Pane()));
+    EXPECT_EQ(f.PaneTopic(f.Pane()), "Page13.htm");
 }
 
 TEST(Tutorial, NoQuestionWhileTheCdProgramRuns) {

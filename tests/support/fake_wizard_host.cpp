@@ -60,6 +60,9 @@ audio::AudioRecord& FakeWizardHost::Recorder() {
 audio::AudioPlay& FakeWizardHost::Player() { return playerOverride ? *playerOverride : player; }
 void FakeWizardHost::ShowTutorialPage() { calls << "ShowTutorialPage"; }
 void FakeWizardHost::StartHelp(const QString& topicUrl) { calls << "StartHelp(" + topicUrl + ")"; }
+void FakeWizardHost::SetCdProgramRunning(bool running) {
+    calls << QStringLiteral("SetCdProgramRunning(%1)").arg(running ? "true" : "false");
+}
 void FakeWizardHost::ShowDialogHelp(QWidget* dialog, const QString& topicUrl, const QRect& frame) {
     calls << "ShowDialogHelp(" + topicUrl + ")";
     dialogHelpOwner = dialog;

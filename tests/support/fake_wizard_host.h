@@ -39,6 +39,7 @@ public:
     void ShowTutorialPage() override;
     void StartHelp(const QString& topicUrl) override;
     void ShowDialogHelp(QWidget* dialog, const QString& topicUrl, const QRect& frame) override;
+    void SetCdProgramRunning(bool running) override;
     // Logged as "UnloadMainWindow" and "ResetPlatterwise"; the unload answers unloadAnswer.
     bool UnloadMainWindow() override;
     void ResetPlatterwise() override;
