@@ -68,6 +68,10 @@ void TrackMarks::ResetTags() {
     for (TrackMark& m : marks_) m.tabLeft = m.left;
 }
 
+void TrackMarks::NormalTabs() {
+    for (TrackMark& m : marks_) m.tab = TabPicture::Normal;
+}
+
 void TrackMarks::MoveTag(int index, double left) { marks_.at(size_t(index)).tabLeft = left; }
 
 void TrackMarks::DoTag(double pictureLeft) {

@@ -60,6 +60,8 @@ public:
     // in combine colour; the tabs are laid out again for the picture's left edge.
     void ColorTracks(int current, double pictureLeft);
     void ResetTags();
+    // Every tab shows the normal picture (none selected, no combine pick shown).
+    void NormalTabs();
     void MoveTag(int index, double left);
     // Keeps the selected mark's tab in view while the picture (left edge pictureLeft) scrolls.
     void DoTag(double pictureLeft);

@@ -916,7 +916,9 @@ void WaveformPage::StartPlay(double x) {
     s.Tracks.SelStart = 0;
     lblWaveTime->setText(QStringLiteral("0:00"));
     linPOS->show();
-    for (int i = 0; i < marks_.Count(); ++i) imgTab[size_t(i)]->setPixmap(imgReg->pixmap());
+    // In the marks themselves, so that the tabs laid out again while the picture scrolls keep it.
+    marks_.NormalTabs();
+    PlaceTabs();
     WaveSlide->setMinimum(s.Tracks.SelStart);
     WaveSlide->setMaximum(s.Tracks.SelEnd);
     SetSlider(int(UnitsToSeconds(x, s.Wave.WaveWidth, s.Wave.WaveSeconds)));

@@ -570,8 +570,13 @@ TEST_F(PlayTest, RightClickOnTheBackgroundPlaysTheWholeRecordingFromThere) {
     EXPECT_EQ(page->lblWaveTrackStart->text(), "0:00/3:20");
     EXPECT_EQ(page->lblWaveTrackLength->text(), "3:20");
     EXPECT_TRUE(page->timWaveform->isActive());
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(page->imgTab[size_t(i)]->pixmap().toImage(), page->imgReg->pixmap().toImage());
+    // No tab shows as selected, also once a scroll has laid the tabs out again.
+    for (bool scrolled : {false, true}) {
+        if (scrolled) page->hsWave_Scroll();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(page->imgTab[size_t(i)]->pixmap().toImage(), page->imgReg->pixmap().toImage())
+                << i << (scrolled ? " after a scroll" : "");
+    }
     EXPECT_EQ(page->hsWave->value(), 0);  // 5000 lies inside the view
     // Scrolled to the end, a start left of the view brings the line near its left edge.
     page->hsWave->setValue(1765);
