@@ -356,8 +356,13 @@ void frmMain::EndProgram(int exitCode) {
 }
 
 void frmMain::cmdCancel_Click() {
-    // A nested loop (drawing, splitting, encoding) still uses what the unload would free.
-    if (session_.Busy()) return;
+    // A nested loop (drawing, splitting, encoding) still uses what the unload would free. An
+    // encoding takes minutes: its page says why Exit waits.
+    if (session_.Busy()) {
+        for (Page page : {Page::MP3Compress, Page::WMACompress})
+            if (IsPageVisible(page)) PageObject(page)->MayUnload();
+        return;
+    }
     close();
 }
 

@@ -23,6 +23,8 @@
 #include "output/frm_mp3.h"
 #include "output/mp3_page.h"
 #include "output/output_page.h"
+#include "output/wma_page.h"
+#include "support/fake_launcher.h"
 #include "settings/settings_store.h"
 #include "support/test_files.h"
 #include "support/wav_fixtures.h"
@@ -142,6 +144,59 @@ TEST(OutputWalk, FromTheOutputPageToPlay) {
     // loop (the options dialog's) at once: one turn of the application loop takes it back.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+}
+
+// Exit and the close box while the tracks are encoded: both say why nothing happens, and the run
+// goes on to the finish page.
+TEST(OutputWalk, ExitDuringAnEncodingSaysWhyAndWaits) {
+    wizardtest::MainWindowFixture f;
+    ASSERT_TRUE(f.Start());
+    wizard::frmMain* w = f.window.get();
+    pagehost::Session& s = w->State();
+    const QString rec = core::AddBackslash(s.Recording.RecordDirectory);
+    const QString xml = rec + "recording.xml";
+    settings::WriteSetting("1", "Tracks", "", xml);
+    ASSERT_TRUE(testsupport::WriteToneWav(rec + "Track 1.wav", 1.0, 9000, 330.0));
+    settings::WriteSetting(rec + "Track 1.wav", "Filename", "Track1", xml);
+    s.Tracks.TrackCount = 1;
+    s.Tracks.RecordingXmlPath = xml;
+    s.Recording.HasRecording = true;
+    const QString dest = f.home.File("WMA Out");
+    QDir().mkpath(dest);
+    for (int i = 0; i < pagehost::kPageCount; ++i) w->HidePage(Page(i));
+    w->ShowPage(Page::Output);
+    w->cmdNext->setEnabled(true);
+
+    auto* out = w->findChild<OutputPage*>();
+    auto* wma = w->findChild<WMAPage*>();
+    CompressPage* compress = nullptr;
+    for (CompressPage* page : w->findChildren<CompressPage*>())
+        if (page->Id() == Page::WMACompress) compress = page;
+    ASSERT_TRUE(out && wma && compress);
+    compress->WMAEncoderPath = f.home.File("wm8eutil");
+    testsupport::WriteFile(compress->WMAEncoderPath, "#!/bin/sh\n");
+    QTest::mouseClick(out->optWMA, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseClick(w->cmdNext, Qt::LeftButton);
+    ASSERT_TRUE(w->IsPageVisible(Page::WMA));
+    wma->cboSave->setEditText(dest);
+
+    testsupport::FakeLauncher launcher;
+    launcher.whileRunning = [&](const core::ProcessRequest& r) {
+        w->cmdCancel_Click();
+        EXPECT_FALSE(w->close());
+        testsupport::WriteFile(r.args.value(r.args.indexOf("-output") + 1), "ASF");
+    };
+    QTest::mouseClick(w->cmdNext, Qt::LeftButton);
+    ASSERT_EQ(launcher.runs.size(), 1);
+    const QString why = "Media Platterwise is currently compressing. Please wait until Platterwise has finished.";
+    ASSERT_EQ(f.messages.shown.size(), 2);
+    for (const auto& box : f.messages.shown) {
+        EXPECT_EQ(box.prompt, why);
+        EXPECT_EQ(box.title, "Compressing");
+    }
+    EXPECT_FALSE(w->EndRequested());
+    EXPECT_TRUE(w->IsPageVisible(Page::Finish)) << compress->lblCompressError->text().toStdString();
+    EXPECT_TRUE(QFile::exists(dest + "/Track 1.wma"));
 }
 
 }  // namespace
