@@ -1,7 +1,7 @@
 // discwright's window on the virtual writer: start-up, the burn list, writers and capacity, the
 // write with its progress, warnings, errors and cancel, and the failure marker and exit code over
 // every way out.
-#include "cdwriter/discwright_fixture.h"
+#include "support/discwright_fixture.h"
 
 #include "common/message_box.h"
 #include "core/paths.h"

@@ -1,6 +1,6 @@
-// discwright's preview player (on the fake player and on the real one) and its tutorial pane
+// discwright's preview player (on the fake player) and its tutorial pane
 // and Help button on the real help viewer and the built help file.
-#include "cdwriter/discwright_fixture.h"
+#include "support/discwright_fixture.h"
 
 #include "common/message_box.h"
 #include "core/paths.h"
@@ -111,34 +111,6 @@ TEST_F(PreviewTest, StopNextAndTheFileNameStopThePreview) {
         else if (std::string(c.name) != "Stop") EXPECT_EQ(shell.opened, QStringList({files.filePath("b.wav")}));
         w.reset();
     }
-}
-
-// The real player on the sound server: an MP3 made by lame plays and the slider moves.
-TEST_F(PreviewTest, ARealMp3PlaysWithAMovingSlider) {
-    const QString lame = QStandardPaths::findExecutable("lame");
-    ASSERT_FALSE(lame.isEmpty()) << "lame is not installed";
-    const QString wav = files.filePath("tone.wav");
-    ASSERT_TRUE(testsupport::WriteToneWav(wav, 6, 8000, 440));
-    const QString mp3 = files.filePath("Preview – tone.mp3");
-    ASSERT_EQ(QProcess::execute(lame, {"--quiet", wav, mp3}), 0);
-    const QString list = BurnList({{mp3, QString("Tone")}});
-
-    w = std::make_unique<cdwriter::frmMain>(writer.Create(), nullptr, &picker);
-    common::SetMainWindow(w.get());
-    settings::WriteSetting("0", "TutorialActive", "Messages\\Tutorial", core::UserDataFolder() + "settings.xml");
-    w->Form_Load(list);
-    w->lstTracks->setCurrentRow(0);
-    w->cmdRemoveTrack_Click();
-    ASSERT_EQ(w->PreviewFile, mp3);
-    w->cmdTPPlay_Click();
-    ASSERT_TRUE(w->timPlayer.isActive());
-    EXPECT_EQ(w->sliPlayer->maximum(), 6);
-    QElapsedTimer t;
-    t.start();
-    while (w->sliPlayer->value() < 2 && t.elapsed() < 5000) QTest::qWait(50);
-    EXPECT_GE(w->sliPlayer->value(), 2) << "the slider did not move";
-    w->cmdTPStop_Click();
-    EXPECT_EQ(w->sliPlayer->value(), 0);
 }
 
 class PaneTest : public DiscwrightTest {

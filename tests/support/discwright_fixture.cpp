@@ -1,4 +1,4 @@
-#include "cdwriter/discwright_fixture.h"
+#include "support/discwright_fixture.h"
 
 #include "common/message_box.h"
 #include "core/paths.h"
