@@ -42,31 +42,37 @@ void Shot(QWidget* window, const char* name) {
     window->grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
 }
 
-TEST(OutputWalk, FromTheOutputPageToPlay) {
-    wizardtest::MainWindowFixture f;
-    ASSERT_TRUE(f.Start());
+// The window on the output page with a recording folder as the split leaves it: `tracks` tone
+// tracks of 2 s named "Track n". Returns the destination folder made for the test.
+QString AtTheOutputPage(wizardtest::MainWindowFixture& f, int tracks, const QString& destName) {
     wizard::frmMain* w = f.window.get();
     pagehost::Session& s = w->State();
-
-    // The recording folder after a split of two tracks.
     const QString rec = core::AddBackslash(s.Recording.RecordDirectory);
     const QString xml = rec + "recording.xml";
-    settings::WriteSetting("2", "Tracks", "", xml);
-    for (int n = 1; n <= 2; ++n) {
+    settings::WriteSetting(QString::number(tracks), "Tracks", "", xml);
+    for (int n = 1; n <= tracks; ++n) {
         const QString wav = rec + QString("Track %1.wav").arg(n);
-        ASSERT_TRUE(testsupport::WriteToneWav(wav, 2.0, 9000, 330.0 * n));
+        EXPECT_TRUE(testsupport::WriteToneWav(wav, 2.0, 9000, 330.0 * n));
         settings::WriteSetting(wav, "Filename", QString("Track%1").arg(n), xml);
         settings::WriteSetting(QString("Track %1").arg(n), "Name", QString("Track%1").arg(n), xml);
     }
-    s.Tracks.TrackCount = 2;
+    s.Tracks.TrackCount = tracks;
     s.Tracks.RecordingXmlPath = xml;
     s.Tracks.PlaylistTitle = "Recording 10:15  14/12/2026";
     s.Recording.HasRecording = true;
-    const QString dest = f.home.File("Music Out");
+    const QString dest = f.home.File(destName);
     QDir().mkpath(dest);
     for (int i = 0; i < pagehost::kPageCount; ++i) w->HidePage(Page(i));
     w->ShowPage(Page::Output);
     w->cmdNext->setEnabled(true);
+    return dest;
+}
+
+TEST(OutputWalk, FromTheOutputPageToPlay) {
+    wizardtest::MainWindowFixture f;
+    ASSERT_TRUE(f.Start());
+    wizard::frmMain* w = f.window.get();
+    const QString dest = AtTheOutputPage(f, 2, "Music Out");
 
     auto* out = w->findChild<OutputPage*>();
     auto* mp3 = w->findChild<MP3Page*>();
@@ -152,20 +158,7 @@ TEST(OutputWalk, ExitDuringAnEncodingSaysWhyAndWaits) {
     wizardtest::MainWindowFixture f;
     ASSERT_TRUE(f.Start());
     wizard::frmMain* w = f.window.get();
-    pagehost::Session& s = w->State();
-    const QString rec = core::AddBackslash(s.Recording.RecordDirectory);
-    const QString xml = rec + "recording.xml";
-    settings::WriteSetting("1", "Tracks", "", xml);
-    ASSERT_TRUE(testsupport::WriteToneWav(rec + "Track 1.wav", 1.0, 9000, 330.0));
-    settings::WriteSetting(rec + "Track 1.wav", "Filename", "Track1", xml);
-    s.Tracks.TrackCount = 1;
-    s.Tracks.RecordingXmlPath = xml;
-    s.Recording.HasRecording = true;
-    const QString dest = f.home.File("WMA Out");
-    QDir().mkpath(dest);
-    for (int i = 0; i < pagehost::kPageCount; ++i) w->HidePage(Page(i));
-    w->ShowPage(Page::Output);
-    w->cmdNext->setEnabled(true);
+    const QString dest = AtTheOutputPage(f, 1, "WMA Out");
 
     auto* out = w->findChild<OutputPage*>();
     auto* wma = w->findChild<WMAPage*>();
