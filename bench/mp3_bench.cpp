@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include "bench_stats.h"
 #include "bench_tracks.h"
 
 #include <cmath>
@@ -54,11 +55,6 @@ public:
     QElapsedTimer shown;
     QString text;
 };
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 }  // namespace
 

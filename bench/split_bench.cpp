@@ -13,6 +13,7 @@
 #include "common/message_box.h"
 #include "pagehost/session.h"
 #include "bench_host.h"
+#include "bench_stats.h"
 #include "pagehost/wizard_host.h"
 #include "platform/audio/audio.h"
 #include "settings/settings_store.h"
@@ -35,27 +36,6 @@
 #include <vector>
 
 namespace {
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-long VmHwmKb() {
-    long kb = -1;
-    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
-        std::fclose(f);
-    }
-    return kb;
-}
-
-class QuietMessages : public common::MessageService {
-public:
-    int Show(const common::MessageRequest&) override { return common::vbOK; }
-};
 
 double Seconds(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; }
 

@@ -9,6 +9,7 @@
 #include "common/message_box.h"
 #include "pagehost/session.h"
 #include "bench_host.h"
+#include "bench_stats.h"
 #include "pagehost/wizard_host.h"
 #include "platform/audio/audio.h"
 #include "settings/settings_store.h"
@@ -95,11 +96,6 @@ bool Generate(const QString& path, int minutes) {
     return ok && QFile::rename(path + ".part", path);
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double CatSeconds(const QString& path) {
     QProcess cat;
     cat.setStandardOutputFile(QProcess::nullDevice());
@@ -109,27 +105,6 @@ double CatSeconds(const QString& path) {
     cat.waitForFinished(-1);
     return t.nsecsElapsed() / 1e9;
 }
-
-long VmHwmKb() {
-    long kb = -1;
-    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
-        std::fclose(f);
-    }
-    return kb;
-}
-
-// Every box answers OK and is counted.
-class QuietMessages : public common::MessageService {
-public:
-    int Show(const common::MessageRequest&) override {
-        ++shown;
-        return common::vbOK;
-    }
-    int shown = 0;
-};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include "bench_stats.h"
 #include "bench_tracks.h"
 
 #include <cmath>
@@ -39,11 +40,6 @@ double TimeAll(const QString& program, const QStringList& tracks,
         QFile::remove(out);
     }
     return clock.elapsed() / 1000.0;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace
