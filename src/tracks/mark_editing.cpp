@@ -83,6 +83,22 @@ int SplitMark(TrackMarks& marks, int track, double x, int drawScale) {
     return n;
 }
 
+namespace {
+
+// Mark `from` goes: every later mark takes the place (start, width, tab and length text) of the
+// one before it, and the last one is removed.
+void CloseUp(TrackMarks& marks, int from) {
+    for (int j = from; j <= marks.Count() - 2; ++j) {
+        const TrackMark next = marks.Mark(j + 1);
+        marks.SetMark(j, next.left, next.width);
+        marks.MoveTag(j, next.tabLeft);
+        marks.SetLengthText(j, next.lengthText);
+    }
+    marks.RemoveLast();
+}
+
+}  // namespace
+
 bool CombineMarks(TrackMarks& marks, int& one, int& two) {
     if (one > two) std::swap(one, two);
     if (two == 0) return false;
@@ -93,13 +109,7 @@ bool CombineMarks(TrackMarks& marks, int& one, int& two) {
     const double end = std::max(a.End(), b.End());
     marks.SetMark(one, start, end - start);
     marks.MoveTag(one, start);
-    for (int j = two; j <= marks.Count() - 2; ++j) {
-        const TrackMark next = marks.Mark(j + 1);
-        marks.SetMark(j, next.left, next.width);
-        marks.MoveTag(j, next.tabLeft);
-        marks.SetLengthText(j, next.lengthText);
-    }
-    marks.RemoveLast();
+    CloseUp(marks, two);
     return true;
 }
 
@@ -111,13 +121,7 @@ void DeleteMark(TrackMarks& marks, int index) {
         marks.RemoveAll();
         return;
     }
-    for (int j = index; j <= marks.Count() - 2; ++j) {
-        const TrackMark next = marks.Mark(j + 1);
-        marks.SetMark(j, next.left, next.width);
-        marks.MoveTag(j, next.tabLeft);
-        marks.SetLengthText(j, next.lengthText);
-    }
-    marks.RemoveLast();
+    CloseUp(marks, index);
 }
 
 }  // namespace tracks
