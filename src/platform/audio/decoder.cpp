@@ -147,6 +147,25 @@ private:
     int64_t pos_ = 0;  // in the data, bytes
 };
 
+// Fills `out` with `bytes` from converted sound waiting in `pending` (read up to `pos`); `more`
+// puts the next piece there when it is used up and answers false when nothing more comes.
+template <typename More>
+size_t ReadPending(const std::vector<uint8_t>& pending, size_t& pos, uint8_t* out, size_t bytes,
+                   More more) {
+    size_t filled = 0;
+    while (filled < bytes) {
+        if (pos >= pending.size()) {
+            if (!more()) break;
+            continue;
+        }
+        const size_t n = std::min(bytes - filled, pending.size() - pos);
+        std::memcpy(out + filled, pending.data() + pos, n);
+        filled += n;
+        pos += n;
+    }
+    return filled;
+}
+
 // Another source's sound converted to a given format, one block at a time.
 class ConvertedSource : public PcmSource {
 public:
@@ -162,20 +181,8 @@ public:
     double LengthSeconds() const override { return inner_->LengthSeconds(); }
 
     size_t Read(uint8_t* out, size_t bytes) override {
-        bytes -= bytes % size_t(out_.FrameBytes());
-        size_t filled = 0;
-        while (filled < bytes) {
-            if (pendingPos_ >= pending_.size()) {
-                if (flushed_ || !Refill())
-                    break;
-                continue;
-            }
-            const size_t n = std::min(bytes - filled, pending_.size() - pendingPos_);
-            std::memcpy(out + filled, pending_.data() + pendingPos_, n);
-            filled += n;
-            pendingPos_ += n;
-        }
-        return filled;
+        return ReadPending(pending_, pendingPos_, out, bytes - bytes % size_t(out_.FrameBytes()),
+                           [this] { return !flushed_ && Refill(); });
     }
 
     void Seek(double seconds) override {
@@ -274,22 +281,11 @@ public:
     double LengthSeconds() const override { return length_; }
 
     size_t Read(uint8_t* out, size_t bytes) override {
-        bytes -= bytes % size_t(out_.FrameBytes());
-        size_t filled = 0;
-        while (filled < bytes) {
-            if (pendingPos_ >= pending_.size()) {
-                pending_.clear();
-                pendingPos_ = 0;
-                if (!Decode())
-                    break;
-                continue;
-            }
-            const size_t n = std::min(bytes - filled, pending_.size() - pendingPos_);
-            std::memcpy(out + filled, pending_.data() + pendingPos_, n);
-            filled += n;
-            pendingPos_ += n;
-        }
-        return filled;
+        return ReadPending(pending_, pendingPos_, out, bytes - bytes % size_t(out_.FrameBytes()), [this] {
+            pending_.clear();
+            pendingPos_ = 0;
+            return Decode();
+        });
     }
 
     void Seek(double seconds) override {
