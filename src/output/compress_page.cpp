@@ -135,9 +135,8 @@ void CompressPage::BeginRun(int count) {
     barTotal->setValue(0);
     lblCompressStatus->setText(QStringLiteral("Starting..."));
 
-    const QString& gif = CompressGifPath;
-    bool animated = false;
-    if (core::FileExists(gif)) animated = agCompress->SetGifPath(gif) && agCompress->StartGif();
+    // A missing or damaged file only hides the control.
+    const bool animated = agCompress->SetGifPath(CompressGifPath) && agCompress->StartGif();
     agCompress->setVisible(animated);
     if (QWidget* window = host_.OwnerWindow()) window->repaint();
 }
@@ -246,7 +245,7 @@ void CompressPage::ConverttoWMA() {
         ShowError(QStringLiteral("The WMA encoder can't be found. Please reinstall Media Platterwise. STR="));
         return;
     }
-    const WMAEncoder encoder(WMAEncoderPath, settings::ReadSetting("Profile", "Encoding\\WMA", "", "64"));
+    const WMAEncoder encoder(WMAEncoderPath, settings::ReadSetting("Profile", kWMASection, "", "64"));
     // After the run Next takes the keyboard, so Enter performs the preselected finish choice.
     if (EncodeAndMove(encoder, QStringLiteral("ConverttoWMA"), session.Output.WMACompressedFilenames))
         host_.FocusNext();

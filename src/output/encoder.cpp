@@ -13,31 +13,30 @@
 namespace output {
 
 namespace {
-const QString kSection = QStringLiteral("Encoding\\MP3");
 // Marks a key that is absent: no value the dialog or the user writes can equal it.
 const QString kAbsent = QStringLiteral("\x01absent\x01");
 }  // namespace
 
-QString QualityFromSpeed(const QString& speed) {
-    const double value = core::Val(speed);
-    int s = int(core::CInt(value));
-    if (speed.trimmed().isEmpty() || s < 1 || s > 10) s = 3;
-    return QString::number(s - 1);
+int SpeedSetting(const QString& speed) {
+    const int64_t s = core::CInt(core::Val(speed));
+    return speed.trimmed().isEmpty() || s < 1 || s > 10 ? 3 : int(s);
 }
+
+QString QualityFromSpeed(const QString& speed) { return QString::number(SpeedSetting(speed) - 1); }
 
 MP3Options MP3Options::Read() {
     using settings::ReadSetting;
     MP3Options o;
-    o.bitrate = ReadSetting("Bitrate", kSection, "", "128");
-    o.channels = ReadSetting("Channels", kSection, "", "0");
-    const QString quality = ReadSetting("Quality", kSection, "", kAbsent);
-    o.quality = quality == kAbsent ? QualityFromSpeed(ReadSetting("Speed", kSection, "", "3"))
+    o.bitrate = ReadSetting("Bitrate", kMP3Section, "", "128");
+    o.channels = ReadSetting("Channels", kMP3Section, "", "0");
+    const QString quality = ReadSetting("Quality", kMP3Section, "", kAbsent);
+    o.quality = quality == kAbsent ? QualityFromSpeed(ReadSetting("Speed", kMP3Section, "", "3"))
                                    : quality;
-    o.useCRC = ReadSetting("UseCRC", kSection, "", "0") == "1";
-    o.markCopyrighted = ReadSetting("MarkCopyrighted", kSection, "", "0") != "0";
-    o.markNonOriginal = !ReadSetting("MarkNonOriginal", kSection, "", "").isEmpty();
-    o.forceISO = ReadSetting("ForceISO", kSection, "", "0") != "0";
-    o.id3 = ReadSetting("ID3", kSection, "", "1");
+    o.useCRC = ReadSetting("UseCRC", kMP3Section, "", "0") == "1";
+    o.markCopyrighted = ReadSetting("MarkCopyrighted", kMP3Section, "", "0") != "0";
+    o.markNonOriginal = !ReadSetting("MarkNonOriginal", kMP3Section, "", "").isEmpty();
+    o.forceISO = ReadSetting("ForceISO", kMP3Section, "", "0") != "0";
+    o.id3 = ReadSetting("ID3", kMP3Section, "", "1");
     return o;
 }
 

@@ -9,6 +9,10 @@
 
 namespace output {
 
+// The settings sections of the two encoders.
+inline const QString kMP3Section = QStringLiteral("Encoding\\MP3");
+inline const QString kWMASection = QStringLiteral("Encoding\\WMA");
+
 // One track as the encoders see it (values read from recording.xml with their defaults).
 struct TrackTags {
     int number = 1;          // 1-based
@@ -56,6 +60,9 @@ struct MP3Options {
 // The "-q" value when no Quality key exists: the dialog's Speed (1 to 10) less one; a Speed
 // outside 1..10 counts as the default 3.
 QString QualityFromSpeed(const QString& speed);
+// The dialog's Speed (1 to 10) as stored: rounded to a whole number; blank, not a number or out
+// of range counts as the default 3.
+int SpeedSetting(const QString& speed);
 
 // lame: the program folder's copy when present, else the one on PATH; "" when neither exists.
 QString FindLame();

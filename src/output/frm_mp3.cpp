@@ -1,6 +1,6 @@
 #include "output/frm_mp3.h"
 
-#include "core/numbers.h"
+#include "output/encoder.h"
 #include "output/page_controls.h"
 #include "settings/settings_store.h"
 
@@ -19,7 +19,6 @@ using settings::ReadSetting;
 using settings::WriteSetting;
 
 namespace {
-const QString kSection = QStringLiteral("Encoding\\MP3");
 const QStringList kRates{"32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192",
                          "224", "256", "320"};
 }  // namespace
@@ -45,8 +44,8 @@ frmMP3::frmMP3(QWidget* owner) : QDialog(owner) {
     sliSpeed->setTickPosition(QSlider::TicksBelow);
     lblSpeed = AddText(speed, QString(), 10, 70, 230, 24, "lblSpeed");
     lblSpeed->setAlignment(Qt::AlignCenter);
+    // Every change, also while the slider is dragged (it tracks), renews the caption.
     connect(sliSpeed, &QSlider::valueChanged, this, [this] { sliSpeed_Scrolled(); });
-    connect(sliSpeed, &QSlider::sliderMoved, this, [this] { sliSpeed_Scrolled(); });
 
     auto* misc = Place(new QGroupBox(QStringLiteral("Misc Options"), this), nullptr, 8, 124, 250, 100);
     chkCopyright = Place(new QCheckBox(QStringLiteral("M&ark as copyrighted"), misc), "chkCopyright", 10, 20, 230, 22);
@@ -104,22 +103,19 @@ void frmMP3::chkID3_Click() {
 }
 
 void frmMP3::LoadSettings() {
-    chkCopyright->setChecked(ReadSetting("MarkCopyrighted", kSection, "", "0") != "0");
-    chkCRC->setChecked(ReadSetting("UseCRC", kSection, "", "0") != "0");
-    chkISO->setChecked(ReadSetting("ForceISO", kSection, "", "0") != "0");
-    const QString speedText = ReadSetting("Speed", kSection, "", "3");
-    const double speed = core::Val(speedText);
-    const int64_t rounded = core::CInt(speed);
-    sliSpeed->setValue(rounded >= 1 && rounded <= 10 && !speedText.trimmed().isEmpty() ? int(rounded) : 3);
-    const QString channels = ReadSetting("Channels", kSection, "", "1");
+    chkCopyright->setChecked(ReadSetting("MarkCopyrighted", kMP3Section, "", "0") != "0");
+    chkCRC->setChecked(ReadSetting("UseCRC", kMP3Section, "", "0") != "0");
+    chkISO->setChecked(ReadSetting("ForceISO", kMP3Section, "", "0") != "0");
+    sliSpeed->setValue(SpeedSetting(ReadSetting("Speed", kMP3Section, "", "3")));
+    const QString channels = ReadSetting("Channels", kMP3Section, "", "1");
     if (channels == "2") optStereo->setChecked(true);
     else if (channels == "3") optJStereo->setChecked(true);
     else if (channels == "4") optMono->setChecked(true);
     else optAuto->setChecked(true);
-    const QString id3 = ReadSetting("ID3", kSection, "", "1");
+    const QString id3 = ReadSetting("ID3", kMP3Section, "", "1");
     if (id3 == "0") {
         chkID3->setChecked(false);
-        for (QRadioButton* o : {optID3Auto, optID31, optID32}) o->setEnabled(false);
+        chkID3_Click();
     } else if (id3 == "1" || id3 == "2" || id3 == "3") {
         chkID3->setChecked(true);
         chkID3_Click();
@@ -127,7 +123,7 @@ void frmMP3::LoadSettings() {
     }
     cboBitrate->clear();
     cboBitrate->addItems(kRates);
-    const int rate = cboBitrate->findText(ReadSetting("Bitrate", kSection, "", "128"),
+    const int rate = cboBitrate->findText(ReadSetting("Bitrate", kMP3Section, "", "128"),
                                           Qt::MatchExactly | Qt::MatchCaseSensitive);
     cboBitrate->setCurrentIndex(rate < 0 ? 9 : rate);
     sliSpeed_Scrolled();
@@ -135,17 +131,17 @@ void frmMP3::LoadSettings() {
 
 void frmMP3::SaveSettings() {
     const auto flag = [](QCheckBox* box) { return QString(box->isChecked() ? "1" : "0"); };
-    WriteSetting(flag(chkCopyright), "MarkCopyrighted", kSection, "");
-    WriteSetting(flag(chkCRC), "UseCRC", kSection, "");
-    WriteSetting(flag(chkISO), "ForceISO", kSection, "");
-    WriteSetting(QString::number(sliSpeed->value()), "Speed", kSection, "");
+    WriteSetting(flag(chkCopyright), "MarkCopyrighted", kMP3Section, "");
+    WriteSetting(flag(chkCRC), "UseCRC", kMP3Section, "");
+    WriteSetting(flag(chkISO), "ForceISO", kMP3Section, "");
+    WriteSetting(QString::number(sliSpeed->value()), "Speed", kMP3Section, "");
     const QString channels = optStereo->isChecked() ? "2" : optJStereo->isChecked() ? "3"
                              : optMono->isChecked() ? "4" : "1";
-    WriteSetting(channels, "Channels", kSection, "");
+    WriteSetting(channels, "Channels", kMP3Section, "");
     const QString id3 = !chkID3->isChecked() ? "0" : optID31->isChecked() ? "2"
                         : optID32->isChecked() ? "3" : "1";
-    WriteSetting(id3, "ID3", kSection, "");
-    WriteSetting(cboBitrate->currentText(), "Bitrate", kSection, "");
+    WriteSetting(id3, "ID3", kMP3Section, "");
+    WriteSetting(cboBitrate->currentText(), "Bitrate", kMP3Section, "");
 }
 
 void frmMP3::cmdDefault_Click() {

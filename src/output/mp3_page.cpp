@@ -1,5 +1,6 @@
 #include "output/mp3_page.h"
 
+#include "output/encoder.h"
 #include "output/frm_mp3.h"
 #include "output/genres.h"
 #include "output/page_controls.h"
@@ -16,10 +17,6 @@ namespace output {
 
 using pagehost::Page;
 using settings::ReadSetting;
-
-namespace {
-const QString kSection = QStringLiteral("Encoding\\MP3");
-}
 
 MP3Page::MP3Page(pagehost::WizardHost& host, QObject* parent) : TagPage(host, Kind::MP3, parent) {
     QWidget* panel = host_.Panel(Page::MP3);
@@ -50,27 +47,23 @@ void MP3Page::Back() {
 }
 
 void MP3Page::cboMP3Bitrate_Click() {
-    settings::WriteSetting(cboBitrate->currentText(), "Bitrate", kSection, "");
+    settings::WriteSetting(cboBitrate->currentText(), "Bitrate", kMP3Section, "");
 }
 
 void MP3Page::MP3BitratesLoad() {
-    const bool tagsOff = ReadSetting("ID3", kSection, "", "1") == "0";
+    const bool tagsOff = ReadSetting("ID3", kMP3Section, "", "1") == "0";
     picID3->setHidden(!tagsOff);
     if (tagsOff) picID3->raise();
-    {
-        const QSignalBlocker block(cboBitrate);
-        cboBitrate->clear();
-        cboBitrate->addItems({"32", "48", "64", "128", "192", "320"});
-    }
-    const QString rate = ReadSetting("Bitrate", kSection, "", "192");
+    const QSignalBlocker block(cboBitrate);
+    cboBitrate->clear();
+    cboBitrate->addItems({"32", "48", "64", "128", "192", "320"});
+    const QString rate = ReadSetting("Bitrate", kMP3Section, "", "192");
     int index = cboBitrate->findText(rate, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0) {
-        const QSignalBlocker block(cboBitrate);
         cboBitrate->addItem(rate);
         index = cboBitrate->count() - 1;
     }
     // Stored even when the selection does not change, so the key holds it from the first start.
-    const QSignalBlocker block(cboBitrate);
     cboBitrate->setCurrentIndex(index);
     cboMP3Bitrate_Click();
 }
@@ -83,13 +76,13 @@ void MP3Page::MP3OptionsLoad() {
         cboGenre->clear();
         cboGenre->addItems(GenreNames());
     }
-    const int genre = cboGenre->findText(ReadSetting("LastGenre", kSection, "", "Other"),
+    const int genre = cboGenre->findText(ReadSetting("LastGenre", kMP3Section, "", "Other"),
                                          Qt::MatchExactly | Qt::MatchCaseSensitive);
     cboGenre->setCurrentIndex(genre < 0 ? 0 : genre);
     const int thisYear = QDate::currentDate().year();
     cboYear->clear();
     for (int year = 1900; year <= thisYear; ++year) cboYear->addItem(QString::number(year));
-    cboYear->setEditText(ReadSetting("LastYear", kSection, "", QString::number(thisYear)));
+    cboYear->setEditText(ReadSetting("LastYear", kMP3Section, "", QString::number(thisYear)));
 }
 
 void MP3Page::LoadMP3Page() { LoadTrackList(Page::MP3); }

@@ -160,16 +160,14 @@ void TagPage::SaveShownTrack() {
         WriteSetting(value, QString::fromLatin1(key), section, file);
         return settings::StoredValue(value);
     };
+    txtName->setText(save("Name", txtName->text()));
+    txtArtist->setText(save("Artist", txtArtist->text()));
     if (kind_ == Kind::MP3) {
-        txtName->setText(save("Name", txtName->text()));
-        txtArtist->setText(save("Artist", txtArtist->text()));
         txtAlbum->setText(save("Album", txtAlbum->text()));
         cboYear->setEditText(save("Year", cboYear->currentText()));
         save("Genre", cboGenre->currentText());
         txtComments->setText(save("Comments", txtComments->text()));
     } else {
-        txtName->setText(save("Name", txtName->text()));
-        txtArtist->setText(save("Artist", txtArtist->text()));
         txtCopyright->setText(save("Copyright", txtCopyright->text()));
         txtDescription->setText(save("Description", txtDescription->text()));
     }

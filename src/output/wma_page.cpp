@@ -1,5 +1,6 @@
 #include "output/wma_page.h"
 
+#include "output/encoder.h"
 #include "output/page_controls.h"
 #include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
@@ -34,7 +35,7 @@ void WMAPage::Back() {
 }
 
 void WMAPage::cboWMABitrate_Click() {
-    settings::WriteSetting(cboBitrate->currentText(), "Profile", "Encoding\\WMA", "");
+    settings::WriteSetting(cboBitrate->currentText(), "Profile", kWMASection, "");
 }
 
 void WMAPage::WMABitratesLoad() {
@@ -43,7 +44,7 @@ void WMAPage::WMABitratesLoad() {
         cboBitrate->clear();
         cboBitrate->addItems({"32 kbps Very Low Quality", "48 kbps Low Quality", "64 kbps", "96 kbps",
                               "128 kbps Normal Quality", "192 kbps High Quality"});
-        const int index = cboBitrate->findText(settings::ReadSetting("Profile", "Encoding\\WMA", "", ""),
+        const int index = cboBitrate->findText(settings::ReadSetting("Profile", kWMASection, "", ""),
                                                Qt::MatchExactly | Qt::MatchCaseSensitive);
         cboBitrate->setCurrentIndex(index < 0 ? 4 : index);
     }
