@@ -154,9 +154,12 @@ void CompressPage::ReadTracks(QList<TrackTags>& tracks, QStringList& captions) c
         TrackTags t;
         t.number = n;
         t.input = read("Filename", "");
-        t.fileName = read("Name", "Track " + QString::number(n));
+        // One read of the name, with each use's own default.
+        const QString name = read("Name", kAbsent);
+        const auto nameOr = [&](const QString& def) { return name == kAbsent ? def : name; };
+        t.fileName = nameOr("Track " + QString::number(n));
         if (mp3) {
-            t.title = read("Name", "Track" + QString::number(n));
+            t.title = nameOr("Track" + QString::number(n));
             t.artist = read("Artist", "New Artist");
             t.album = read("Album", "New Album");
             t.year = read("Year", thisYear);
@@ -164,13 +167,13 @@ void CompressPage::ReadTracks(QList<TrackTags>& tracks, QStringList& captions) c
             t.genre = read("Genre", "Other");
         } else {
             // The utility leaves out every tag without a value.
-            t.title = read("Name", "");
+            t.title = nameOr("");
             t.artist = read("Artist", "");
             t.copyright = read("Copyright", "");
             t.description = read("Description", "");
         }
         tracks << t;
-        captions << read("Name", "Track-" + QString::number(n));
+        captions << nameOr("Track-" + QString::number(n));
     }
 }
 

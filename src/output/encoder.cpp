@@ -12,11 +12,6 @@
 
 namespace output {
 
-namespace {
-// Marks a key that is absent: no value the dialog or the user writes can equal it.
-const QString kAbsent = QStringLiteral("\x01absent\x01");
-}  // namespace
-
 int SpeedSetting(const QString& speed) {
     const int64_t s = core::CInt(core::Val(speed));
     return speed.trimmed().isEmpty() || s < 1 || s > 10 ? 3 : int(s);

@@ -13,6 +13,9 @@ namespace output {
 inline const QString kMP3Section = QStringLiteral("Encoding\\MP3");
 inline const QString kWMASection = QStringLiteral("Encoding\\WMA");
 
+// A read's default that marks a key as absent: no value the dialog or the user writes equals it.
+inline const QString kAbsent = QStringLiteral("\x01absent\x01");
+
 // One track as the encoders see it (values read from recording.xml with their defaults).
 struct TrackTags {
     int number = 1;          // 1-based

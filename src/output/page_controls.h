@@ -1,5 +1,9 @@
 #pragma once
 // Small builders the output pages share.
+#include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QRadioButton>
 #include <QString>
@@ -16,6 +20,17 @@ inline QRadioButton* AddOption(QWidget* panel, const char* name, const QString& 
     option->setObjectName(QString::fromLatin1(name));
     option->setGeometry(32, 64 + 30 * row, 560, 26);
     return option;
+}
+
+// An editable save-in box that completes folder names as they are typed (in place of the shell's
+// auto-completion); typing stays free, nothing is inserted into the list.
+inline void MakeFolderBox(QComboBox* box) {
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    auto* folders = new QFileSystemModel(box);
+    folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders->setRootPath(QString());
+    box->setCompleter(new QCompleter(folders, box));
 }
 
 // A hidden area below the page's heading (progress or error panels).

@@ -12,8 +12,6 @@
 #include "settings/settings_store.h"
 
 #include <QComboBox>
-#include <QCompleter>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -41,14 +39,7 @@ TagPage::TagPage(pagehost::WizardHost& host, Kind kind, QObject* parent)
 
     AddText(panel, QStringLiteral("Save In:"), 24, 80, 80, 24);
     cboSave = Place(new QComboBox(panel), mp3 ? "cboMP3Save" : "cboWMASave", 104, 80, 300, 24);
-    cboSave->setEditable(true);
-    cboSave->setInsertPolicy(QComboBox::NoInsert);
-    // Completion of folders only, in place of the shell's auto-completion.
-    auto* folders = new QFileSystemModel(cboSave);
-    folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
-    folders->setRootPath(QString());
-    auto* completer = new QCompleter(folders, cboSave);
-    cboSave->setCompleter(completer);
+    MakeFolderBox(cboSave);
     // Only typing (and code that sets the text) stores the box; picking a list entry does not.
     connect(cboSave->lineEdit(), &QLineEdit::textEdited, this, [this] { SaveInChange(); });
     cmdBrowse = Place(new QPushButton(QStringLiteral("Browse"), panel),

@@ -9,8 +9,6 @@
 #include "settings/settings_store.h"
 
 #include <QComboBox>
-#include <QCompleter>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -27,12 +25,7 @@ WaveCopyPage::WaveCopyPage(pagehost::WizardHost& host, QObject* parent)
     AddText(panel, QStringLiteral("Select where you want to save the tracks. "), 24, 80, 592, 20);
     auto* frame = Place(new QGroupBox(QStringLiteral("Save In:"), panel), nullptr, 24, 110, 592, 64);
     cboWaveCopy = Place(new QComboBox(frame), "cboWaveCopy", 12, 26, 460, 24);
-    cboWaveCopy->setEditable(true);
-    cboWaveCopy->setInsertPolicy(QComboBox::NoInsert);
-    auto* folders = new QFileSystemModel(cboWaveCopy);
-    folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
-    folders->setRootPath(QString());
-    cboWaveCopy->setCompleter(new QCompleter(folders, cboWaveCopy));
+    MakeFolderBox(cboWaveCopy);
     cmdBrowseWaveCopy = Place(new QPushButton(QStringLiteral("Browse"), frame), "cmdBrowseWaveCopy",
                               480, 26, 100, 24);
     connect(cmdBrowseWaveCopy, &QPushButton::clicked, this, [this] { cmdBrowseWaveCopy_Click(); });
