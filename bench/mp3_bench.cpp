@@ -4,39 +4,30 @@
 // event-loop turns during the page's runs (a 20 ms timer; target: at most 0.5 s) and the time from
 // a close request to the "currently compressing" message (target: at most 0.5 s).
 //   mp3_bench [tracks] [seconds]      (default 10 tracks of 180 s, 16-bit stereo 44,100 Hz)
+#include "bench_host.h"
+#include "bench_stats.h"
+#include "bench_tracks.h"
+#include "common/message_box.h"
+#include "core/process_launcher.h"
+#include "output/compress_page.h"
+#include "output/encoder.h"
+#include "pagehost/session.h"
+#include "pagehost/wizard_host.h"
+#include "settings/settings_store.h"
+
 #include <QApplication>
-#include <QByteArray>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
-#include "bench_stats.h"
-#include "bench_tracks.h"
-
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <random>
 #include <vector>
-
-#include "common/message_box.h"
-#include "core/files.h"
-#include "core/process_launcher.h"
-#include "output/compress_page.h"
-#include "output/encoder.h"
-#include "pagehost/session.h"
-#include "bench_host.h"
-#include "pagehost/wizard_host.h"
-#include "platform/audio/audio.h"
-#include "settings/settings_store.h"
 
 namespace {
 

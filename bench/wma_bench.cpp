@@ -1,22 +1,18 @@
 // Encodes generated tracks with wm8eutil and with bare ffmpeg (wmav2 at the same bit rate) and
 // prints the medians of 5 alternated runs and their ratio (target: at most 1.1).
 //   wma_bench [tracks] [seconds]      (default 10 tracks of 180 s, 16-bit stereo 44,100 Hz)
-#include <QByteArray>
+#include "bench_stats.h"
+#include "bench_tracks.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include "bench_stats.h"
-#include "bench_tracks.h"
-
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <random>
 #include <vector>
 
 namespace {

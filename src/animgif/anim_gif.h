@@ -80,7 +80,6 @@ private:
         QLabel* label = nullptr;
         int delayMs = 0;
     };
-    struct LoadedFrames;
 
     void UserControl_Resize();
     bool LoadGifFrames(const QString& path);

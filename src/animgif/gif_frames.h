@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
-#include <QString>
 
 #include <optional>
 #include <vector>

@@ -11,7 +11,6 @@
 #include "settings/settings_store.h"
 
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QDate>
 #include <QGuiApplication>
 #include <QLabel>

@@ -9,7 +9,6 @@
 #include <QTimer>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;

@@ -36,7 +36,7 @@ void KeepLastError(void* avcl, int level, const char* fmt, va_list vl) {
     for (char& c : text) {
         if (c == '\n' || c == '\r') c = ' ';
     }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    while (!text.empty() && text.back() == ' ') {
         text.pop_back();
     }
     if (text.empty()) return;

@@ -9,26 +9,29 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// One line on stderr, whatever line breaks the reason holds.
+void PrintError(std::string error) {
+    for (char& c : error) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::fprintf(stderr, "wm8eutil: %s\n", error.c_str());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // A file-size limit must fail a write, not kill the process before it has cleaned up.
     std::signal(SIGXFSZ, SIG_IGN);
     const wm8eutil::ParseResult parsed =
         wm8eutil::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
-        std::string error = parsed.error;
-        for (char& c : error) {
-            if (c == '\n' || c == '\r') c = ' ';
-        }
-        std::fprintf(stderr, "wm8eutil: %s\n", error.c_str());
+        PrintError(parsed.error);
         return wm8eutil::kUsage;
     }
     std::string error;
     const int code = wm8eutil::Encode(*parsed.options, error);
-    if (code != wm8eutil::kDone) {
-        for (char& c : error) {
-            if (c == '\n' || c == '\r') c = ' ';
-        }
-        std::fprintf(stderr, "wm8eutil: %s\n", error.c_str());
-    }
+    if (code != wm8eutil::kDone) PrintError(error);
     return code;
 }
