@@ -3,6 +3,9 @@
 // and a message service that answers every box with OK (counting them) so nothing waits.
 #include "common/message_box.h"
 
+#include <QDir>
+#include <QString>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -22,6 +25,17 @@ inline long VmHwmKb() {
         std::fclose(f);
     }
     return kb;
+}
+
+// The folder the benchmarks keep their generated recordings in: the first argument, else
+// "platterwise-bench" in the user's cache folder.
+inline QString BenchCacheFolder(int argc, char** argv) {
+    if (argc > 1) {
+        const QString given = QString::fromLocal8Bit(argv[1]);
+        if (!given.isEmpty()) return given;
+    }
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    return (xdg.isEmpty() ? QDir::homePath() + "/.cache" : xdg) + "/platterwise-bench";
 }
 
 class QuietMessages : public common::MessageService {

@@ -1,5 +1,7 @@
 #pragma once
 // Generated music-like tracks for the encoder benchmarks.
+#include "platform/audio/wav_header.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -18,23 +20,9 @@ inline bool WriteTrack(const QString& path, int seconds, unsigned seed) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
     const quint32 frames = quint32(seconds) * kTrackRate;
-    const quint32 dataBytes = frames * 4;
-    QByteArray header;
-    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) header.append(char((v >> (8 * i)) & 0xFF)); };
-    auto u16 = [&](quint16 v) { header.append(char(v & 0xFF)).append(char(v >> 8)); };
-    header.append("RIFF");
-    u32(36 + dataBytes);
-    header.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(kTrackRate);
-    u32(kTrackRate * 4);
-    u16(4);
-    u16(16);
-    header.append("data");
-    u32(dataBytes);
-    if (f.write(header) != header.size()) return false;
+    const auto header = audio::MakeWavHeader(2, kTrackRate, 16, uint64_t(frames) * 4);
+    if (f.write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) != qint64(header.size()))
+        return false;
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> noise(-800, 800);
     QByteArray block;

@@ -44,11 +44,7 @@ double Seconds(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; }
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString cache = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (cache.isEmpty()) {
-        const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
-        cache = (xdg.isEmpty() ? QDir::homePath() + "/.cache" : xdg) + "/platterwise-bench";
-    }
+    const QString cache = BenchCacheFolder(argc, argv);
     const QString recording = cache + "/waveform-60min.wav";
     if (QFileInfo(recording).size() != 44 + qint64(60) * 60 * 44100 * 4) {
         std::printf("%s is missing: run waveform_bench first to generate it\n", qPrintable(recording));
@@ -65,9 +61,7 @@ int main(int argc, char** argv) {
     tracks::WaveformPage page(host);
     page.SetAutoSplit(true);
     if (!page.LoadWaveform()) return 2;
-    page.SetWaveform();
-    page.picWave_MouseUp(1, 0, 0, 0);
-    page.DetectTracks();
+    page.ShowLoadedWaveform();
     std::vector<tracks::MarkSpan> spans;
     for (int i = 0; i < page.Marks().Count(); ++i) spans.push_back({page.Marks().Mark(i).left, page.Marks().Mark(i).width});
     const std::vector<tracks::TrackSpan> plan = tracks::PlanTracks(spans, host.session.Waveform.DrawScale);

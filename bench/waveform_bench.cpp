@@ -10,6 +10,7 @@
 #include "pagehost/session.h"
 #include "bench_host.h"
 #include "bench_stats.h"
+#include "platform/audio/wav_header.h"
 #include "pagehost/wizard_host.h"
 #include "platform/audio/audio.h"
 #include "settings/settings_store.h"
@@ -44,27 +45,8 @@ bool Generate(const QString& path, int minutes) {
     const int64_t song = (total - gap * (kSongs + 1)) / kSongs;
     std::FILE* f = std::fopen(QFile::encodeName(path + ".part").constData(), "wb");
     if (!f) return false;
-    auto put32 = [&](uint32_t v) {
-        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        std::fwrite(b, 1, 4, f);
-    };
-    auto put16 = [&](uint16_t v) {
-        const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-        std::fwrite(b, 1, 2, f);
-    };
-    const uint32_t dataBytes = uint32_t(total * 4);
-    std::fwrite("RIFF", 1, 4, f);
-    put32(36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    put32(16);
-    put16(1);
-    put16(2);
-    put32(kRate);
-    put32(kRate * 4);
-    put16(4);
-    put16(16);
-    std::fwrite("data", 1, 4, f);
-    put32(dataBytes);
+    const auto header = audio::MakeWavHeader(2, kRate, 16, uint64_t(total) * 4);
+    std::fwrite(header.data(), 1, header.size(), f);
 
     // A 100 Hz tone (a whole number of periods per unit at 20, 35 and 50 units per second
     // would read as silence to a one-frame-per-unit drawing) and a small hiss.
@@ -111,11 +93,7 @@ double CatSeconds(const QString& path) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString cache = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (cache.isEmpty()) {
-        const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
-        cache = (xdg.isEmpty() ? QDir::homePath() + "/.cache" : xdg) + "/platterwise-bench";
-    }
+    const QString cache = BenchCacheFolder(argc, argv);
     QDir().mkpath(cache);
     QTemporaryDir settingsDir;
     settings::SetSettingsFilePath(settingsDir.filePath("settings.xml"));
@@ -150,9 +128,7 @@ int main(int argc, char** argv) {
             t.start();
             const bool loaded = page.LoadWaveform();
             if (loaded) {
-                page.SetWaveform();
-                page.picWave_MouseUp(1, 0, 0, 0);
-                page.DetectTracks();
+                page.ShowLoadedWaveform();
             }
             ready.push_back(t.nsecsElapsed() / 1e9);
             found = loaded && page.FirstTrackMarkVisible() ? page.Marks().Count() : 0;

@@ -1,5 +1,6 @@
 #include "tracks/track_writer.h"
 
+#include "platform/audio/wav_header.h"
 #include "settings/settings_store.h"
 #include "tracks/split_plan.h"
 
@@ -15,10 +16,6 @@
 namespace tracks {
 
 namespace {
-
-void PutLE(QByteArray& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.append(char((value >> (8 * i)) & 0xFF));
-}
 
 // Closes the descriptor on every path; Close() reports the close's own failure.
 class Fd {
@@ -134,26 +131,10 @@ SplitError SplitError::FromErrno(int number) {
 }
 
 QByteArray WaveHeader(int channels, int32_t rate, int bits, int64_t frames) {
-    const int64_t blockAlign = int64_t(bits / 8) * channels;
-    const uint64_t dataSize = uint64_t(std::max<int64_t>(0, frames)) * uint64_t(blockAlign);
-    const uint64_t dataField = std::min<uint64_t>(dataSize, 0xFFFFFFFFu);
-    const uint64_t riffField = std::min<uint64_t>(dataSize + 36, 0xFFFFFFFFu);
-    QByteArray h;
-    h.reserve(44);
-    h.append("RIFF");
-    PutLE(h, riffField, 4);
-    h.append("WAVE");
-    h.append("fmt ");
-    PutLE(h, 16, 4);
-    PutLE(h, 1, 2);
-    PutLE(h, uint64_t(channels), 2);
-    PutLE(h, uint64_t(uint32_t(rate)), 4);
-    PutLE(h, uint64_t(bits / 8) * uint64_t(channels) * uint64_t(uint32_t(rate)), 4);
-    PutLE(h, uint64_t(blockAlign), 2);
-    PutLE(h, uint64_t(bits), 2);
-    h.append("data");
-    PutLE(h, dataField, 4);
-    return h;
+    const uint64_t blockAlign = uint64_t(bits / 8) * uint64_t(channels);
+    const auto h = audio::MakeWavHeader(channels, uint32_t(rate), bits,
+                                        uint64_t(std::max<int64_t>(0, frames)) * blockAlign);
+    return QByteArray(reinterpret_cast<const char*>(h.data()), qsizetype(h.size()));
 }
 
 int WriteWaveHeader(int fd, int channels, int32_t rate, int bits, int64_t frames) {
