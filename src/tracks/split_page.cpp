@@ -151,7 +151,7 @@ bool SplitPage::DeleteExistingTracks(int upTo) {
 void SplitPage::ReadWaveHeader(const QString& path) {
     waveFileName_ = path;
     const std::optional<audio::WavLayout> layout = audio::ReadWavLayout(QFile::encodeName(path).toStdString());
-    if (!layout || layout->sampleRate == 0) {
+    if (!layout) {
         common::MsgBox(QStringLiteral("The wave recording is corrupted. Please try again."), common::vbExclamation,
                        QStringLiteral("Error"));
         WaveHeaderError = true;

@@ -4,6 +4,7 @@
 // the mark's start) carrying its length text and its delete button. Element 0 always exists;
 // when it is hidden there are no marks.
 #include "pagehost/session.h"
+#include "tracks/wave_units.h"
 
 #include <QString>
 #include <cstdint>
@@ -27,8 +28,8 @@ struct TrackMark {
     int64_t z = 0;
 
     double End() const { return left + width; }
-    double LabelLeft() const { return tabLeft + 120; }
-    double DeleteLeft() const { return tabLeft + 1000; }
+    double LabelLeft() const { return tabLeft + kLabelOffset; }
+    double DeleteLeft() const { return tabLeft + kDeleteOffset; }
 };
 
 class TrackMarks {

@@ -6,13 +6,11 @@
 
 #include <QFile>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
 namespace tracks {
 
@@ -78,8 +76,7 @@ std::optional<RecordingLayout> ReadRecordingLayout(const QString& path) {
     // The one reader decides (channels, bits, the data chunk, a cut header, rate and block
     // align) and cuts a size past the end of the file to the whole frames it holds.
     const std::optional<audio::WavLayout> wav = audio::ReadWavLayout(QFile::encodeName(path).toStdString());
-    if (!wav || wav->sampleRate == 0 || wav->sampleRate > uint32_t(INT32_MAX) || wav->blockAlign <= 0)
-        return std::nullopt;
+    if (!wav || wav->sampleRate > uint32_t(INT32_MAX)) return std::nullopt;
     RecordingLayout layout;
     layout.channels = wav->channels;
     layout.bits = wav->bits;

@@ -4,7 +4,6 @@
 #include "core/numbers.h"
 #include "tracks/wave_units.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 

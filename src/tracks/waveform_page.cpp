@@ -11,7 +11,6 @@
 #include "tracks/wave_picture.h"
 #include "tracks/wave_units.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCursor>
@@ -255,9 +254,7 @@ WaveformPage::WaveformPage(pagehost::WizardHost& host, QObject* parent)
 
     // Element 0 of the marks always exists, hidden while there are no marks.
     CreateMarkControls(0);
-    for (QWidget* w : {static_cast<QWidget*>(imgTrack[0]), static_cast<QWidget*>(imgTab[0]),
-                       static_cast<QWidget*>(lblLength[0]), static_cast<QWidget*>(imgX[0])})
-        w->hide();
+    for (QWidget* w : MarkControls(0)) w->hide();
 }
 
 WaveformPage::~WaveformPage() {
@@ -364,8 +361,7 @@ void WaveformPage::GraphWave(const QString& fileName, const RecordingLayout& lay
     picture_ = PaintWave(summary_, colors);
     picWave->resize(summary_.ColumnCount(), kPictureRows);
     picWave->SetImage(&picture_);
-    const int top = ToPixels(kMid - kGuideOffset);
-    linPOS->setGeometry(0, top, 1, ToPixels(kMid + kGuideOffset) - top + 1);
+    linPOS->setGeometry(0, UpperGuideRow(), 1, LowerGuideRow() - UpperGuideRow() + 1);
     linJoin->setGeometry(0, 0, 1, kPictureRows);
 }
 
@@ -540,9 +536,19 @@ void WaveformPage::CreateMarkControls(int i) {
     imgTab.push_back(tab);
 }
 
+std::array<QWidget*, 4> WaveformPage::MarkControls(int i) const {
+    const size_t k = size_t(i);
+    return {imgTrack[k], imgTab[k], lblLength[k], imgX[k]};
+}
+
+void WaveformPage::ShowNewMark(int i) {
+    PlaceTabs();
+    for (QWidget* w : MarkControls(i)) w->show();
+    linPOS->raise();
+}
+
 void WaveformPage::DestroyMarkControls(int i) {
-    for (QWidget* w : {imgTrack[size_t(i)], static_cast<QWidget*>(imgTab[size_t(i)]),
-                       static_cast<QWidget*>(lblLength[size_t(i)]), static_cast<QWidget*>(imgX[size_t(i)])}) {
+    for (QWidget* w : MarkControls(i)) {
         w->removeEventFilter(this);
         w->hide();
         w->deleteLater();
@@ -580,20 +586,14 @@ void WaveformPage::PlaceTabs() {
 void WaveformPage::UnloadTrackMarks() {
     for (int i = int(imgTrack.size()) - 1; i > 0; --i) DestroyMarkControls(i);
     marks_.RemoveAll();
-    for (QWidget* w : {imgTrack[0], static_cast<QWidget*>(imgTab[0]), static_cast<QWidget*>(lblLength[0]),
-                       static_cast<QWidget*>(imgX[0])})
-        w->hide();
+    for (QWidget* w : MarkControls(0)) w->hide();
 }
 
 int WaveformPage::AddTrack(double trackStart, double trackEnd) {
     const bool fresh = marks_.AnyMark();
     const int n = marks_.AddTrack(trackStart, trackEnd);
     if (fresh) CreateMarkControls(n);
-    PlaceTabs();
-    for (QWidget* w : {imgTrack[size_t(n)], static_cast<QWidget*>(imgTab[size_t(n)]),
-                       static_cast<QWidget*>(imgX[size_t(n)]), static_cast<QWidget*>(lblLength[size_t(n)])})
-        w->show();
-    linPOS->raise();
+    ShowNewMark(n);
     imgTrack_MouseUp(n, 1, 0, 0, 0);
     return n;
 }
@@ -616,9 +616,7 @@ void WaveformPage::imgTrack_MouseUp(int index, int button, int /*shift*/, double
     // An edge drag in progress on another mark.
     if (index != marks_.SelTrack() && marks_.pointer == Pointer::SizeHor) return;
     marks_.BringToFront(index);
-    for (QWidget* w : {imgTrack[size_t(index)], static_cast<QWidget*>(imgTab[size_t(index)]),
-                       static_cast<QWidget*>(lblLength[size_t(index)]), static_cast<QWidget*>(imgX[size_t(index)])})
-        w->raise();
+    for (QWidget* w : MarkControls(index)) w->raise();
     marks_.Selection().SelTrack = int16_t(index);
     ResetTags();
     DoTag();
@@ -806,11 +804,7 @@ void WaveformPage::SplitWave(int index, double x) {
     const int n = SplitMark(marks_, index, x, s.Waveform.DrawScale);
     const int last = marks_.Count() - 1;
     CreateMarkControls(last);
-    PlaceTabs();
-    for (QWidget* w : {imgTrack[size_t(last)], static_cast<QWidget*>(imgTab[size_t(last)]),
-                       static_cast<QWidget*>(lblLength[size_t(last)]), static_cast<QWidget*>(imgX[size_t(last)])})
-        w->show();
-    linPOS->raise();
+    ShowNewMark(last);
     SelectFromSplit(n);
 }
 
@@ -868,9 +862,7 @@ void WaveformPage::imgX_Click(int index) {
     const int first = marks_.CombineFirst;
     DeleteMark(marks_, index);
     if (!marks_.AnyMark()) {
-        for (QWidget* w : {imgTrack[0], static_cast<QWidget*>(imgTab[0]), static_cast<QWidget*>(lblLength[0]),
-                           static_cast<QWidget*>(imgX[0])})
-            w->hide();
+        for (QWidget* w : MarkControls(0)) w->hide();
     } else {
         // The clicked button may be the last element's: it is hidden now and freed later.
         DestroyMarkControls(int(imgTrack.size()) - 1);

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QWidget>
 #include <functional>
+#include <array>
 #include <vector>
 
 class QCheckBox;
@@ -191,6 +192,10 @@ private:
     pagehost::Session& State();
     void CreateMarkControls(int index);
     void DestroyMarkControls(int index);
+    // A mark's four controls, back to front: its area, tab, length text and delete button.
+    std::array<QWidget*, 4> MarkControls(int index) const;
+    // A mark just made (or its element reused) shown, with the tabs laid out again.
+    void ShowNewMark(int index);
     // Puts mark i's controls where the model says and gives its tab its picture.
     void PlaceMark(int index);
     void PlaceTabs();
