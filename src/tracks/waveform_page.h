@@ -142,7 +142,6 @@ public:
     // The picture's left edge in units (150 − ScrollStep × scroll value).
     double PictureLeftEdge() const { return pictureLeft_; }
     const TrackMarks& Marks() const { return marks_; }
-    const WaveSummary& Summary() const { return summary_; }
     const QImage& Picture() const { return picture_; }
     // The application-wide pointer, mirrored in the model.
     void SetPointer(Pointer pointer);
