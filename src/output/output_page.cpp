@@ -73,6 +73,26 @@ void OutputPage::Next() {
     if (optACD->isChecked()) finish_.MakeAudioCD();
 }
 
+bool OutputPage::Enter() {
+    const QString lastUsed = settings::ReadSetting("LastUsed", "OutputOptions", "", "0");
+    QRadioButton* const options[] = {optMP3, optWMA, optACD, optDPP};
+    QRadioButton* chosen = nullptr;
+    for (int i = 0; i < 4; ++i)
+        if (lastUsed == QString::number(i)) chosen = options[i];
+    if (chosen) {
+        chosen->setChecked(true);
+    } else {
+        // Unchecking the checked button of an exclusive group needs the exclusivity lifted.
+        for (QRadioButton* option : options) {
+            option->setAutoExclusive(false);
+            option->setChecked(false);
+            option->setAutoExclusive(true);
+        }
+    }
+    host_.ShowPage(Page::Output);
+    return true;
+}
+
 void OutputPage::SaveLastUsed() {
     QString value;
     if (optMP3->isChecked()) value = "0";

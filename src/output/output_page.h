@@ -19,6 +19,9 @@ public:
     OutputPage(pagehost::WizardHost& host, FinishPage& finish, QObject* parent = nullptr);
 
     pagehost::Page Id() const override { return pagehost::Page::Output; }
+    // After a split: the output used last (OutputOptions\LastUsed) is chosen again; none stored,
+    // or an unknown value, leaves no choice. The page shows.
+    bool Enter() override;
     // Next: on to the chosen output.
     void Next() override;
     // Whether an output is chosen; without one Next leaves the decision to the finish page.

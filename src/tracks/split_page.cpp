@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
-#include <QRadioButton>
 #include <QWidget>
 #include <fcntl.h>
 #include <unistd.h>
@@ -114,9 +113,8 @@ void SplitPage::StartSplitTracks() {
             } else {
                 core::DeleteFileQuietly(s.Recording.RecordingFile);
                 host_.EnableBack(true);
-                SelectLastUsedOutput();
                 host_.HidePage(Page::Split);
-                host_.ShowPage(Page::Output);
+                host_.EnterPage(Page::Output);
                 host_.EnableNext(true);
                 host_.ShowTutorialPage();
                 host_.OwnerWindow()->repaint();
@@ -183,27 +181,6 @@ SplitError SplitPage::SplitTrack(int64_t startSeconds, int64_t lengthSeconds, co
                                         copyMethod);
     ::close(fd);
     return e;
-}
-
-void SplitPage::SelectLastUsedOutput() {
-    QWidget* picOutput = host_.Panel(Page::Output);
-    const QString lastUsed = settings::ReadSetting("LastUsed", "OutputOptions", "", "0");
-    const char* const names[] = {"optMP3", "optWMA", "optACD", "optDPP"};
-    QRadioButton* chosen = nullptr;
-    for (int i = 0; i < 4; ++i)
-        if (lastUsed == QString::number(i)) chosen = picOutput->findChild<QRadioButton*>(names[i]);
-    if (chosen) {
-        chosen->setChecked(true);
-        return;
-    }
-    // Unchecking the checked button of an exclusive group needs the exclusivity lifted.
-    for (const char* name : names) {
-        if (QRadioButton* option = picOutput->findChild<QRadioButton*>(name)) {
-            option->setAutoExclusive(false);
-            option->setChecked(false);
-            option->setAutoExclusive(true);
-        }
-    }
 }
 
 }  // namespace tracks

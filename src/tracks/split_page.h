@@ -53,7 +53,6 @@ public:
 private:
     // Undoes this split's files and puts the waveform page back with its marks.
     void SplitFailed(const SplitError& error);
-    void SelectLastUsedOutput();
 
     pagehost::WizardHost& host_;
     WaveformPage& waveform_;

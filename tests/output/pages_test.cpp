@@ -100,6 +100,22 @@ TEST(OutputStart, StoredChoicesComeBack) {
     }
 }
 
+TEST(OutputStart, EnteringAfterASplitChoosesTheOutputUsedLast) {
+    OutputPages p;
+    QRadioButton* const options[] = {p.outputPage.optMP3, p.outputPage.optWMA, p.outputPage.optACD,
+                                     p.outputPage.optDPP};
+    const struct { const char* lastUsed; int checked; } cases[] = {{"2", 2}, {"0", 0}, {"3", 3}, {"7", -1}, {"", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastUsed);
+        options[1]->setChecked(true);
+        p.host.HidePage(Page::Output);
+        ASSERT_TRUE(WriteSetting(c.lastUsed, "LastUsed", "OutputOptions", ""));
+        EXPECT_TRUE(p.outputPage.Enter());
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(options[i]->isChecked(), i == c.checked) << i;
+        EXPECT_TRUE(p.host.IsPageVisible(Page::Output));
+    }
+}
+
 TEST(SaveInBox, TypingAndBrowsingStoreAPickDoesNot) {
     OutputPages p;
     p.mp3.cboSave->lineEdit()->clear();

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -43,12 +42,6 @@ protected:
         folder = home.Path() + "/";
         host.session.Recording.RecordDirectory = folder;
         host.session.Recording.RecordingFile = home.File("recording.wav");
-        const char* const names[] = {"optMP3", "optWMA", "optACD", "optDPP"};
-        for (const char* name : names) {
-            auto* option = new QRadioButton(name, host.Panel(Page::Output));
-            option->setObjectName(name);
-            options.push_back(option);
-        }
         host.ShowOnly(Page::Waveform);
         waveform = std::make_unique<tracks::WaveformPage>(host);
         waveform->SetAutoSplit(true);
@@ -83,7 +76,6 @@ protected:
     testsupport::FakeMessages messages;
     testsupport::FakeWizardHost host;
     QString folder;
-    std::vector<QRadioButton*> options;
     std::unique_ptr<tracks::WaveformPage> waveform;
     std::unique_ptr<tracks::SplitPage> split;
     QByteArray recordingHash;
@@ -133,20 +125,11 @@ TEST_F(SplitPageTest, ASplitLeavesTrackFilesTheirListAndTheOutputPage) {
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
-TEST_F(SplitPageTest, TheLastOutputChoiceIsPreselected) {
-    const struct { const char* lastUsed; int checked; } cases[] = {{"2", 2}, {"0", 0}, {"3", 3}, {"7", -1}, {"", -1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.lastUsed);
-        options[1]->setChecked(true);
-        ASSERT_TRUE(settings::WriteSetting(c.lastUsed, "LastUsed", "OutputOptions", ""));
-        // Each round splits the same take again.
-        tracktest::Layout l;
-        l.rate = 4000;
-        ASSERT_TRUE(tracktest::WriteRecording(host.session.Recording.RecordingFile, l,
-                                              tracktest::FramesOf(kSongs, 4000), tracktest::Stretches(kSongs, 4000)));
-        split->StartSplitTracks();
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(options[size_t(i)]->isChecked(), i == c.checked) << i;
-    }
+// The output page is entered (it chooses the output used last itself).
+TEST_F(SplitPageTest, TheOutputPageIsEnteredAfterTheSplit) {
+    split->StartSplitTracks();
+    EXPECT_TRUE(host.calls.contains("EnterPage(picOutput)"));
+    EXPECT_TRUE(host.IsPageVisible(Page::Output));
 }
 
 TEST_F(SplitPageTest, ARejectedHeaderGoesBackToTheRecordPageWithoutMarks) {
