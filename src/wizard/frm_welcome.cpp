@@ -181,7 +181,7 @@ void frmWelcome::cmdNext_Click() {
             picRegister->show();
             cmdNext->setEnabled(true);
         } else {
-            Decline();
+            hide();  // declined: Agreed() stays false
             return;
         }
     }
@@ -192,15 +192,7 @@ void frmWelcome::cmdNext_Click() {
     }
 }
 
-void frmWelcome::Decline() {
-    declined_ = true;
-    hide();
-}
-
-void frmWelcome::reject() {
-    if (agreed_) hide();
-    else Decline();
-}
+void frmWelcome::reject() { hide(); }
 
 namespace {
 WelcomeDialogStandIn& StandIn() {
@@ -214,7 +206,7 @@ void SetWelcomeDialogStandIn(WelcomeDialogStandIn standIn) { StandIn() = std::mo
 bool RunWelcomeDialog(QWidget* owner, const std::function<void(frmWelcome&)>& run) {
     frmWelcome dialog(owner);
     run(dialog);
-    return dialog.Agreed() && !dialog.Declined();
+    return dialog.Agreed();
 }
 
 bool ShowWelcomeDialog(QWidget* owner) {
