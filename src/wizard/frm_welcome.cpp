@@ -158,9 +158,13 @@ void frmWelcome::cmdNext_Click() {
     if (!picTutorial->isHidden()) {
         const bool on = chkTutorial->isChecked();
         auto* main = qobject_cast<frmMain*>(mainWindow_);
-        if (main) main->TutorialActive = on;
-        settings::WriteSetting(on ? "1" : "0", "TutorialActive", "Messages\\Tutorial", "");
-        if (main) main->chkTutorial->setChecked(on);
+        if (main && main->chkTutorial->isChecked() != on) {
+            // The box's click handler sets TutorialActive and records the choice.
+            main->chkTutorial->setChecked(on);
+        } else {
+            if (main) main->TutorialActive = on;
+            settings::WriteSetting(on ? "1" : "0", "TutorialActive", "Messages\\Tutorial", "");
+        }
         picFinished->show();
         picTutorial->hide();
         cmdNext->setText(QStringLiteral("&Close"));
