@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include "core/process.h"
+
 namespace common {
 
 namespace {
@@ -187,9 +189,13 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
     return Messages().Show(request);
 }
 
-void MessageBoxRunnerReport::Report(const QString& text) {
-    MsgBox(text, vbCritical, ApplicationTitle());
-}
+namespace {
+// Shows what the console runner reports as a plain critical box with the application title.
+class MessageBoxRunnerReport : public core::RunnerReport {
+public:
+    void Report(const QString& text) override { MsgBox(text, vbCritical, ApplicationTitle()); }
+};
+}  // namespace
 
 void InstallRunnerReports() {
     static MessageBoxRunnerReport report;

@@ -6,8 +6,6 @@
 #include <QSize>
 #include <QString>
 
-#include "core/process.h"
-
 class QWidget;
 
 namespace common {
@@ -64,11 +62,6 @@ int MsgBoxPositioned(const QString& prompt, int style, const QString& title);
 // The platform's plain box.
 int MsgBox(const QString& prompt, int style, const QString& title);
 
-// Shows what the console runner reports as a plain critical box with the application title.
-class MessageBoxRunnerReport : public core::RunnerReport {
-public:
-    void Report(const QString& text) override;
-};
 // Makes the runner's reports boxes program-wide; a program with windows calls it at start-up.
 void InstallRunnerReports();
 

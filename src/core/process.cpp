@@ -44,7 +44,7 @@ bool ProcessAlive(qint64 processId) {
 }
 
 // Length of the leading part of `bytes` that ends on a whole UTF-8 sequence.
-qsizetype CompleteUtf8Length(const QByteArray& bytes) {
+qsizetype CompleteUtf8Length(QByteArrayView bytes) {
     const qsizetype n = bytes.size();
     for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
         const auto c = static_cast<unsigned char>(bytes[n - back]);
@@ -168,21 +168,29 @@ QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
     const QString previous = outputs_;
     outputs_.clear();
     QByteArray pending;  // bytes read and not yet handed on: at most the start of one character
-    const auto deliver = [&](qsizetype length) {
-        QString chunk = QString::fromUtf8(pending.constData(), length);
-        pending.remove(0, length);
+    qsizetype handedOn = 0;  // pending's leading bytes already handed on during this read
+    const auto deliver = [&](qsizetype from, qsizetype length) {
+        QString chunk = QString::fromUtf8(pending.constData() + from, length);
         outputs_ += chunk;
         // What a handler does with its copy does not change the collected output.
         emit ReceiveOutputs(chunk);
     };
-    // Slices of at most 256 bytes, each ending on a whole character, in the order written.
+    // Slices of at most 256 bytes, each ending on a whole character, in the order written. The
+    // slices are walked in place and the handed-on bytes dropped once, so a large read costs no
+    // more than a small one per byte. The position is shared, so that output read while a
+    // handler runs its own events continues from where the slices got to.
     const auto take = [&](const QByteArray& bytes) {
         pending += bytes;
-        while (!pending.isEmpty()) {
-            const qsizetype whole = CompleteUtf8Length(pending.left(256));
+        while (handedOn < pending.size()) {
+            const qsizetype from = handedOn;
+            const qsizetype whole = CompleteUtf8Length(
+                QByteArrayView(pending).sliced(from, qMin<qsizetype>(256, pending.size() - from)));
             if (whole == 0) break;  // a character cut short: wait for its rest
-            deliver(whole);
+            handedOn += whole;
+            deliver(from, whole);
         }
+        pending.remove(0, handedOn);
+        handedOn = 0;
     };
 
     outcome_ = Launcher().Run({program_, args_, environment_, true}, take);
@@ -191,7 +199,7 @@ QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
         report.Report(QStringLiteral("File or command not found"));
         return QString();
     }
-    if (!pending.isEmpty()) deliver(pending.size());  // a character the child never finished
+    if (!pending.isEmpty()) deliver(0, pending.size());  // a character the child never finished
     // The pipe is closed: an empty chunk, as the last read of a finished child gives.
     QString last;
     emit ReceiveOutputs(last);

@@ -91,9 +91,8 @@ std::optional<QString> GetParamValue(const QString& line) {
     const QString trimmed = TrimBlanks(line);
     // Skip the word VALUE and the "=" behind it.
     const qsizetype word = InStr(UCase(trimmed), QStringLiteral("VALUE"));
-    const std::optional<QString> rest = Mid(trimmed, word + 6);
-    if (!rest) return std::nullopt;
-    QString value = StripQuotes(*rest);
+    // The start is at least 6 (InStr gives 0 when the word is missing): this cut always succeeds.
+    QString value = StripQuotes(*Mid(trimmed, word + 6));
     if (value.startsWith(QLatin1Char('='))) value = StripQuotes(value.mid(1));
     const qsizetype lastQuote = value.lastIndexOf(QLatin1Char('"'));
     return StripQuotes(value.left(lastQuote + 1));

@@ -444,8 +444,8 @@ void frmMain::chkTutorial_Click() {
     // Switches the tutorial pane on or off; the pane itself opens with the next page move.
     TutorialActive = chkTutorial->isChecked();
     settings::WriteSetting(TutorialActive ? "1" : "0", "TutorialActive", "Messages\\Tutorial", "");
-    if (TutorialActive || !helpObject_) return;
-    if (helpObject_->HHWndOpen() || tutorial_.IsOpen(helpObject_.get())) {
+    if (TutorialActive) return;
+    if (HelpPaneOpen()) {
         helpObject_->HHClose();
         // Finds the pane closed: puts the window back and, the tutorial being off, asks nothing.
         timHelp_Timer();
@@ -465,30 +465,33 @@ void frmMain::cmdHelp_Click() {
     helpview::HtmlHelp(nullptr, HelpFilePath + ">Main", helpview::HH_DISPLAY_TOPIC, QString());
 }
 
-void frmMain::StartHelp(const QString& topicUrl) {
+bool frmMain::HelpPaneOpen() const {
+    return helpObject_ && (helpObject_->HHWndOpen() || tutorial_.IsOpen(helpObject_.get()));
+}
+
+void frmMain::DisplayHelpTopic(QWidget* owner, const QString& topicUrl, const QString& windowName) {
     help::HTMLHelp& h = HelpObject();
     h.HHShowOnTop(false);
     h.CHMFile(HelpFilePath);
     h.HHTopicURL(topicUrl);
-    h.HHWindow(QStringLiteral("Main"));
-    h.HHDisplayTopicURL(this);
+    h.HHWindow(windowName);
+    h.HHDisplayTopicURL(owner);
+}
+
+void frmMain::StartHelp(const QString& topicUrl) {
+    DisplayHelpTopic(this, topicUrl, QStringLiteral("Main"));
 }
 
 void frmMain::SetCdProgramRunning(bool running) {
     CdProgramRunning = running;
     // The CD program shows its own pane: ours closes while it runs (the watch asks nothing then)
     // and comes back with the next page's topic.
-    if (running && helpObject_ && (helpObject_->HHWndOpen() || tutorial_.IsOpen(helpObject_.get())))
-        helpObject_->HHClose();
+    if (running && HelpPaneOpen()) helpObject_->HHClose();
 }
 
 void frmMain::ShowDialogHelp(QWidget* dialog, const QString& topicUrl, const QRect& frame) {
+    DisplayHelpTopic(dialog, topicUrl, QStringLiteral("Dialog"));
     help::HTMLHelp& h = HelpObject();
-    h.HHShowOnTop(false);
-    h.CHMFile(HelpFilePath);
-    h.HHTopicURL(topicUrl);
-    h.HHWindow(QStringLiteral("Dialog"));
-    h.HHDisplayTopicURL(dialog);
     QWidget* window = h.HelpWindow(h.HHWndHandle());
     if (!window) return;  // the help object has said why
     // Setting the flag hides the window; it is shown again below.

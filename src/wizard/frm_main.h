@@ -143,6 +143,10 @@ private:
     void PageLoad();
     QString VersionCaption() const;
     void CloseHelpAtExit();
+    // Whether the help object's pane (a topic or the tutorial) is showing.
+    bool HelpPaneOpen() const;
+    // Shows a topic of the help file in the named help window over `owner`.
+    void DisplayHelpTopic(QWidget* owner, const QString& topicUrl, const QString& windowName);
 
     Session session_;
     std::unique_ptr<audio::AudioRecord> Mixer;

@@ -158,9 +158,13 @@ void frmWelcome::cmdNext_Click() {
     if (!picTutorial->isHidden()) {
         const bool on = chkTutorial->isChecked();
         auto* main = qobject_cast<frmMain*>(mainWindow_);
-        if (main) main->TutorialActive = on;
-        settings::WriteSetting(on ? "1" : "0", "TutorialActive", "Messages\\Tutorial", "");
-        if (main) main->chkTutorial->setChecked(on);
+        if (main && main->chkTutorial->isChecked() != on) {
+            // The box's click handler sets TutorialActive and records the choice.
+            main->chkTutorial->setChecked(on);
+        } else {
+            if (main) main->TutorialActive = on;
+            settings::WriteSetting(on ? "1" : "0", "TutorialActive", "Messages\\Tutorial", "");
+        }
         picFinished->show();
         picTutorial->hide();
         cmdNext->setText(QStringLiteral("&Close"));
@@ -181,7 +185,7 @@ void frmWelcome::cmdNext_Click() {
             picRegister->show();
             cmdNext->setEnabled(true);
         } else {
-            Decline();
+            hide();  // declined: Agreed() stays false
             return;
         }
     }
@@ -192,15 +196,7 @@ void frmWelcome::cmdNext_Click() {
     }
 }
 
-void frmWelcome::Decline() {
-    declined_ = true;
-    hide();
-}
-
-void frmWelcome::reject() {
-    if (agreed_) hide();
-    else Decline();
-}
+void frmWelcome::reject() { hide(); }
 
 namespace {
 WelcomeDialogStandIn& StandIn() {
@@ -214,7 +210,7 @@ void SetWelcomeDialogStandIn(WelcomeDialogStandIn standIn) { StandIn() = std::mo
 bool RunWelcomeDialog(QWidget* owner, const std::function<void(frmWelcome&)>& run) {
     frmWelcome dialog(owner);
     run(dialog);
-    return dialog.Agreed() && !dialog.Declined();
+    return dialog.Agreed();
 }
 
 bool ShowWelcomeDialog(QWidget* owner) {

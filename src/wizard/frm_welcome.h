@@ -29,7 +29,6 @@ public:
 
     // True once the user agreed to the copyright notice; false after declining.
     bool Agreed() const { return agreed_; }
-    bool Declined() const { return declined_; }
 
     QPushButton* cmdNext = nullptr;
     QWidget* picWelcome = nullptr;
@@ -44,15 +43,13 @@ public:
     QCheckBox* chkTutorial = nullptr;
 
 protected:
-    // The close box and Esc: before the agreement they decline; afterwards they close like the
-    // last page's Close.
+    // The close box and Esc: before the agreement they decline (Agreed() stays false); afterwards
+    // they close like the last page's Close.
     void reject() override;
 
 private:
-    void Decline();
     QWidget* mainWindow_;
     bool agreed_ = false;
-    bool declined_ = false;
 };
 
 // Shows the dialog window-modal over `owner` and returns when it is hidden: false when the user

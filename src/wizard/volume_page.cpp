@@ -299,11 +299,7 @@ bool VolumePage::LoadMixer() {
         }
         return false;
     }
-    {
-        const QSignalBlocker block(cboMixer);
-        cboMixer->clear();
-        for (int i = 0; i < count; ++i) cboMixer->addItem(rec.MixerName(i));
-    }
+    FillMixerList(count);
     deviceGeneration_ = rec.DeviceListGeneration();
     if (cboMixer->count() > 0) {
         int pos = int(NumberSetting("Mixer", "Soundcard", "0"));
@@ -318,15 +314,19 @@ bool VolumePage::LoadMixer() {
     return true;
 }
 
+void VolumePage::FillMixerList(int count) {
+    // Quietly: the caller selects a position afterwards, which runs the change handler once.
+    audio::AudioRecord& rec = host_.Recorder();
+    const QSignalBlocker block(cboMixer);
+    cboMixer->clear();
+    for (int i = 0; i < count; ++i) cboMixer->addItem(rec.MixerName(i));
+}
+
 void VolumePage::DevicesChanged() {
     audio::AudioRecord& rec = host_.Recorder();
     const QString remembered = cboMixer->currentText();
     deviceGeneration_ = rec.DeviceListGeneration();
-    {
-        const QSignalBlocker block(cboMixer);
-        cboMixer->clear();
-        for (int i = 0; i < rec.MixerCount(); ++i) cboMixer->addItem(rec.MixerName(i));
-    }
+    FillMixerList(rec.MixerCount());
     if (cboMixer->count() == 0) return;  // nothing to measure on until the next list
     const int pos = cboMixer->findText(remembered);
     SelectMixerPosition(pos >= 0 ? pos : 0);

@@ -99,6 +99,8 @@ private:
     // Selects a list position the way the old lists did: the change handler runs even when the
     // position stays the same.
     void SelectMixerPosition(int index);
+    // Fills the device list with the recorder's first `count` devices, without a change event.
+    void FillMixerList(int count);
     void SelectLinePosition(int index);
     // Keeps the volume of the input the scan is on (once per input) and raises it to the top.
     void KeepScanVolume();

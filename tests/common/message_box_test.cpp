@@ -1,5 +1,6 @@
 // The positioned message box: the placement table, the main-window rules, and a real box.
 #include "common/message_box.h"
+#include "core/process.h"
 #include "support/fake_messages.h"
 
 #include <gtest/gtest.h>

@@ -43,6 +43,23 @@ bool FinishWav(int fd, uint64_t dataBytes) {
 
 }  // namespace
 
+size_t WriteAll(const WriteFunction& write, int fd, const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = write(fd, p + done, n - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
+            break;
+        }
+        done += size_t(w);
+    }
+    return done;
+}
+
 CaptureWriter::CaptureWriter(int fd, bool monitor, size_t frameBytes, size_t bytesPerSecond,
                              WriteFunction write, size_t capacity)
     : fd_(fd),
@@ -155,20 +172,10 @@ void CaptureWriter::Run() {
 }
 
 bool CaptureWriter::WriteOut(const uint8_t* p, size_t n) {
-    bool ok = true;
-    while (n > 0) {
-        const ssize_t w = write_(fd_, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            errno_ = w == 0 ? ENOSPC : errno;
-            ok = false;
-            break;
-        }
-        fileBytes_ += uint64_t(w);
-        p += w;
-        n -= size_t(w);
-    }
+    const size_t written = WriteAll(write_, fd_, p, n);
+    fileBytes_ += written;
+    const bool ok = written == n;
+    if (!ok) errno_ = errno;
     // Only whole frames count, so the header never promises more than the file holds.
     const uint64_t bytes = fileBytes_ - fileBytes_ % frameBytes_;
     dataBytes_ = bytes;

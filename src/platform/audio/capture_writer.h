@@ -25,6 +25,10 @@ namespace audio {
 // The system's write(2), or a stand-in a test wraps (a slow disk).
 using WriteFunction = std::function<ssize_t(int fd, const void* data, size_t n)>;
 
+// Writes all of n bytes through `write` unless the system refuses; answers how many were
+// written and leaves the reason in errno when that is fewer (ENOSPC for a write that took none).
+size_t WriteAll(const WriteFunction& write, int fd, const void* data, size_t n);
+
 class CaptureWriter {
 public:
     enum class End { None, WriteFailed, FileRemoved, StreamLost };

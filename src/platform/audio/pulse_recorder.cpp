@@ -35,25 +35,6 @@ constexpr double kBytesPerSecond = 176400.0;
 constexpr pa_usec_t kFragmentUsec = 50000;  // levels move every 50 ms
 constexpr size_t kFrameBytes = kChannels * sizeof(int16_t);
 
-// Writes all of n bytes unless the system refuses; answers how many were written and leaves
-// the reason in errno when that is fewer.
-size_t WriteAll(int fd, const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w = ::write(fd, p + done, n - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            if (w == 0)
-                errno = ENOSPC;
-            break;
-        }
-        done += size_t(w);
-    }
-    return done;
-}
-
 struct Port {
     std::string name;
     std::string description;
@@ -225,7 +206,7 @@ public:
                             .arg(captureFile_, QString::fromLocal8Bit(std::strerror(errno))));
         const bool created = fd >= 0;
         const auto header = MakeWavHeader(kChannels, kRate, 16, 0);
-        if (fd >= 0 && WriteAll(fd, header.data(), header.size()) != header.size()) {
+        if (fd >= 0 && WriteAll(::write, fd, header.data(), header.size()) != header.size()) {
             const int err = errno;
             ::close(fd);
             fd = -1;

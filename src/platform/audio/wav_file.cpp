@@ -1,5 +1,7 @@
 #include "platform/audio/wav_file.h"
 
+#include "platform/audio/wav_header.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,14 +14,6 @@
 namespace audio {
 
 namespace {
-
-uint32_t Le16(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
-}
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-           (uint32_t(p[3]) << 24);
-}
 
 // Reads exactly n bytes at pos; false at the end of the file or on an error.
 bool ReadAt(int fd, uint64_t pos, void* out, size_t n) {
@@ -107,11 +101,11 @@ bool ScanHeader(Head& head, Scan& s, std::string* why) {
     const uint8_t* f = head.At(pos, 20);
     if (!f)
         return Reject(why, kCut);
-    s.formatTag = Le16(f + 4);
-    s.channels = Le16(f + 6);
-    s.sampleRate = Le32(f + 8);
-    s.blockAlign = Le16(f + 16);
-    s.bits = Le16(f + 18);
+    s.formatTag = GetLe16(f + 4);
+    s.channels = GetLe16(f + 6);
+    s.sampleRate = GetLe32(f + 8);
+    s.blockAlign = GetLe16(f + 16);
+    s.bits = GetLe16(f + 18);
     pos += 20;
     if (s.channels != 1 && s.channels != 2)
         return Reject(why, "not 1 or 2 channels");
@@ -150,7 +144,7 @@ bool ScanHeader(Head& head, Scan& s, std::string* why) {
     const uint8_t* size = head.At(pos, 4);
     if (!size)
         return Reject(why, kCut);
-    s.dataSize = Le32(size);
+    s.dataSize = GetLe32(size);
     s.dataOffset = pos + 4;
     return true;
 }
@@ -166,7 +160,7 @@ bool WalkChunks(Head& head, uint64_t fileSize, uint64_t& offset, uint32_t& size)
         uint8_t chunk[8];
         if (!head.Copy(pos, chunk, 8))
             return false;
-        const uint32_t chunkSize = Le32(chunk + 4);
+        const uint32_t chunkSize = GetLe32(chunk + 4);
         if (std::memcmp(chunk, "data", 4) == 0) {
             offset = pos + 8;
             size = chunkSize;

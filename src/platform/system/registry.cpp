@@ -33,25 +33,40 @@ QStringList KeyParts(const QString& keyPath) {
 
 // The stored spelling of the group path for root\keyPath, matched without regard to case;
 // nothing when a level is missing.
+// The stored spelling of the child group `level` of `group` ("" for the top), matched without
+// regard to case; nothing when there is no such child.
+std::optional<QString> FindChildGroup(QSettings& ini, const QString& group, const QString& level) {
+    ini.beginGroup(group);
+    const QStringList children = ini.childGroups();
+    ini.endGroup();
+    for (const QString& child : children)
+        if (child.compare(level, Qt::CaseInsensitive) == 0) return child;
+    return std::nullopt;
+}
+
 std::optional<QString> FindGroup(QSettings& ini, const QString& root, const QString& keyPath) {
     QString path;
     QStringList levels = KeyParts(keyPath);
     levels.prepend(root);
     for (const QString& level : levels) {
-        ini.beginGroup(path);
-        const QStringList children = ini.childGroups();
-        ini.endGroup();
-        QString found;
-        for (const QString& child : children)
-            if (child.compare(level, Qt::CaseInsensitive) == 0) { found = child; break; }
-        if (found.isEmpty()) return std::nullopt;
-        path = path.isEmpty() ? found : path + "/" + found;
+        const auto found = FindChildGroup(ini, path, level);
+        if (!found) return std::nullopt;
+        path = path.isEmpty() ? *found : path + "/" + *found;
     }
     return path;
 }
 
 QString ValueKey(const QString& valueName) {
     return valueName.isEmpty() ? kDefaultValueKey : valueName;
+}
+
+// The stored spelling of the key for valueName in the current group, matched without regard to
+// case; nothing when the group has no such value.
+std::optional<QString> FindValueKey(QSettings& ini, const QString& valueName) {
+    const QString wanted = ValueKey(valueName);
+    for (const QString& key : ini.childKeys())
+        if (key.compare(wanted, Qt::CaseInsensitive) == 0) return key;
+    return std::nullopt;
 }
 
 QString ExpandEnvironment(const QString& text) {
@@ -142,7 +157,6 @@ int VisitLibrary(dl_phdr_info* info, size_t, void* data) {
 
 }  // namespace
 
-bool IsRegistryRoot(const QString& root) { return !CanonicalRoot(root).isEmpty(); }
 
 QString RegistryFilePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -180,19 +194,10 @@ bool RegWriteText(const QString& root, const QString& keyPath, const QString& va
     QSettings ini(RegistryFilePath(), QSettings::IniFormat);
     // Keep the spelling of levels that exist already, so that one key never appears twice.
     QString group = r;
-    for (const QString& level : KeyParts(keyPath)) {
-        ini.beginGroup(group);
-        const QStringList children = ini.childGroups();
-        ini.endGroup();
-        QString found = level;
-        for (const QString& child : children)
-            if (child.compare(level, Qt::CaseInsensitive) == 0) { found = child; break; }
-        group += "/" + found;
-    }
+    for (const QString& level : KeyParts(keyPath))
+        group += "/" + FindChildGroup(ini, group, level).value_or(level);
     ini.beginGroup(group);
-    QString key = ValueKey(valueName);
-    for (const QString& existing : ini.childKeys())
-        if (existing.compare(key, Qt::CaseInsensitive) == 0) { key = existing; break; }
+    const QString key = FindValueKey(ini, valueName).value_or(ValueKey(valueName));
     ini.setValue(key, QStringList{type == RegType::Sz ? kSzTag : kExpandSzTag, data});
     ini.endGroup();
     ini.sync();
@@ -206,15 +211,12 @@ bool RegDeleteValue(const QString& root, const QString& keyPath, const QString& 
     const auto group = FindGroup(ini, r, keyPath);
     if (!group) return false;
     ini.beginGroup(*group);
-    const QString wanted = ValueKey(valueName);
-    for (const QString& key : ini.childKeys()) {
-        if (key.compare(wanted, Qt::CaseInsensitive) != 0) continue;
-        ini.remove(key);
-        ini.endGroup();
-        ini.sync();
-        return ini.status() == QSettings::NoError;
-    }
-    return false;
+    const auto key = FindValueKey(ini, valueName);
+    if (!key) return false;
+    ini.remove(*key);
+    ini.endGroup();
+    ini.sync();
+    return ini.status() == QSettings::NoError;
 }
 
 QString LoadedLibraryPath(const QString& stem) {

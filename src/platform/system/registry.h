@@ -16,9 +16,8 @@ struct RegValue {
     RegType type = RegType::Sz;
 };
 
-// The root names the old code used: HKCU, HKLM, HKU, HKDD, HKCC, HKCR (any case). Anything
-// else finds nothing and writes nothing.
-bool IsRegistryRoot(const QString& root);
+// Roots are the names the old code used: HKCU, HKLM, HKU, HKDD, HKCC, HKCR (any case). Any
+// other root finds nothing and writes nothing.
 
 // The first text value of that name in the key (INI first, then the machine layer).
 std::optional<RegValue> RegReadText(const QString& root, const QString& keyPath,
