@@ -107,8 +107,11 @@ TEST_F(PreviewTest, StopNextAndTheFileNameStopThePreview) {
         EXPECT_EQ(player->log.first(), "StopPlayback");
         EXPECT_FALSE(w->timPlayer.isActive());
         EXPECT_FALSE(w->sliPlayer->isEnabled());
-        if (c.writes) EXPECT_TRUE(WaitForEnd(20000));
-        else if (std::string(c.name) != "Stop") EXPECT_EQ(shell.opened, QStringList({files.filePath("b.wav")}));
+        if (c.writes) {
+            EXPECT_TRUE(WaitForEnd(20000));
+        } else if (std::string(c.name) != "Stop") {
+            EXPECT_EQ(shell.opened, QStringList({files.filePath("b.wav")}));
+        }
         w.reset();
     }
 }

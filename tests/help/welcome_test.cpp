@@ -78,7 +78,9 @@ TEST(Welcome, PageWalkTextsAndSettings) {
                 EXPECT_EQ(Read("IsFirstRun", "Messages\\Startup"), "<missing>");
             }
             // Written once the dialog has returned, not while it shows.
-            if (VisiblePage(d) == "picFinished") EXPECT_EQ(Read("IsFirstRun", "Messages\\Startup"), "<missing>");
+            if (VisiblePage(d) == "picFinished") {
+                EXPECT_EQ(Read("IsFirstRun", "Messages\\Startup"), "<missing>");
+            }
             d.cmdNext_Click();
         }
         EXPECT_FALSE(d.isVisible());
