@@ -26,7 +26,6 @@ namespace disc {
 
 namespace {
 
-constexpr int64_t kCdBytesPerSecond = 44100 * 4;
 constexpr size_t kChunk = 1 << 20;
 
 QString AvText(int code) {
@@ -275,8 +274,7 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
     int64_t estimate = 0;
     for (const ProjectTrack& t : tracks)
         if (!t.direct) estimate += t.pcmBytes;
-    if (estimate == 0 && std::none_of(tracks.begin(), tracks.end(),
-                                      [](const ProjectTrack& t) { return !t.direct; }))
+    if (std::none_of(tracks.begin(), tracks.end(), [](const ProjectTrack& t) { return !t.direct; }))
         return true;
 
     const QString base = core::TemporaryFolder();

@@ -62,8 +62,6 @@ public:
     void CancelWrite() override;
     bool Writing() const override { return writing_; }
 
-    const std::vector<ProjectTrack>& Tracks() const { return tracks_; }
-
 protected:
     // Every public call, for the virtual writer's log.
     virtual void LogCall(const QString& name, const QString& argsJson, const QString& resultJson);
