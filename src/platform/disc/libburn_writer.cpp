@@ -173,12 +173,8 @@ private:
             if (fd < 0 || (t.direct && ::lseek(fd, off_t(t.dataOffset), SEEK_SET) < 0)) {
                 const int e = errno;
                 if (fd >= 0) ::close(fd);
-                EngineError err;
-                err.ErrorKind = 3;
-                err.FileErrorInfo = {QString::fromLocal8Bit(std::strerror(e)), e, t.path};
-                err.ErrorText = err.FileErrorInfo.FileErrorText;
                 FreeWrite();
-                PostEnd(Failed, err);
+                PostEnd(Failed, FileFailure(3, QString::fromLocal8Bit(std::strerror(e)), e, t.path));
                 return;
             }
             fds_.push_back(fd);

@@ -53,6 +53,14 @@ QString JsonText(const QString& text) {
     return out + QChar('"');
 }
 
+EngineError FileFailure(int kind, const QString& text, int code, const QString& path) {
+    EngineError error;
+    error.ErrorKind = kind;
+    error.FileErrorInfo = {text, code, path};
+    error.ErrorText = text;
+    return error;
+}
+
 bool ProbeAudioFile(const QString& path, ProjectTrack& track, QString* error) {
     track = ProjectTrack{};
     track.path = path;
@@ -282,9 +290,7 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
     {
         QTemporaryDir dir(base + "discwright-cache-XXXXXX");
         if (!dir.isValid()) {
-            error.ErrorKind = 2;
-            error.FileErrorInfo = {dir.errorString(), EIO, base};
-            error.ErrorText = error.FileErrorInfo.FileErrorText;
+            error = FileFailure(2, dir.errorString(), EIO, base);
             return false;
         }
         dir.setAutoRemove(false);
@@ -294,9 +300,7 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
     const int64_t needed = estimate + estimate / 20 + (1 << 20);
     const QStorageInfo storage(cacheFolder_);
     if (storage.isValid() && storage.bytesAvailable() < needed) {
-        error.ErrorKind = 2;
-        error.FileErrorInfo = {QString::fromLocal8Bit(std::strerror(ENOSPC)), ENOSPC, cacheFolder_};
-        error.ErrorText = error.FileErrorInfo.FileErrorText;
+        error = FileFailure(2, QString::fromLocal8Bit(std::strerror(ENOSPC)), ENOSPC, cacheFolder_);
         return false;
     }
 
@@ -311,18 +315,14 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
         auto source = audio::OpenPcmSource(QFile::encodeName(t.path).toStdString(), &decodeError,
                                            &audio::kCdFormat);
         if (!source) {
-            error.ErrorKind = 3;
-            error.FileErrorInfo = {QString::fromStdString(decodeError), 0, t.path};
-            error.ErrorText = error.FileErrorInfo.FileErrorText;
+            error = FileFailure(3, QString::fromStdString(decodeError), 0, t.path);
             return false;
         }
         t.cacheFile = QStringLiteral("%1/track-%2.pcm").arg(cacheFolder_).arg(number, 2, 10, QChar('0'));
         std::FILE* out = std::fopen(QFile::encodeName(t.cacheFile).constData(), "wb");
         if (!out) {
             const int e = errno;
-            error.ErrorKind = 2;
-            error.FileErrorInfo = {QString::fromLocal8Bit(std::strerror(e)), e, t.cacheFile};
-            error.ErrorText = error.FileErrorInfo.FileErrorText;
+            error = FileFailure(2, QString::fromLocal8Bit(std::strerror(e)), e, t.cacheFile);
             return false;
         }
         int64_t bytes = 0;
@@ -336,9 +336,7 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
             if (std::fwrite(buffer.data(), 1, got, out) != got) {
                 const int e = errno;
                 std::fclose(out);
-                error.ErrorKind = 2;
-                error.FileErrorInfo = {QString::fromLocal8Bit(std::strerror(e)), e, t.cacheFile};
-                error.ErrorText = error.FileErrorInfo.FileErrorText;
+                error = FileFailure(2, QString::fromLocal8Bit(std::strerror(e)), e, t.cacheFile);
                 return false;
             }
             bytes += int64_t(got);
@@ -348,9 +346,7 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
         }
         if (std::fclose(out) != 0) {
             const int e = errno;
-            error.ErrorKind = 2;
-            error.FileErrorInfo = {QString::fromLocal8Bit(std::strerror(e)), e, t.cacheFile};
-            error.ErrorText = error.FileErrorInfo.FileErrorText;
+            error = FileFailure(2, QString::fromLocal8Bit(std::strerror(e)), e, t.cacheFile);
             return false;
         }
         done += t.pcmBytes;

@@ -108,4 +108,10 @@ private:
 
 QString JsonText(const QString& text);
 
+// A file's failure: `kind` 2 for the output file, 3 for a source file; its text is the error's.
+EngineError FileFailure(int kind, const QString& text, int code, const QString& path);
+
+// A file's failure: `kind` 2 for the output file, 3 for a source file; the text is the error's too.
+EngineError FileFailure(int kind, const QString& text, int code, const QString& path);
+
 }  // namespace disc

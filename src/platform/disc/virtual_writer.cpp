@@ -223,11 +223,7 @@ private:
         };
         auto ioError = [&](int e, const QString& path) {
             cleanup();
-            EngineError err;
-            err.ErrorKind = 2;
-            err.FileErrorInfo = {QString::fromLocal8Bit(std::strerror(e)), e, path};
-            err.ErrorText = err.FileErrorInfo.FileErrorText;
-            Fail(err);
+            Fail(FileFailure(2, QString::fromLocal8Bit(std::strerror(e)), e, path));
         };
         if (!test) {
             QDir().mkpath(config_.folder);
@@ -267,11 +263,7 @@ private:
             QString openError;
             if (!pcm.Open(t, &openError)) {
                 cleanup();
-                EngineError e;
-                e.ErrorKind = 3;
-                e.FileErrorInfo = {openError, 0, t.path};
-                e.ErrorText = openError;
-                Fail(e);
+                Fail(FileFailure(3, openError, 0, t.path));
                 return;
             }
             const int64_t trackBytes = t.Blocks() * kSectorBytes;
