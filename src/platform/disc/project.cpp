@@ -355,6 +355,27 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
     return true;
 }
 
+bool ProjectEngine::PrepareTracks(std::vector<ProjectTrack>& tracks, int64_t capacity, int deviceErrorCode) {
+    PostProgress(0, 0, 0, Preparing, true);
+    EngineError error;
+    if (!CacheTracks(tracks, error)) {
+        PostEnd(cancel_ ? Cancelled : Failed, error);
+        return false;
+    }
+    int64_t blocks = 0;
+    for (const ProjectTrack& t : tracks) blocks += t.Blocks();
+    if (blocks > capacity) {
+        EngineError e;
+        e.ErrorKind = 1;
+        e.ErrorText = QStringLiteral("The tracks need %1 blocks; the disc holds %2.").arg(blocks).arg(capacity);
+        e.DeviceErrorInfo = {deviceErrorCode, QStringLiteral("Audio tracks larger than the disc"),
+                             QStringLiteral("FAILURE"), e.ErrorText};
+        PostEnd(Failed, e);
+        return false;
+    }
+    return true;
+}
+
 void ProjectEngine::RemoveCache() {
     if (cacheFolder_.isEmpty()) return;
     QDir(cacheFolder_).removeRecursively();

@@ -83,6 +83,10 @@ protected:
     // checking free space first; exact sizes are known afterwards. False with `error` set, or
     // on cancel (error kind 0).
     bool CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& error);
+    // Worker: reports Preparing, caches the tracks and checks they fit the disc's `capacity`
+    // blocks. False when the write has ended already (cancelled, or failed with
+    // `deviceErrorCode` when the tracks are too large).
+    bool PrepareTracks(std::vector<ProjectTrack>& tracks, int64_t capacity, int deviceErrorCode);
     // Removes the cache folder and its files.
     void RemoveCache();
 
