@@ -6,6 +6,7 @@
 //   cd_bench            (needs lame and ffmpeg; works in a temporary folder)
 #include "cdwriter/frm_main.h"
 #include "platform/audio/decoder.h"
+#include "platform/audio/wav_header.h"
 #include "platform/disc/disc.h"
 #include "settings/settings_store.h"
 
@@ -17,7 +18,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -35,32 +35,14 @@ long CurrentRssKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-QByteArray WavHeader(qint64 dataBytes) {
-    QByteArray h(44, '\0');
-    auto put32 = [&](int at, quint32 v) { for (int i = 0; i < 4; ++i) h[at + i] = char(v >> (8 * i)); };
-    auto put16 = [&](int at, quint16 v) { h[at] = char(v); h[at + 1] = char(v >> 8); };
-    h.replace(0, 4, "RIFF");
-    put32(4, quint32(dataBytes + 36));
-    h.replace(8, 8, "WAVEfmt ");
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 2);
-    put32(24, 44100);
-    put32(28, 44100 * 4);
-    put16(32, 4);
-    put16(34, 16);
-    h.replace(36, 4, "data");
-    put32(40, quint32(dataBytes));
-    return h;
-}
-
 // A tone (written) or silence (sparse: its length costs no disk).
 bool WriteWav(const QString& path, double seconds, bool tone) {
     const qint64 frames = qint64(std::llround(seconds * 44100));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    f.write(WavHeader(frames * 4));
-    if (!tone) return f.resize(44 + frames * 4);
+    const auto header = audio::MakeWavHeader(2, 44100, 16, uint64_t(frames * 4));
+    f.write(reinterpret_cast<const char*>(header.data()), qint64(header.size()));
+    if (!tone) return f.resize(audio::kWavHeaderSize + frames * 4);
     QByteArray block(44100 * 4, '\0');
     for (qint64 done = 0; done < frames;) {
         const qint64 n = std::min<qint64>(44100, frames - done);
@@ -108,9 +90,10 @@ double DecodeSpeed(const QString& path, double seconds) {
     return seconds / (t.nsecsElapsed() / 1e9);
 }
 
-// Writes the files to the virtual writer; the wall time, and the largest growth of the resident
-// size seen while it ran.
-bool WriteProject(const QStringList& files, double& wallSeconds, long& rssGrowthKb) {
+// Writes the files to the virtual writer, whose images go to writerFolder (removed afterwards);
+// the wall time, and the largest growth of the resident size seen while it ran.
+bool WriteProject(const QStringList& files, const QString& writerFolder, double& wallSeconds,
+                  long& rssGrowthKb) {
     auto burner = disc::CreateVirtualBurner(qEnvironmentVariable("DISCWRIGHT_ENGINE_CONFIG"));
     if (!burner->InitializeEngine(false) || burner->DeviceCount() == 0) return false;
     disc::Engine* engine = burner->EngineObject();
@@ -142,7 +125,7 @@ bool WriteProject(const QStringList& files, double& wallSeconds, long& rssGrowth
     }
     wallSeconds = t.nsecsElapsed() / 1e9;
     rssGrowthKb = peak - before;
-    QDir dir(qEnvironmentVariable("CD_BENCH_WRITER"));
+    QDir dir(writerFolder);
     for (const QString& image : dir.entryList({"disc-*"})) dir.remove(image);
     return finished;
 }
@@ -161,7 +144,6 @@ int main(int argc, char** argv) {
     ini.sync();
     qputenv("DISCWRIGHT_ENGINE", "virtual");
     qputenv("DISCWRIGHT_ENGINE_CONFIG", QFile::encodeName(home.filePath("engine.ini")));
-    qputenv("CD_BENCH_WRITER", QFile::encodeName(home.filePath("writer")));
     QApplication app(argc, argv);
     settings::SetFlavour(settings::Flavour::CdProgram);
     int failures = 0;
@@ -208,7 +190,7 @@ int main(int argc, char** argv) {
         }
         double seconds = 0;
         long growth10 = 0, growth60 = 0;
-        const bool ok10 = WriteProject(ten, seconds, growth10);
+        const bool ok10 = WriteProject(ten, home.filePath("writer"), seconds, growth10);
         const double speed = ok10 ? 600 / seconds : 0;
         std::printf("write      10-minute project in %.2f s: %5.1fx real time (target >= 10x)\n", seconds, speed);
         QStringList sixty;
@@ -217,7 +199,7 @@ int main(int argc, char** argv) {
             WriteWav(sixty.last(), 60, false);
         }
         double seconds60 = 0;
-        const bool ok60 = WriteProject(sixty.mid(0, 60), seconds60, growth60);
+        const bool ok60 = WriteProject(sixty, home.filePath("writer"), seconds60, growth60);
         std::printf("memory     resident growth while writing: 10 min %ld kB, 60 min %ld kB (target: flat)\n",
                     growth10, growth60);
         if (!ok10 || !ok60 || speed < 10 || growth60 > growth10 + 8 * 1024) ++failures;

@@ -8,17 +8,14 @@
 //                             platterwise needs a sound server, e.g. scripts/pulse-server.sh)
 #include "platform/helpview/helpview.h"
 #include "core/paths.h"
-#include "help/html_help.h"
 #include "settings/settings_store.h"
 #include "wizard/frm_main.h"
-#include "wizard/frm_welcome.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 
 namespace {

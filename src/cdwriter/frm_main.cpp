@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColor>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <QSlider>
 #include <QStyle>
 
@@ -417,10 +419,7 @@ bool frmMain::Form_Unload() {
         if (Engine && Engine->Writing()) {
             // The disc is cancelled first; the program ends when the engine reports the end.
             exitAfterWrite_ = true;
-            lblStatus->setText("Cancelling...");
-            lblStatus->repaint();
-            cmdCancelCD->setEnabled(false);
-            Engine->CancelWrite();
+            CancelWriting();
             return true;
         }
     }
@@ -430,7 +429,7 @@ bool frmMain::Form_Unload() {
 
 void frmMain::LeaveHidden() {
     unloaded_ = true;
-    RemoveStandbyRefusal();
+    standby_.Release();
     timHelpLoad.stop();
     // The window is left where it is: only the help goes.
     CloseHelpAtExit();
@@ -855,17 +854,19 @@ void frmMain::StartBurnProcess() {
     Engine->StartWrite(Device, started);
     if (started) {
         standby_.Acquire();
-        standbyInstalled_ = true;
         return;
     }
     ShowBurnError("Disc Write could not be started. Please restart your computer and try again.");
     refuse();
 }
 
-void frmMain::RemoveStandbyRefusal() {
-    if (!standbyInstalled_) return;
+void frmMain::EndUnfinishedWrite(const QString& text) {
+    ShowBurnError(text);
+    cmdCancelCD->setEnabled(false);
+    cmdNext->setEnabled(false);
+    cmdBack->setEnabled(true);
     standby_.Release();
-    standbyInstalled_ = false;
+    if (exitAfterWrite_) LeaveHidden();
 }
 
 void frmMain::Burner_Progress(int overallPercent, int trackNumber, int trackPercent, int status) {
@@ -894,30 +895,21 @@ void frmMain::Burner_Progress(int overallPercent, int trackNumber, int trackPerc
         chkRemove->setTristate(remove == 2);
         chkRemove->setCheckState(remove == 0 ? Qt::Unchecked : remove == 2 ? Qt::PartiallyChecked : Qt::Checked);
         if (chkEjectCD->isChecked()) Device->EjectDisc();
-        RemoveStandbyRefusal();
+        standby_.Release();
         discWritten_ = !Engine->TestMode();
         if (discWritten_) Device->EjectDisc();
         if (exitAfterWrite_) LeaveHidden();
         break;
     }
     case disc::Cancelled:
-        cmdNext->setEnabled(false);
-        cmdBack->setEnabled(true);
-        ShowBurnError("CD-Burning was canceled. Click Back to start again.");
-        RemoveStandbyRefusal();
-        if (exitAfterWrite_) LeaveHidden();
+        EndUnfinishedWrite("CD-Burning was canceled. Click Back to start again.");
         break;
     default: break;
     }
 }
 
 void frmMain::Burner_Error(const disc::EngineError& error) {
-    ShowBurnError(BuildBurnErrorText(error));
-    cmdCancelCD->setEnabled(false);
-    cmdNext->setEnabled(false);
-    cmdBack->setEnabled(true);
-    RemoveStandbyRefusal();
-    if (exitAfterWrite_) LeaveHidden();
+    EndUnfinishedWrite(BuildBurnErrorText(error));
 }
 
 void frmMain::Burner_FileWarning(disc::FileError& error, bool& goOn) {
@@ -934,6 +926,10 @@ void frmMain::cmdCancelCD_Click() {
                                  common::vbYesNo | common::vbQuestion | common::vbDefaultButton2,
                                  "Cancel") != common::vbYes)
         return;
+    CancelWriting();
+}
+
+void frmMain::CancelWriting() {
     lblStatus->setText("Cancelling...");
     lblStatus->repaint();
     cmdCancelCD->setEnabled(false);

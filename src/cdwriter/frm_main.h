@@ -163,7 +163,10 @@ private:
     void BuildErrorPage();
     void BuildBurnPage();
     void ShowBurnError(const QString& text);
-    void RemoveStandbyRefusal();
+    // Asks the engine to cancel the running write; its end comes as the Cancelled status.
+    void CancelWriting();
+    // A write ended without a disc (cancelled or failed): shows why and lets the user go back.
+    void EndUnfinishedWrite(const QString& text);
     void LeaveHidden();
     void EndProgram();
     // Closes every help window and releases the help object.
@@ -186,7 +189,6 @@ private:
     // Leaving was confirmed during a write: the program ends once the write reports its end.
     bool exitAfterWrite_ = false;
     bool unloaded_ = false;
-    bool standbyInstalled_ = false;
     // AddTrack's file was refused by the engine (already reported).
     bool refused_ = false;
 };

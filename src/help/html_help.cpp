@@ -35,11 +35,11 @@ public:
     QWidget* Window(WindowHandle handle) override { return helpview::Window(handle); }
 };
 
-int ClassBox(const QString& text, int style) {
+int ClassBox(const QString& text, int style, const QString& title = kTitle) {
     common::MessageRequest request;
     request.prompt = text;
     request.style = style;
-    request.title = kTitle;
+    request.title = title;
     request.positioned = false;
     request.positionMode = -1;
     request.owner = nullptr;
@@ -242,15 +242,8 @@ int HTMLHelp::InformationBox(const QString& text) { return ClassBox(text, common
 
 HTMLHelp::HTMLHelp() : viewer_(&RealViewer()) {
     // A lookup that finds nothing shows its message as one of the class's plain boxes.
-    helpview::SetMessageHandler([](const QString& text, const QString& title) {
-        common::MessageRequest request;
-        request.prompt = text;
-        request.style = common::vbInformation;
-        request.title = title;
-        request.positioned = false;
-        request.positionMode = -1;
-        common::Messages().Show(request);
-    });
+    helpview::SetMessageHandler(
+        [](const QString& text, const QString& title) { ClassBox(text, common::vbInformation, title); });
 }
 
 bool HTMLHelp::CheckHelpFile() {
@@ -268,11 +261,12 @@ QString HTMLHelp::FileArgumentWithWindow() const {
 
 QWidget* HTMLHelp::Owner(QWidget* hWnd) const { return showOnTop_ ? hWnd : nullptr; }
 
-void HTMLHelp::HHDisplayTopicURL(QWidget* hWnd) {
+void HTMLHelp::Display(QWidget* hWnd, int command, const helpview::Data& data) {
     if (!CheckHelpFile()) return;
-    wndHandle_ = viewer_->HtmlHelp(Owner(hWnd), FileArgumentWithWindow(),
-                                   helpview::HH_DISPLAY_TOPIC, topicUrl_);
+    wndHandle_ = viewer_->HtmlHelp(Owner(hWnd), FileArgumentWithWindow(), command, data);
 }
+
+void HTMLHelp::HHDisplayTopicURL(QWidget* hWnd) { Display(hWnd, helpview::HH_DISPLAY_TOPIC, topicUrl_); }
 
 WindowHandle HTMLHelp::HHWndHandle() {
     if (wndHandle_ == 0) {
@@ -315,27 +309,15 @@ helpview::Lookup HTMLHelp::LookupRecord(const QString& keywords) const {
 }
 
 void HTMLHelp::HHDisplayTopicID(QWidget* hWnd) {
-    if (!CheckHelpFile()) return;
-    wndHandle_ = viewer_->HtmlHelp(Owner(hWnd), FileArgumentWithWindow(),
-                                   helpview::HH_HELP_CONTEXT, uint32_t(topicId_));
+    Display(hWnd, helpview::HH_HELP_CONTEXT, uint32_t(topicId_));
 }
 
-void HTMLHelp::HHDisplayContents(QWidget* hWnd) {
-    if (!CheckHelpFile()) return;
-    wndHandle_ = viewer_->HtmlHelp(Owner(hWnd), FileArgumentWithWindow(), helpview::HH_DISPLAY_TOC,
-                                   std::monostate{});
-}
+void HTMLHelp::HHDisplayContents(QWidget* hWnd) { Display(hWnd, helpview::HH_DISPLAY_TOC, std::monostate{}); }
 
-void HTMLHelp::HHDisplayIndex(QWidget* hWnd) {
-    if (!CheckHelpFile()) return;
-    wndHandle_ = viewer_->HtmlHelp(Owner(hWnd), FileArgumentWithWindow(),
-                                   helpview::HH_DISPLAY_INDEX, std::monostate{});
-}
+void HTMLHelp::HHDisplayIndex(QWidget* hWnd) { Display(hWnd, helpview::HH_DISPLAY_INDEX, std::monostate{}); }
 
 void HTMLHelp::HHDisplaySearch(QWidget* hWnd) {
-    if (!CheckHelpFile()) return;
-    wndHandle_ = viewer_->HtmlHelp(Owner(hWnd), FileArgumentWithWindow(),
-                                   helpview::HH_DISPLAY_SEARCH, helpview::SearchQuery{});
+    Display(hWnd, helpview::HH_DISPLAY_SEARCH, helpview::SearchQuery{});
 }
 
 void HTMLHelp::HHDisplayKeyword(QWidget* hWnd) {
@@ -501,14 +483,12 @@ QString HTMLHelp::IEVersion() {
 
 QString HTMLHelp::HHFriendlyName() {
     if (hhVersion_.isEmpty()) ReadHelpVersion();
-    hhFriendly_ = HelpFriendlyName(hhVersion_);
-    return hhFriendly_;
+    return HelpFriendlyName(hhVersion_);
 }
 
 QString HTMLHelp::IEFriendlyName() {
     if (ieVersion_.isEmpty()) ReadBrowserVersion();
-    ieFriendly_ = BrowserFriendlyName(ieVersion_);
-    return ieFriendly_;
+    return BrowserFriendlyName(ieVersion_);
 }
 
 bool HTMLHelp::HHVerifyMinConfig(int32_t& helpCode, int32_t& browserCode) {

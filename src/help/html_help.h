@@ -128,6 +128,8 @@ private:
     bool CheckHelpFile();
     QString FileArgumentWithWindow() const;
     QWidget* Owner(QWidget* hWnd) const;
+    // Checks the help file, then shows it with `command` in the class's window.
+    void Display(QWidget* hWnd, int command, const helpview::Data& data);
     helpview::Lookup LookupRecord(const QString& keywords) const;
     void ReadHelpVersion();
     void ReadBrowserVersion();
@@ -150,7 +152,7 @@ private:
     QString regFileName_, regFilePath_;
     bool regFileExists_ = false;
 
-    QString hhVersion_, ieVersion_, hhFriendly_, ieFriendly_;
+    QString hhVersion_, ieVersion_;
 };
 
 // Helpers of the class, public for their tests.

@@ -125,23 +125,7 @@ public:
         std::vector<ProjectTrack> tracks = tracks_;
         const int64_t capacity = device_->MediaCapacity(0);
         RunWorker([this, tracks, capacity]() mutable {
-            PostProgress(0, 0, 0, Preparing, true);
-            EngineError error;
-            if (!CacheTracks(tracks, error)) {
-                PostEnd(cancel_ ? Cancelled : Failed, error);
-                return;
-            }
-            int64_t blocks = 0;
-            for (const ProjectTrack& t : tracks) blocks += t.Blocks();
-            if (blocks > capacity) {
-                EngineError e;
-                e.ErrorKind = 1;
-                e.ErrorText = QStringLiteral("The tracks need %1 blocks; the disc holds %2.").arg(blocks).arg(capacity);
-                e.DeviceErrorInfo = {0, QStringLiteral("Audio tracks larger than the disc"),
-                                     QStringLiteral("FAILURE"), e.ErrorText};
-                PostEnd(Failed, e);
-                return;
-            }
+            if (!PrepareTracks(tracks, capacity, 0)) return;
             QMetaObject::invokeMethod(this, [this, tracks] { Burn(tracks); }, Qt::QueuedConnection);
         });
     }
@@ -173,12 +157,8 @@ private:
             if (fd < 0 || (t.direct && ::lseek(fd, off_t(t.dataOffset), SEEK_SET) < 0)) {
                 const int e = errno;
                 if (fd >= 0) ::close(fd);
-                EngineError err;
-                err.ErrorKind = 3;
-                err.FileErrorInfo = {QString::fromLocal8Bit(std::strerror(e)), e, t.path};
-                err.ErrorText = err.FileErrorInfo.FileErrorText;
                 FreeWrite();
-                PostEnd(Failed, err);
+                PostEnd(Failed, FileFailure(3, QString::fromLocal8Bit(std::strerror(e)), e, t.path));
                 return;
             }
             fds_.push_back(fd);

@@ -26,7 +26,6 @@ namespace disc {
 
 namespace {
 
-constexpr int64_t kCdBytesPerSecond = 44100 * 4;
 constexpr size_t kChunk = 1 << 20;
 
 QString AvText(int code) {
@@ -52,6 +51,14 @@ QString JsonText(const QString& text) {
         }
     }
     return out + QChar('"');
+}
+
+EngineError FileFailure(int kind, const QString& text, int code, const QString& path) {
+    EngineError error;
+    error.ErrorKind = kind;
+    error.FileErrorInfo = {text, code, path};
+    error.ErrorText = text;
+    return error;
 }
 
 bool ProbeAudioFile(const QString& path, ProjectTrack& track, QString* error) {
@@ -275,8 +282,7 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
     int64_t estimate = 0;
     for (const ProjectTrack& t : tracks)
         if (!t.direct) estimate += t.pcmBytes;
-    if (estimate == 0 && std::none_of(tracks.begin(), tracks.end(),
-                                      [](const ProjectTrack& t) { return !t.direct; }))
+    if (std::none_of(tracks.begin(), tracks.end(), [](const ProjectTrack& t) { return !t.direct; }))
         return true;
 
     const QString base = core::TemporaryFolder();
@@ -284,9 +290,7 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
     {
         QTemporaryDir dir(base + "discwright-cache-XXXXXX");
         if (!dir.isValid()) {
-            error.ErrorKind = 2;
-            error.FileErrorInfo = {dir.errorString(), EIO, base};
-            error.ErrorText = error.FileErrorInfo.FileErrorText;
+            error = FileFailure(2, dir.errorString(), EIO, base);
             return false;
         }
         dir.setAutoRemove(false);
@@ -296,9 +300,7 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
     const int64_t needed = estimate + estimate / 20 + (1 << 20);
     const QStorageInfo storage(cacheFolder_);
     if (storage.isValid() && storage.bytesAvailable() < needed) {
-        error.ErrorKind = 2;
-        error.FileErrorInfo = {QString::fromLocal8Bit(std::strerror(ENOSPC)), ENOSPC, cacheFolder_};
-        error.ErrorText = error.FileErrorInfo.FileErrorText;
+        error = FileFailure(2, QString::fromLocal8Bit(std::strerror(ENOSPC)), ENOSPC, cacheFolder_);
         return false;
     }
 
@@ -313,18 +315,14 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
         auto source = audio::OpenPcmSource(QFile::encodeName(t.path).toStdString(), &decodeError,
                                            &audio::kCdFormat);
         if (!source) {
-            error.ErrorKind = 3;
-            error.FileErrorInfo = {QString::fromStdString(decodeError), 0, t.path};
-            error.ErrorText = error.FileErrorInfo.FileErrorText;
+            error = FileFailure(3, QString::fromStdString(decodeError), 0, t.path);
             return false;
         }
         t.cacheFile = QStringLiteral("%1/track-%2.pcm").arg(cacheFolder_).arg(number, 2, 10, QChar('0'));
         std::FILE* out = std::fopen(QFile::encodeName(t.cacheFile).constData(), "wb");
         if (!out) {
             const int e = errno;
-            error.ErrorKind = 2;
-            error.FileErrorInfo = {QString::fromLocal8Bit(std::strerror(e)), e, t.cacheFile};
-            error.ErrorText = error.FileErrorInfo.FileErrorText;
+            error = FileFailure(2, QString::fromLocal8Bit(std::strerror(e)), e, t.cacheFile);
             return false;
         }
         int64_t bytes = 0;
@@ -338,9 +336,7 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
             if (std::fwrite(buffer.data(), 1, got, out) != got) {
                 const int e = errno;
                 std::fclose(out);
-                error.ErrorKind = 2;
-                error.FileErrorInfo = {QString::fromLocal8Bit(std::strerror(e)), e, t.cacheFile};
-                error.ErrorText = error.FileErrorInfo.FileErrorText;
+                error = FileFailure(2, QString::fromLocal8Bit(std::strerror(e)), e, t.cacheFile);
                 return false;
             }
             bytes += int64_t(got);
@@ -350,13 +346,32 @@ bool ProjectEngine::CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& 
         }
         if (std::fclose(out) != 0) {
             const int e = errno;
-            error.ErrorKind = 2;
-            error.FileErrorInfo = {QString::fromLocal8Bit(std::strerror(e)), e, t.cacheFile};
-            error.ErrorText = error.FileErrorInfo.FileErrorText;
+            error = FileFailure(2, QString::fromLocal8Bit(std::strerror(e)), e, t.cacheFile);
             return false;
         }
         done += t.pcmBytes;
         t.pcmBytes = bytes;
+    }
+    return true;
+}
+
+bool ProjectEngine::PrepareTracks(std::vector<ProjectTrack>& tracks, int64_t capacity, int deviceErrorCode) {
+    PostProgress(0, 0, 0, Preparing, true);
+    EngineError error;
+    if (!CacheTracks(tracks, error)) {
+        PostEnd(cancel_ ? Cancelled : Failed, error);
+        return false;
+    }
+    int64_t blocks = 0;
+    for (const ProjectTrack& t : tracks) blocks += t.Blocks();
+    if (blocks > capacity) {
+        EngineError e;
+        e.ErrorKind = 1;
+        e.ErrorText = QStringLiteral("The tracks need %1 blocks; the disc holds %2.").arg(blocks).arg(capacity);
+        e.DeviceErrorInfo = {deviceErrorCode, QStringLiteral("Audio tracks larger than the disc"),
+                             QStringLiteral("FAILURE"), e.ErrorText};
+        PostEnd(Failed, e);
+        return false;
     }
     return true;
 }

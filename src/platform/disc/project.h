@@ -62,8 +62,6 @@ public:
     void CancelWrite() override;
     bool Writing() const override { return writing_; }
 
-    const std::vector<ProjectTrack>& Tracks() const { return tracks_; }
-
 protected:
     // Every public call, for the virtual writer's log.
     virtual void LogCall(const QString& name, const QString& argsJson, const QString& resultJson);
@@ -85,6 +83,10 @@ protected:
     // checking free space first; exact sizes are known afterwards. False with `error` set, or
     // on cancel (error kind 0).
     bool CacheTracks(std::vector<ProjectTrack>& tracks, EngineError& error);
+    // Worker: reports Preparing, caches the tracks and checks they fit the disc's `capacity`
+    // blocks. False when the write has ended already (cancelled, or failed with
+    // `deviceErrorCode` when the tracks are too large).
+    bool PrepareTracks(std::vector<ProjectTrack>& tracks, int64_t capacity, int deviceErrorCode);
     // Removes the cache folder and its files.
     void RemoveCache();
 
@@ -109,5 +111,11 @@ private:
 };
 
 QString JsonText(const QString& text);
+
+// A file's failure: `kind` 2 for the output file, 3 for a source file; its text is the error's.
+EngineError FileFailure(int kind, const QString& text, int code, const QString& path);
+
+// A file's failure: `kind` 2 for the output file, 3 for a source file; the text is the error's too.
+EngineError FileFailure(int kind, const QString& text, int code, const QString& path);
 
 }  // namespace disc

@@ -188,27 +188,9 @@ private:
     void Fail(const EngineError& e) { PostEnd(Failed, e); }
 
     void Work(std::vector<ProjectTrack> tracks, int64_t capacity, bool test, VirtualDevice* device) {
-        PostProgress(0, 0, 0, Preparing, true);
-        EngineError error;
-        if (!CacheTracks(tracks, error)) {
-            if (cancel_) PostEnd(Cancelled);
-            else Fail(error);
-            return;
-        }
-        int64_t blocks = 0, total = 0;
-        for (const ProjectTrack& t : tracks) {
-            blocks += t.Blocks();
-            total += t.Blocks() * kSectorBytes;
-        }
-        if (blocks > capacity) {
-            EngineError e;
-            e.ErrorKind = 1;
-            e.ErrorText = QStringLiteral("The tracks need %1 blocks; the disc holds %2.").arg(blocks).arg(capacity);
-            e.DeviceErrorInfo = {0x20001a0, QStringLiteral("Audio tracks larger than the disc"),
-                                 QStringLiteral("FAILURE"), e.ErrorText};
-            Fail(e);
-            return;
-        }
+        if (!PrepareTracks(tracks, capacity, 0x20001a0)) return;
+        int64_t total = 0;
+        for (const ProjectTrack& t : tracks) total += t.Blocks() * kSectorBytes;
 
         const int number = NextDiscNumber();
         const QString stem = QStringLiteral("disc-%1").arg(number, 3, 10, QChar('0'));
@@ -223,11 +205,7 @@ private:
         };
         auto ioError = [&](int e, const QString& path) {
             cleanup();
-            EngineError err;
-            err.ErrorKind = 2;
-            err.FileErrorInfo = {QString::fromLocal8Bit(std::strerror(e)), e, path};
-            err.ErrorText = err.FileErrorInfo.FileErrorText;
-            Fail(err);
+            Fail(FileFailure(2, QString::fromLocal8Bit(std::strerror(e)), e, path));
         };
         if (!test) {
             QDir().mkpath(config_.folder);
@@ -267,11 +245,7 @@ private:
             QString openError;
             if (!pcm.Open(t, &openError)) {
                 cleanup();
-                EngineError e;
-                e.ErrorKind = 3;
-                e.FileErrorInfo = {openError, 0, t.path};
-                e.ErrorText = openError;
-                Fail(e);
+                Fail(FileFailure(3, openError, 0, t.path));
                 return;
             }
             const int64_t trackBytes = t.Blocks() * kSectorBytes;

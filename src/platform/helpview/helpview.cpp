@@ -1,6 +1,7 @@
 #include "platform/helpview/helpview.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -20,9 +21,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolTip>
@@ -90,11 +91,29 @@ QString CollectionPath(const QString& qch) {
            ".qhc";
 }
 
+// A file of the help file's topic folder.
+QUrl FileUrl(const EngineEntry& entry, const QString& name) {
+    QUrl url;
+    url.setScheme("qthelp");
+    url.setHost(entry.nameSpace);
+    url.setPath("/" + kVirtualFolder + "/" + name);
+    return url;
+}
+
+// Waits (up to ten seconds) until the engine's contents and index are built: they are built on
+// threads of their own that read the collection.
+void WaitForModels(QHelpEngine& engine) {
+    QElapsedTimer waited;
+    waited.start();
+    while ((engine.contentModel()->isCreatingContents() || engine.indexModel()->isCreatingIndex()) &&
+           waited.elapsed() < 10000)
+        QThread::msleep(1);
+}
+
 // windows.ini: [Defaults] Window=, Home=; one section per window type with Title, Width,
 // Height and Navigation (1/0). A "Tutorial" window shows without taking the focus.
 void ReadWindowTypes(EngineEntry& entry) {
-    const QByteArray data = entry.engine->fileData(
-        QUrl("qthelp://" + entry.nameSpace + "/" + kVirtualFolder + "/" + kWindowsIni));
+    const QByteArray data = entry.engine->fileData(FileUrl(entry, kWindowsIni));
     QString section;
     std::map<QString, std::map<QString, QString>> sections;
     QStringList order;
@@ -137,11 +156,7 @@ void DropEngine(EngineEntry& entry);
 void RetireEngine(EngineEntry& entry) {
     QHelpEngine& engine = *entry.engine;
     engine.searchEngine()->cancelIndexing();
-    QElapsedTimer waited;
-    waited.start();
-    while ((engine.contentModel()->isCreatingContents() || engine.indexModel()->isCreatingIndex()) &&
-           waited.elapsed() < 10000)
-        QThread::msleep(5);
+    WaitForModels(engine);
 }
 
 EngineEntry* Entry(const QString& qchPath) {
@@ -197,11 +212,7 @@ EngineEntry* Entry(const QString& qchPath) {
     // The contents and the index are read on threads of their own; a small file takes
     // milliseconds. Waiting here leaves no thread behind that reads the collection late.
     QCoreApplication::processEvents();
-    QElapsedTimer waited;
-    waited.start();
-    while ((engine.contentModel()->isCreatingContents() || engine.indexModel()->isCreatingIndex()) &&
-           waited.elapsed() < 10000)
-        QThread::msleep(1);
+    WaitForModels(engine);
     auto [it, inserted] = engines.emplace(path, std::move(entry));
     return &it->second;
 }
@@ -216,11 +227,7 @@ QUrl TopicUrl(const EngineEntry& entry, const QString& topic) {
         name = name.left(hash);
     }
     if (name.isEmpty()) return {};
-    QUrl url;
-    url.setScheme("qthelp");
-    url.setHost(entry.nameSpace);
-    url.setPath("/" + kVirtualFolder + "/" + name);
-    QUrl found = entry.engine->findFile(url);
+    QUrl found = entry.engine->findFile(FileUrl(entry, name));
     if (!found.isValid() || entry.engine->fileData(found).isEmpty()) return {};
     if (!fragment.isEmpty()) found.setFragment(fragment);
     return found;
@@ -354,6 +361,12 @@ private:
     QTabWidget* tabs_ = nullptr;
     QList<QPointer<QWidget>> borrowed_;
 };
+
+// The open window of that id, or nullptr.
+HelpWindow* FindWindow(WindowId id) {
+    const auto it = Windows().find(id);
+    return it == Windows().end() ? nullptr : it->second.data();
+}
 
 const WindowType* FindType(const EngineEntry& entry, const QString& name) {
     for (const WindowType& t : entry.types)
@@ -533,8 +546,7 @@ WindowId HtmlHelp(QWidget* owner, const QString& fileArgument, int command, cons
         if (text.isEmpty() && !file.isEmpty()) {
             EngineEntry* entry = Entry(file);
             if (!entry || inner.isEmpty()) return 0;
-            const QByteArray bytes = entry->engine->fileData(
-                QUrl("qthelp://" + entry->nameSpace + "/" + kVirtualFolder + "/" + inner));
+            const QByteArray bytes = entry->engine->fileData(FileUrl(*entry, inner));
             text = PopupTopicText(QString::fromUtf8(bytes), p->topic);
         }
         if (text.isEmpty()) return 0;
@@ -574,7 +586,7 @@ WindowId HtmlHelp(QWidget* owner, const QString& fileArgument, int command, cons
     case HH_DISPLAY_INDEX:
     case HH_DISPLAY_SEARCH: {
         const WindowId id = ShowTopic(*entry, type, owner, QUrl());
-        HelpWindow* w = Windows().count(id) ? Windows()[id].data() : nullptr;
+        HelpWindow* w = FindWindow(id);
         if (!w) return id;
         w->ShowTab(command - HH_DISPLAY_TOC);
         if (command == HH_DISPLAY_SEARCH) {
@@ -624,14 +636,12 @@ void WaitForIndexing(int limitMs) {
 bool IsWindow(WindowId id) {
     if (id == 0) return false;
     if (id == popupId) return !popup.isNull() && popup->isVisible();
-    const auto it = Windows().find(id);
-    return it != Windows().end() && it->second;
+    return FindWindow(id) != nullptr;
 }
 
 QWidget* Window(WindowId id) {
     if (id != 0 && id == popupId) return popup.data();
-    const auto it = Windows().find(id);
-    return it == Windows().end() ? nullptr : it->second.data();
+    return FindWindow(id);
 }
 
 void SetMessageHandler(MessageHandler handler) { messageHandler = std::move(handler); }
@@ -652,21 +662,21 @@ QList<WindowType> WindowTypes(const QString& qchPath) {
 }
 
 QString WindowText(WindowId id) {
-    const auto it = Windows().find(id);
-    if (it == Windows().end() || !it->second) return {};
-    return it->second->Browser()->toPlainText();
+    HelpWindow* w = FindWindow(id);
+    if (!w) return {};
+    return w->Browser()->toPlainText();
 }
 
 QUrl WindowUrl(WindowId id) {
-    const auto it = Windows().find(id);
-    if (it == Windows().end() || !it->second) return {};
-    return it->second->Browser()->source();
+    HelpWindow* w = FindWindow(id);
+    if (!w) return {};
+    return w->Browser()->source();
 }
 
 QString WindowTab(WindowId id) {
-    const auto it = Windows().find(id);
-    if (it == Windows().end() || !it->second) return {};
-    return it->second->Tab();
+    HelpWindow* w = FindWindow(id);
+    if (!w) return {};
+    return w->Tab();
 }
 
 QString PopupText() { return popup && popup->isVisible() ? popup->text() : QString(); }

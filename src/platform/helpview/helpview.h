@@ -6,13 +6,10 @@
 // The file argument is "path.qch" or "path.qch>Type" (a window type defined in the file's
 // windows.ini), and for a text popup "path.qch::/name.txt". There is one window per window
 // type, reused by later displays: its topic changes and it stays where it is.
-#include <QColor>
 #include <QPoint>
 #include <QSize>
 #include <QUrl>
-#include <QRect>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <variant>
