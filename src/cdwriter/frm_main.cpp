@@ -305,6 +305,9 @@ void frmMain::Form_Load(const QString& argumentText) {
     cmdNext->setEnabled(false);
     SettingsFilePath = core::UserDataFolder() + "settings.xml";
     settings::SetSettingsFilePath(SettingsFilePath);
+    // Decoded tracks of a run that was killed or crashed while it wrote a disc: only one CD
+    // program runs at a time, so none of them is in use.
+    core::RemoveLeftovers(core::TemporaryFolder(), QStringLiteral("discwright-cache-"));
 
     if (!InitDiscwright()) {
         picError->show();

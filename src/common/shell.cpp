@@ -156,7 +156,9 @@ Step CopyIntoPlace(const QByteArray& source, const QByteArray& destination, bool
         return Step::Failed;
     }
     const int slash = destination.lastIndexOf('/');
-    QByteArray tempName = destination.left(slash + 1) + "." + destination.mid(slash + 1) + ".XXXXXX";
+    // A short name of its own: a name near the file system's limit plus a suffix would not fit, and
+    // the next start of the program knows its own leftovers by it.
+    QByteArray tempName = destination.left(slash + 1) + ".platterwise-copy-XXXXXX";
     const int out = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (out < 0) { job.error = errno; ::close(in); return Step::Failed; }
 

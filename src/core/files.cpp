@@ -2,6 +2,7 @@
 
 #include "core/numbers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -139,6 +140,29 @@ bool FileExists(const QString& path) {
 void DeleteFileQuietly(const QString& path) {
     if (path.isEmpty() || QFileInfo(path).isDir()) return;
     QFile::remove(path);
+}
+
+int RemoveLeftovers(const QString& folder, const QString& prefix) {
+    if (folder.isEmpty() || prefix.isEmpty()) return 0;
+    const QDir dir(folder);
+    int removed = 0;
+    const QFileInfoList entries =
+        dir.entryInfoList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.fileName().startsWith(prefix)) continue;  // the filter ignores letter case
+        const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                                              : QFile::remove(entry.absoluteFilePath());
+        if (gone) ++removed;
+    }
+    return removed;
+}
+
+bool PathStorable(const QString& path) {
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) return false;
+    // A name whose bytes are no UTF-8 reads back with replacement characters, which name
+    // another folder; text with unpaired surrogates cannot be written as UTF-8 at all.
+    if (path.contains(QChar::ReplacementCharacter) || !path.isValidUtf16()) return false;
+    return QFile::decodeName(QFile::encodeName(path)) == path;
 }
 
 QString GetShortPath(const QString& path) {

@@ -23,4 +23,15 @@ bool FileExists(const QString& path);
 void DeleteFileQuietly(const QString& path);
 QString GetShortPath(const QString& path);
 
+// Removes the entries of `folder` whose names begin with `prefix` (hidden work folders and
+// temporary copies a killed run left behind), each file or whole folder; a link is removed, never
+// followed. Only for names no running copy of the program can be using: the caller holds the
+// program's single-instance lock. Answers how many entries went.
+int RemoveLeftovers(const QString& folder, const QString& prefix);
+
+// Whether a folder's path can be stored in a settings file and written back unchanged: no line
+// break (the file holds one setting a line) and nothing that is not valid text (a name whose
+// bytes are no UTF-8 does not come back as the same folder).
+bool PathStorable(const QString& path);
+
 }  // namespace core

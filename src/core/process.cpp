@@ -115,7 +115,9 @@ ProcessOutcome ShellModal(const QString& program, const QStringList& args,
                           const QProcessEnvironment& environment, int windowStyle) {
     Q_UNUSED(windowStyle);  // programs open their own windows; nothing to hide here
     if (program.isEmpty()) return {};
-    return Launcher().Run({program, args, environment, false}, nullptr);
+    // A console tool (given ConsoleEnvironment) ends with this program; a program with a window
+    // (the user's own environment) is the user's to end.
+    return Launcher().Run({program, args, environment, false, !environment.isEmpty()}, nullptr);
 }
 
 void WaitForProcess(qint64 processId) {
@@ -193,7 +195,7 @@ QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
         handedOn = 0;
     };
 
-    outcome_ = Launcher().Run({program_, args_, environment_, true}, take);
+    outcome_ = Launcher().Run({program_, args_, environment_, true, true}, take);
     if (!outcome_.started) {
         outputs_ = previous;
         report.Report(QStringLiteral("File or command not found"));

@@ -40,7 +40,8 @@ bool SplitCommandLine(const QString& commandLine, QString& program, QStringList&
 // Starts the program through the launcher and waits until it has ended while the program's
 // events run. How it ended comes back; `started` is false when it could not be started (then
 // nothing was waited for). An empty environment leaves the program's own to the child (a program
-// with a window keeps the user's locale); console tools get ConsoleEnvironment() from the caller.
+// with a window keeps the user's locale); console tools get ConsoleEnvironment() from the caller,
+// and end with this program when it is killed or crashes.
 ProcessOutcome ShellModal(const QString& program, const QStringList& args,
                           const QProcessEnvironment& environment = {}, int windowStyle = 0);
 // Returns when no process with this id exists any more, letting events through meanwhile.

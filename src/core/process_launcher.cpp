@@ -3,6 +3,10 @@
 #include <QEventLoop>
 #include <QProcess>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace core {
 
 namespace {
@@ -23,6 +27,16 @@ public:
             // Nobody reads the child's console output; it must not pile up in memory.
             process.setStandardOutputFile(QProcess::nullDevice());
             process.setStandardErrorFile(QProcess::nullDevice());
+        }
+
+        if (request.endWithParent) {
+            // Killed or crashed, this program takes the child with it. A parent that was gone
+            // before the request took effect ends the child at once.
+            const pid_t parent = ::getpid();
+            process.setChildProcessModifier([parent] {
+                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (::getppid() != parent) ::_exit(127);
+            });
         }
 
         // Woken only by the child's output and its end: a quiet child costs nothing, and every

@@ -24,6 +24,10 @@ struct ProcessRequest {
     // True: standard output and standard error on one pipe, handed on as they arrive. False:
     // nobody reads them, both go to the null device.
     bool captureOutput = false;
+    // True: the child ends (SIGTERM) when this program ends, also by a kill or a crash. For hidden
+    // console tools, whose half-made output nobody would read; a program with a window of its
+    // own is left to its user.
+    bool endWithParent = false;
 };
 
 using OutputSink = std::function<void(const QByteArray& bytes)>;

@@ -116,26 +116,6 @@ private:
 
 QString Decode(const QByteArray& raw) { return QString::fromUtf8(raw); }
 
-bool XmlFileExists(const QString& file) {
-    QFile probe(file);
-    return probe.open(QIODevice::ReadOnly);
-}
-
-bool CreateFile(const QString& file) {
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const QByteArray text = (HeaderLine(g_flavour) + QStringLiteral("\r\n") + ClosingLine(g_flavour) +
-                             QStringLiteral("\r\n"))
-                                .toUtf8();
-    if (out.write(text) != text.size() || !out.flush()) return false;
-    out.close();
-    return true;
-}
-
-void EnsureFile(const QString& file) {
-    if (!XmlFileExists(file) && !CreateFile(file)) throw RunFailure{};
-}
-
 void CopyRemainingLines(LineReader& in, LineWriter& out) {
     in.ForEachRemaining([&out](const QByteArray& line) { out.Write(line); });
 }
@@ -154,6 +134,48 @@ void ReplaceWithTempFile(LineWriter& out, const QString& file) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// Writes a new file of two lines through the same temporary copy and rename as every write, so a
+// stop while it is made leaves no file or the whole file, never an empty one.
+bool CreateFile(const QString& file) {
+    try {
+        LineWriter out(TempName(file));
+        out.WriteText(HeaderLine(g_flavour));
+        out.WriteText(ClosingLine(g_flavour));
+        ReplaceWithTempFile(out, file);
+        return true;
+    } catch (const RunFailure&) {
+        QFile::remove(TempName(file));
+        return false;
+    }
+}
+
+// A settings file begins with the root element's open tag, of either program's flavour. A file
+// that does not (empty, cut before its first line was written, binary) holds no setting.
+bool LooksLikeSettingsFile(QFile& in) {
+    const QByteArray start = in.read(64).trimmed();
+    return start.startsWith("<XML") || start.startsWith("<Asx");
+}
+
+// A missing file is created; a file that is no settings file is put aside as "<name>.damaged"
+// (its bytes are kept for whoever wants them) and made again, so reads give their defaults and
+// writes work instead of failing for good. A file that exists but cannot be opened is left as it
+// is, and the operation fails.
+void EnsureFile(const QString& file) {
+    {
+        QFile in(file);
+        if (in.open(QIODevice::ReadOnly)) {
+            if (LooksLikeSettingsFile(in)) return;
+            in.close();
+            const QString damaged = file + QStringLiteral(".damaged");
+            QFile::remove(damaged);
+            if (!QFile::rename(file, damaged)) throw RunFailure{};
+        } else if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+            throw RunFailure{};
+        }
+    }
+    if (!CreateFile(file)) throw RunFailure{};
 }
 
 std::int16_t Deeper(std::int16_t depth) {
@@ -366,5 +388,10 @@ void ListSections(QStringList& list, const QString& fileName) {
 }
 
 bool CreateSettingsFile(const QString& fileName) { return CreateFile(ResolveFile(fileName)); }
+
+bool IsSettingsFile(const QString& fileName) {
+    QFile in(ResolveFile(fileName));
+    return in.open(QIODevice::ReadOnly) && LooksLikeSettingsFile(in);
+}
 
 }  // namespace settings

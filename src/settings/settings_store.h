@@ -18,7 +18,9 @@ void SetSettingsFilePath(const QString& path);
 QString SettingsFilePath();
 
 // The value of `key` in `sectionPath` ("A\B"; "" is the root), `defaultValue` when the key is
-// missing, "" when the read fails. A missing file is created first.
+// missing, "" when the read fails. A missing file is created first; so is a file that is no
+// settings file (see IsSettingsFile), after it is put aside as "<name>.damaged". The writer and
+// DeleteSection do the same.
 QString ReadSetting(const QString& key, const QString& sectionPath, const QString& fileName,
                     const QString& defaultValue);
 // Writes through fileName + ".tmp", which then replaces the file. True when written.
@@ -33,7 +35,10 @@ QString StoredValue(const QString& value);
 bool DeleteSection(const QString& sectionPath, const QString& fileName);
 // Appends every section path of the file, in file order, to `list` ("Profile0", "A\B").
 void ListSections(QStringList& list, const QString& fileName);
-// Writes a new file of two lines (header and closing line), replacing any file of that name.
+// Writes a new file of two lines (header and closing line), replacing any file of that name,
+// through a temporary copy: a stop meanwhile leaves the old file or the new one.
 bool CreateSettingsFile(const QString& fileName);
+// True when the file can be opened and begins with either program's root element.
+bool IsSettingsFile(const QString& fileName);
 
 }  // namespace settings

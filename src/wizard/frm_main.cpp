@@ -8,6 +8,7 @@
 #include "core/numbers.h"
 #include "settings/settings_store.h"
 #include "output/compress_page.h"
+#include "output/destination.h"
 #include "output/finish_page.h"
 #include "output/mp3_page.h"
 #include "output/output_page.h"
@@ -299,6 +300,11 @@ bool frmMain::Form_Load() {
         ReadSetting("RecordDirectory", "", "", core::AddBackslash(core::TemporaryFolder()));
     session_.Recording.RecordDirectory =
         core::AddBackslash(folder.isEmpty() ? core::TemporaryFolder() : folder);
+    // Work folders and half-made copies of a run that was killed or crashed: this program runs
+    // once per user, so none of them is in use.
+    core::RemoveLeftovers(session_.Recording.RecordDirectory, QStringLiteral(".platterwise-"));
+    const output::DestinationCheck saveIn = output::CheckDestination(ReadSetting("SaveIn", "", "", "Desktop"));
+    if (saveIn.accepted) core::RemoveLeftovers(saveIn.folder, QStringLiteral(".platterwise-"));
 
     if (!volumePage_->LoadMixer()) return false;
     PageLoad();

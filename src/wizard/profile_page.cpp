@@ -218,7 +218,7 @@ void ProfilePage::LoadProfiles() {
                                     : defaultProfilesFile_;
     // A list the store cannot read would say "no profiles" for good and refuse every new one:
     // it is kept aside for the user and the default list takes its place.
-    if (core::FileExists(file) && !ProfileListReadable(file)) {
+    if (core::FileExists(file) && (!settings::IsSettingsFile(file) || !ProfileListReadable(file))) {
         QFile::remove(file + ".damaged");
         QFile::rename(file, file + ".damaged");
     }

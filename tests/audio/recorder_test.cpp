@@ -13,6 +13,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <numbers>
@@ -531,3 +532,54 @@ TEST_F(RecorderTest, ASlowDiskHoldsUpNeitherTheLevelsNorTheWindow) {
 }
 
 }  // namespace
+
+// A disk that stops taking data for longer than the buffer between the sound and the disk (here
+// half a second of sound): the sound thread never waits for it, so the window's volume and level
+// calls stay quick while the disk stalls; the take ends by itself as on a full disk, and once the
+// disk wakes up the file holds the half second the buffer kept, with a true header.
+TEST_F(RecorderTest, AStalledDiskEndsTheTakeWithoutHoldingUpTheWindow) {
+    ToneFeed feed(Tone("tone.wav", 6, 10000));
+    ASSERT_TRUE(feed.Started());
+    std::atomic<bool> stalled{true};
+    std::atomic<int> writes{0};
+    auto stalling = audio::CreateRecorder(
+        [&](int fd, const void* data, size_t n) {
+            // The first write goes through; then the disk stalls until the test lets it go.
+            if (writes++ > 0)
+                while (stalled.load()) ::usleep(5'000);
+            return ::write(fd, data, n);
+        },
+        88200);
+    stalling->SelectMixer(FindMixer(*stalling, kLineInput));
+    const QString file = home.File("recording.wav");
+    stalling->CaptureFile(file);
+    ASSERT_TRUE(stalling->StartCapture(2, 44100)) << stalling->LastError().toStdString();
+
+    // Well past the buffer's half second: every call of the window answers at once.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 slowestCall = 0;
+    while (clock.elapsed() < 2500) {
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(stalling->InputVolume(), 100);
+        stalling->ChannelLevel1();
+        stalling->IsCapturing();
+        slowestCall = std::max(slowestCall, t.elapsed());
+        SleepMs(50);
+    }
+    EXPECT_LT(slowestCall, 200) << "no call of the window waits for the stalled disk";
+
+    stalled = false;
+    QElapsedTimer t;
+    t.start();
+    while (stalling->IsCapturing() && t.elapsed() < 4000) SleepMs(20);
+    EXPECT_FALSE(stalling->IsCapturing()) << "the take ends by itself";
+    EXPECT_EQ(stalling->CaptureEndReason(), audio::CaptureEnd::DiskFull);
+    EXPECT_TRUE(stalling->LastError().contains("could not keep up")) << stalling->LastError().toStdString();
+    stalling->StopCapture();
+    const WavFields w = ReadWav(file);
+    EXPECT_EQ(qint64(w.dataSize), w.fileSize - 44) << "the header tells the true size";
+    EXPECT_GE(w.dataSize, 88200u) << "what the buffer held went to the file";
+    EXPECT_LE(w.dataSize, 2 * 88200u + 65536) << "nothing after the buffer ran full";
+}

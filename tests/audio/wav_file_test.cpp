@@ -3,8 +3,11 @@
 #include "support/test_paths.h"
 #include "wav_bytes.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <optional>
 
@@ -161,6 +164,49 @@ TEST(WavFile, ATakeBeyondFourGigabytesIsCountedInFull) {
     EXPECT_EQ(w->dataOffset, 44);
     EXPECT_EQ(w->dataBytes, data);
     EXPECT_EQ(w->frames, data / 4);
+}
+
+// A hostile file: a format chunk, then 200 MB of "d" bytes and no data chunk, once as a chunk
+// whose size is right and once as bytes no chunk accounts for. Both are refused, in a few
+// kilobytes of memory; the first by following the chunk sizes, without reading the chunk.
+TEST(WavFile, AHugeFileWithoutDataIsRefusedInBoundedMemoryAndTime) {
+    testsupport::TempHome home;
+    constexpr qint64 kFiller = 200 << 20;
+    const QByteArray block(1 << 20, 'd');
+    for (const bool asChunk : {true, false}) {
+        SCOPED_TRACE(asChunk ? "a junk chunk" : "bytes outside any chunk");
+        const QString path = home.File("hostile.wav");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray head = WavBytes().Fmt(2, 44100, 16).Bytes();
+        if (asChunk) {
+            head += "junk";
+            const quint32 size = quint32(kFiller);
+            head.append(reinterpret_cast<const char*>(&size), 4);  // little-endian here
+        }
+        const quint32 riffSize = quint32(head.size() - 8 + kFiller);
+        head.replace(4, 4, QByteArray(reinterpret_cast<const char*>(&riffSize), 4));
+        ASSERT_EQ(f.write(head), head.size());
+        for (qint64 written = 0; written < kFiller; written += block.size())
+            ASSERT_EQ(f.write(block), block.size());
+        f.close();
+
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        QElapsedTimer t;
+        t.start();
+        std::string why;
+        EXPECT_FALSE(audio::ReadWavLayout(QFile::encodeName(path).toStdString(), &why));
+        const qint64 ms = t.elapsed();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_EQ(why, asChunk ? "no data chunk" : "the header is cut short");
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 8 * 1024) << "kilobytes of memory, not the file";
+        if (asChunk) {
+            EXPECT_LT(ms, 1000) << "the chunk sizes are followed, not the bytes inside";
+        }
+        QFile::remove(path);
+    }
 }
 
 }  // namespace

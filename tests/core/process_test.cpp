@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <QThread>
+
+#include <csignal>
 #include <sys/resource.h>
 
 using namespace core;
@@ -337,4 +340,51 @@ TEST_F(ConsoleRunner, TheCallerChoosesTheChildsLocale) {
     runner.SetEnvironment({});
     const QByteArray own = qEnvironmentVariableIsSet("LC_ALL") ? qgetenv("LC_ALL") : QByteArray("unset");
     EXPECT_EQ(runner.ExecuteCommand("sh", {"-c", script}), QString::fromLocal8Bit(own) + "\n");
+}
+
+namespace {
+
+// Whether a process of this id runs (a zombie waiting for its reaper has ended).
+bool Running(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
+}
+
+}  // namespace
+
+// A killed program takes its hidden console children with it (an encoder must not finish a file
+// nobody will read); a child asked to outlive it does.
+TEST(ChildrenOfAKilledProgram, EndWithItWhenAskedTo) {
+    struct Case {
+        const char* mode;
+        bool ends;
+    };
+    for (const Case& c : {Case{"end", true}, Case{"keep", false}}) {
+        SCOPED_TRACE(c.mode);
+        testsupport::TempHome home;
+        const QString pidFile = home.File("child.pid");
+        QProcess parent;
+        parent.start(PW_LAUNCH_HELPER, {c.mode, "/bin/sh", "-c",
+                                        "echo $$ > '" + pidFile + "'.part && mv '" + pidFile + "'.part '" +
+                                            pidFile + "' && exec sleep 30"});
+        ASSERT_TRUE(parent.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(pidFile) && t.elapsed() < 5000) QThread::msleep(10);
+        QFile file(pidFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const qint64 child = file.readAll().trimmed().toLongLong();
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(Running(child));
+
+        ::kill(pid_t(parent.processId()), SIGKILL);
+        parent.waitForFinished();
+        t.restart();
+        while (Running(child) && t.elapsed() < 3000) QThread::msleep(10);
+        EXPECT_EQ(!Running(child), c.ends);
+        ::kill(pid_t(child), SIGKILL);
+    }
 }

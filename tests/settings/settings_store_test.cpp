@@ -13,6 +13,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "settings/settings_store.h"
 #include "support/test_files.h"
@@ -479,17 +480,73 @@ TEST_F(SettingsStore, ListSectionsStopsBeyondTenLevelsAndNeverCreatesTheFile) {
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
-TEST_F(SettingsStore, ZeroByteFileFailsEveryOperation) {
-    Put(QByteArray());
-    EXPECT_EQ(Read("K", "", "d"), "");
+// A file that is no settings file (a kill while it was first made, a cut copy, binary bytes) is
+// put aside as "<name>.damaged" and made again, in both programs' flavours: reads give their
+// defaults and writes work, instead of "" and false for good.
+TEST_F(SettingsStore, FileThatIsNoSettingsFileIsPutAsideAndMadeAgain) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"cut before its root element", QByteArray("<XM")},
+        {"binary", QByteArray("\x00\x01\xff\xfeRIFF\x00\x00<XML", 14)},
+    };
+    for (const Flavour flavour : {Flavour::Main, Flavour::CdProgram}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SetFlavour(flavour);
+            QFile::remove(file_ + ".damaged");
+            Put(c.bytes);
+            EXPECT_EQ(Read("K", "S", "d"), "d");
+            EXPECT_EQ(Get(file_ + ".damaged"), c.bytes);
+            const QByteArray root = flavour == Flavour::Main ? "XML" : "Asx";
+            EXPECT_EQ(Get(), Lines({"<" + root + " Version=\"Cobaltmere\">", "</" + root + ">"}));
+            EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
+
+            // A write or a delete on such a file works on the new one too.
+            Put(c.bytes);
+            EXPECT_TRUE(WriteSetting("v", "K", "S", file_));
+            EXPECT_EQ(Read("K", "S", "d"), "v");
+            Put(c.bytes);
+            EXPECT_FALSE(DeleteSection("S", file_));
+            EXPECT_EQ(Read("K", "", "d"), "d");
+        }
+    }
+}
+
+TEST_F(SettingsStore, UnreadableFileIsLeftAloneAndFails) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    Put(kExample);
+    ASSERT_TRUE(QFile::setPermissions(file_, QFileDevice::WriteOwner));
     EXPECT_EQ(Read("K", "S", "d"), "");
-    EXPECT_TRUE(List().isEmpty());
-    EXPECT_FALSE(WriteSetting("v", "K", "S", file_));
-    EXPECT_EQ(Get(), QByteArray());
-    ASSERT_TRUE(QFileInfo::exists(file_ + ".tmp"));
-    EXPECT_EQ(QFileInfo(file_ + ".tmp").size(), 0);
-    EXPECT_FALSE(DeleteSection("S", file_));
-    EXPECT_EQ(Get(), QByteArray());
+    EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged"));
+    QFile::setPermissions(file_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(Get(), kExample);
+}
+
+// Making a missing file goes through the temporary copy too: at no moment does an empty or half
+// written file stand under the file's name, which a kill at that moment would leave for good.
+TEST_F(SettingsStore, CreatingAFileNeverShowsItEmpty) {
+    const QByteArray path = QFile::encodeName(file_);
+    std::atomic<bool> stop{false};
+    std::atomic<int> empty{0};
+    std::thread watcher([&] {
+        struct stat info {};
+        while (!stop.load())
+            if (::stat(path.constData(), &info) == 0 && info.st_size == 0) ++empty;
+    });
+    for (int i = 0; i < 300; ++i) {
+        QFile::remove(file_);
+        ASSERT_EQ(Read("K", "S", "d"), "d");
+        QFile::remove(file_);
+        ASSERT_TRUE(CreateSettingsFile(file_));
+    }
+    stop = true;
+    watcher.join();
+    EXPECT_EQ(empty.load(), 0);
+    EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
 }
 
 TEST_F(SettingsStore, HeaderOnlyFileReadsRootKeysAsDefaultAndFailsSectionReads) {

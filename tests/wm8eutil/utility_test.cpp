@@ -58,6 +58,10 @@ protected:
     }
     QString In() const { return dir_.filePath("Track 1.wav"); }
     QString Path(const QString& name) const { return dir_.filePath(name); }
+    // Files the utility writes aside before its output is complete.
+    QStringList PartFiles() const {
+        return QDir(dir_.path()).entryList({".wm8eutil-*"}, QDir::Files | QDir::Hidden | QDir::System);
+    }
     QTemporaryDir dir_;
 };
 
@@ -68,7 +72,7 @@ TEST_F(Wm8eutil, WritesWmav2WithTheFourTags) {
                               "-description", "東京"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(out + ".part"));
+    EXPECT_TRUE(PartFiles().isEmpty());
     const QJsonObject probe = Probe("file:" + out);
     const QJsonArray streams = probe["streams"].toArray();
     ASSERT_EQ(streams.size(), 1);
@@ -150,13 +154,25 @@ TEST_F(Wm8eutil, EachFailureHasItsCodeOneLineAndLeavesNoFile) {
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(out));
-        EXPECT_FALSE(QFileInfo::exists(out + ".part"));
+        EXPECT_TRUE(PartFiles().isEmpty());
     }
-    // An output left from before is not taken for the result of a failed run.
+    // A file of the output's name from before is the user's: a failed run leaves it as it was.
     testsupport::WriteFile(out, "old");
     EXPECT_EQ(RunUtility({"-input", Path("none.wav"), "-output", out, "-a_setting", "128_44_2"})
                   .exitCode, 2);
-    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_EQ(testsupport::ReadFile(out), QByteArray("old"));
+    EXPECT_TRUE(PartFiles().isEmpty());
+}
+
+// The file written aside fits wherever the output's name fits: an output name of 254 bytes
+// (multibyte letters, as a long track name gives) is made.
+TEST_F(Wm8eutil, AnOutputNameNearTheFileSystemsLimitIsMade) {
+    const QString out = Path(QString(83, QChar(0x6771)) + "a.wma");
+    ASSERT_EQ(QFile::encodeName(QFileInfo(out).fileName()).size(), 254);
+    const Outcome r = RunUtility({"-input", In(), "-output", out, "-a_setting", "128_44_2"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_GT(QFileInfo(out).size(), 0);
+    EXPECT_TRUE(PartFiles().isEmpty());
 }
 
 TEST_F(Wm8eutil, AFullDiskExitsThreeAndLeavesNeitherFileNorPart) {
@@ -175,7 +191,7 @@ TEST_F(Wm8eutil, AFullDiskExitsThreeAndLeavesNeitherFileNorPart) {
         EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("File too large")) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(out));
-        EXPECT_FALSE(QFileInfo::exists(out + ".part"));
+        EXPECT_TRUE(PartFiles().isEmpty());
     }
 }
 

@@ -1,6 +1,8 @@
 #include "encode.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -75,7 +77,7 @@ struct Failure {
 
 class Encoder {
 public:
-    explicit Encoder(const Options& options) : o_(options), part_(options.output + ".part") {}
+    Encoder(const Options& options, std::string part) : o_(options), part_(std::move(part)) {}
     ~Encoder() {
         av_packet_free(&packet_);
         av_frame_free(&decoded_);
@@ -101,8 +103,6 @@ public:
         if (!f.code) f = Finish();
         return f;
     }
-
-    const std::string& PartPath() const { return part_; }
 
 private:
     static Failure Fail(int code, std::string message) { return {code, std::move(message)}; }
@@ -329,30 +329,55 @@ private:
     int64_t nextPts_ = 0;
 };
 
+// The file being written, for the signal handler: a stop by SIGTERM (the program that started
+// the utility ended) or Ctrl+C removes it, so no half-made file is left behind.
+char gPartPath[4096];
+
+void RemovePartAndEnd(int sig) {
+    if (gPartPath[0]) unlink(gPartPath);
+    _exit(128 + sig);
+}
+
+// A new empty file of a short name beside OUTPUT, made now so that the name is ours: a long
+// OUTPUT name plus a suffix could pass the file system's limit of a name, while this one fits
+// wherever OUTPUT fits. Empty when the folder takes no new file (errno then tells why).
+std::string MakePartFile(const std::string& output) {
+    const std::string::size_type slash = output.rfind('/');
+    std::string name = (slash == std::string::npos ? std::string() : output.substr(0, slash + 1)) +
+                       ".wm8eutil-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return {};
+    close(fd);
+    return name;
+}
+
 }  // namespace
 
 int Encode(const Options& options, std::string& error) {
     av_log_set_callback(KeepLastError);
     TakeLastLog();
-    std::string part;
+    const std::string part = MakePartFile(options.output);
+    if (part.empty()) {
+        error = "cannot write \"" + options.output + "\": " + std::strerror(errno);
+        return kOutputUnwritable;
+    }
+    if (part.size() < sizeof gPartPath) {
+        std::memcpy(gPartPath, part.c_str(), part.size() + 1);
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, RemovePartAndEnd);
+    }
     Failure failure;
     {
-        Encoder encoder(options);
-        part = encoder.PartPath();
+        Encoder encoder(options, part);
         failure = encoder.Run();
     }  // closes every file before the clean-up below
     if (failure.code != kDone) {
-        // unlink, never remove(): a folder of that name is not ours to delete.
+        // unlink, never remove(): a folder of that name is not ours to delete. OUTPUT is left as
+        // it was: the utility removes only what it made.
         unlink(part.c_str());
-        // An OUTPUT left from before must not pass for this run's result, unless it is the
-        // input itself.
-        struct stat in {}, out {};
-        const bool same = stat(options.input.c_str(), &in) == 0 &&
-                          stat(options.output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-                          in.st_ino == out.st_ino;
-        if (!same) unlink(options.output.c_str());
         error = failure.message;
     }
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+    gPartPath[0] = '\0';
     return failure.code;
 }
 

@@ -10,7 +10,7 @@ namespace audio {
 // How a capture ended by itself, without the caller's StopCapture.
 enum class CaptureEnd {
     None,         // it runs, the caller stopped it, or none was started
-    DiskFull,     // the disk refused more data
+    DiskFull,     // the disk refused more data, or fell a whole buffer behind the sound
     ServerLost,   // the sound server or the device went away
     FileRemoved,  // the file (or its folder) was removed while it was written
 };

@@ -78,25 +78,31 @@ CaptureWriter::~CaptureWriter() {
 bool CaptureWriter::Push(const void* data, size_t n) {
     const auto* p = static_cast<const uint8_t*>(data);
     const size_t cap = ring_.size();
-    std::unique_lock lock(mu_);
-    while (n > 0) {
-        roomReady_.wait(lock, [&] {
-            return ended_.load() || stop_ || cap - (head_ - tail_) >= frameBytes_;
-        });
-        if (ended_.load() || stop_)
-            break;
-        size_t k = std::min(n, size_t(cap - (head_ - tail_)));
-        k -= k % frameBytes_;
-        // The free room may wrap round the end of the ring.
-        const size_t at = size_t(head_ % cap);
-        const size_t first = std::min(k, cap - at);
-        std::memcpy(ring_.data() + at, p, first);
-        std::memcpy(ring_.data(), p + first, k - first);
-        head_ += k;
-        p += k;
-        n -= k;
-        dataReady_.notify_one();
+    {
+        std::lock_guard lock(mu_);
+        // The sound thread never waits for the disk: it holds the sound server's loop lock, which
+        // the window takes for every level and volume call. A disk that fell a whole buffer
+        // behind ends the take as a full disk does; what the buffer holds still goes to the file.
+        if (ended_.load() || stop_ || behind_)
+            return !ended_.load();
+        while (n > 0) {
+            size_t k = std::min(n, size_t(cap - (head_ - tail_)));
+            k -= k % frameBytes_;
+            if (k == 0) {
+                behind_ = true;
+                break;
+            }
+            // The free room may wrap round the end of the ring.
+            const size_t at = size_t(head_ % cap);
+            const size_t first = std::min(k, cap - at);
+            std::memcpy(ring_.data() + at, p, first);
+            std::memcpy(ring_.data(), p + first, k - first);
+            head_ += k;
+            p += k;
+            n -= k;
+        }
     }
+    dataReady_.notify_one();
     return !ended_.load();
 }
 
@@ -114,7 +120,6 @@ bool CaptureWriter::Finish() {
         stop_ = true;
     }
     dataReady_.notify_all();
-    roomReady_.notify_all();
     if (thread_.joinable())
         thread_.join();
     return finishedOk_;
@@ -126,7 +131,7 @@ void CaptureWriter::Run() {
     std::unique_lock lock(mu_);
     for (;;) {
         dataReady_.wait_for(lock, kIdleWake,
-                            [&] { return head_ != tail_ || stop_ || streamLost_; });
+                            [&] { return head_ != tail_ || stop_ || streamLost_ || behind_; });
         const auto now = std::chrono::steady_clock::now();
         if (fd_ >= 0 && now - lastCheck >= kGoneCheck) {
             lastCheck = now;
@@ -155,8 +160,12 @@ void CaptureWriter::Run() {
                 CloseFile();  // a monitor goes on without its file
             lock.lock();
             tail_ += n;
-            roomReady_.notify_all();
             continue;
+        }
+        if (behind_ && !stop_) {
+            lock.unlock();
+            EndBySelf(End::TooSlow, 0);
+            return;
         }
         if (stop_ || streamLost_) {
             const bool lost = streamLost_ && !stop_;
@@ -209,7 +218,6 @@ void CaptureWriter::EndBySelf(End how, int err) {
         std::lock_guard lock(mu_);
         ended_ = true;
     }
-    roomReady_.notify_all();
 }
 
 }  // namespace audio

@@ -2,8 +2,8 @@
 // The disk side of a capture: the sound server's thread hands the sound to a bounded buffer
 // and returns, and a thread of its own writes the buffer to the WAV file. A slow disk then
 // never holds up the sound thread (nor the window, which takes the sound thread's lock to read
-// the levels); only a buffer filled to the brim makes the sound thread wait for room, which
-// drops no sound.
+// the levels). The sound thread never waits for room either: a disk that falls a whole buffer
+// behind ends the take (End::TooSlow), with everything taken until then in the file.
 //
 // The file's header follows the sound about once a second. When the disk refuses more data or
 // the file disappears, the file is finished at once (true header, whole frames) and the writer
@@ -31,7 +31,7 @@ size_t WriteAll(const WriteFunction& write, int fd, const void* data, size_t n);
 
 class CaptureWriter {
 public:
-    enum class End { None, WriteFailed, FileRemoved, StreamLost };
+    enum class End { None, WriteFailed, FileRemoved, StreamLost, TooSlow };
 
     // Takes over fd, whose 44-byte header is written already; -1 writes nothing (a monitor
     // without a file). The sound has frames of frameBytes, bytesPerSecond of them a second.
@@ -41,8 +41,9 @@ public:
     CaptureWriter(const CaptureWriter&) = delete;
     CaptureWriter& operator=(const CaptureWriter&) = delete;
 
-    // Sound thread: appends whole frames, waiting for room while the buffer is full. False
-    // once the writer takes no more sound (it ended by itself).
+    // Sound thread: appends whole frames and returns at once. Sound that finds the buffer full is
+    // dropped and the writer then ends by itself once it wrote what it holds (End::TooSlow).
+    // False once the writer takes no more sound (it ended by itself).
     bool Push(const void* data, size_t n);
     // Sound thread: the stream is gone; the writer writes what it holds, finishes the file and
     // ends.
@@ -78,12 +79,12 @@ private:
 
     std::mutex mu_;
     std::condition_variable dataReady_;  // writer waits for sound or a stop
-    std::condition_variable roomReady_;  // sound thread waits for room
     std::vector<uint8_t> ring_;
     uint64_t head_ = 0;  // bytes ever pushed
     uint64_t tail_ = 0;  // bytes ever taken out
     bool stop_ = false;        // drain and finish
     bool streamLost_ = false;  // the same, then end by itself
+    bool behind_ = false;      // the buffer was full: write what it holds, then end by itself
 
     std::atomic<bool> ended_{false};
     std::atomic<End> how_{End::None};

@@ -49,8 +49,8 @@ struct Device {
 
 class PulseRecorder : public AudioRecord {
 public:
-    explicit PulseRecorder(WriteFunction write)
-        : loop_("Media Platterwise recorder"), write_(std::move(write)) {
+    PulseRecorder(WriteFunction write, size_t bufferBytes)
+        : loop_("Media Platterwise recorder"), write_(std::move(write)), bufferBytes_(bufferBytes) {
         // After the server comes back (or first appears) the devices are listed again.
         loop_.SetReconnected([this] { ListDevicesLocked(); });
         if (loop_.Ready()) {
@@ -218,7 +218,7 @@ public:
 
         PulseLock lock(loop_);
         writer_ = std::make_unique<CaptureWriter>(fd, monitor_, kFrameBytes,
-                                                  size_t(kBytesPerSecond), write_);
+                                                  size_t(kBytesPerSecond), write_, bufferBytes_);
         endReported_ = false;
         paused_ = false;
         flushesSent_ = flushesDone_ = 0;
@@ -305,6 +305,7 @@ public:
     CaptureEnd CaptureEndReason() override {
         switch (writer_ ? writer_->HowEnded() : CaptureWriter::End::None) {
         case CaptureWriter::End::WriteFailed:
+        case CaptureWriter::End::TooSlow:
             return CaptureEnd::DiskFull;
         case CaptureWriter::End::StreamLost:
             return CaptureEnd::ServerLost;
@@ -333,6 +334,10 @@ private:
             lastError_ =
                 QStringLiteral("The recording file %1 could not be written completely: %2")
                     .arg(capturingFile_, QString::fromLocal8Bit(std::strerror(writer_->Errno())));
+        else if (how == CaptureWriter::End::TooSlow)
+            lastError_ = QStringLiteral("The disk could not keep up with the recording, so the recording "
+                                        "was stopped; %1 holds what was recorded until then.")
+                             .arg(capturingFile_);
         else if (how == CaptureWriter::End::FileRemoved)
             lastError_ = QStringLiteral("The recording folder was removed during the recording.");
         else
@@ -501,6 +506,7 @@ private:
 
     PulseLoop loop_;
     WriteFunction write_;
+    const size_t bufferBytes_;
     // The device list is replaced on the loop's thread after a reconnection; the caller reads
     // it under its own mutex, so reading it never waits for the sound thread.
     std::mutex devicesMu_;
@@ -534,11 +540,11 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioRecord> CreateRecorder() {
-    return std::make_unique<PulseRecorder>(nullptr);
+    return std::make_unique<PulseRecorder>(nullptr, CaptureWriter::kDefaultCapacity);
 }
 
-std::unique_ptr<AudioRecord> CreateRecorder(WriteFunction write) {
-    return std::make_unique<PulseRecorder>(std::move(write));
+std::unique_ptr<AudioRecord> CreateRecorder(WriteFunction write, size_t bufferBytes) {
+    return std::make_unique<PulseRecorder>(std::move(write), bufferBytes);
 }
 
 }  // namespace audio

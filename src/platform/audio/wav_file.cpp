@@ -31,42 +31,43 @@ bool ReadAt(int fd, uint64_t pos, void* out, size_t n) {
     return true;
 }
 
-// The head of the file, read in large blocks as the scan gets to them. A normal header needs
-// one read; the scan can only run further on a file full of chunks before its data.
+// The file read through one window of a fixed size: the scan moves forward through it and a
+// look elsewhere moves the window. However far a scan runs, memory stays one window.
 class Head {
 public:
     Head(int fd, uint64_t fileSize) : fd_(fd), fileSize_(fileSize) {}
 
-    // The n bytes at pos; null when the file ends before them.
+    // The n bytes at pos (n at most a window); null when the file ends before them.
     const uint8_t* At(uint64_t pos, size_t n) {
-        if (pos + n > fileSize_)
+        if (n > kWindow || pos > fileSize_ || n > fileSize_ - pos)
             return nullptr;
-        while (buf_.size() < pos + n) {
-            const size_t old = buf_.size();
-            const size_t add = size_t(std::min<uint64_t>(kBlock, fileSize_ - old));
-            buf_.resize(old + add);
-            if (!ReadAt(fd_, old, buf_.data() + old, add)) {
-                buf_.resize(old);
+        if (pos < start_ || pos + n > start_ + buf_.size()) {
+            const size_t want = size_t(std::min<uint64_t>(kWindow, fileSize_ - pos));
+            buf_.resize(want);
+            if (!ReadAt(fd_, pos, buf_.data(), want)) {
+                buf_.clear();
+                start_ = 0;
                 return nullptr;
             }
+            start_ = pos;
         }
-        return buf_.data() + pos;
+        return buf_.data() + (pos - start_);
     }
 
-    // Copies the n bytes at pos, from what was read already when it holds them; false when
-    // the file ends before them.
+    // Copies the n bytes at pos; false when the file ends before them.
     bool Copy(uint64_t pos, void* out, size_t n) {
-        if (pos + n <= buf_.size()) {
-            std::memcpy(out, buf_.data() + pos, n);
-            return true;
-        }
-        return pos + n <= fileSize_ && ReadAt(fd_, pos, out, n);
+        const uint8_t* p = At(pos, n);
+        if (!p)
+            return false;
+        std::memcpy(out, p, n);
+        return true;
     }
 
 private:
-    static constexpr size_t kBlock = 64 * 1024;
+    static constexpr size_t kWindow = 64 * 1024;
     int fd_;
     uint64_t fileSize_;
+    uint64_t start_ = 0;
     std::vector<uint8_t> buf_;
 };
 
@@ -149,26 +150,34 @@ bool ScanHeader(Head& head, Scan& s, std::string* why) {
     return true;
 }
 
-// The data chunk found by following the RIFF chunks' sizes: its body's offset and size field.
-// False when the file is no RIFF/WAVE or no data chunk is reached.
-bool WalkChunks(Head& head, uint64_t fileSize, uint64_t& offset, uint32_t& size) {
+// What following the RIFF chunks' sizes found.
+enum class Walk {
+    Found,     // a data chunk: its body's offset and size field
+    NoData,    // the chunks run exactly to the end of the file and none is a data chunk
+    Unknown,   // no RIFF/WAVE header, or a chunk size that runs past the end or stops short
+};
+
+// Reads one 8-byte chunk header per chunk: the time follows the number of chunks, never the
+// bytes inside them.
+Walk WalkChunks(Head& head, uint64_t fileSize, uint64_t& offset, uint32_t& size) {
     const uint8_t* riff = head.At(0, 12);
     if (!riff || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return false;
+        return Walk::Unknown;
     uint64_t pos = 12;
     while (pos + 8 <= fileSize) {
         uint8_t chunk[8];
         if (!head.Copy(pos, chunk, 8))
-            return false;
+            return Walk::Unknown;
         const uint32_t chunkSize = GetLe32(chunk + 4);
         if (std::memcmp(chunk, "data", 4) == 0) {
             offset = pos + 8;
             size = chunkSize;
-            return true;
+            return Walk::Found;
         }
         pos += 8 + uint64_t(chunkSize) + (chunkSize & 1);
     }
-    return false;
+    // The last chunk ends at the file's end (its pad byte may be missing).
+    return pos == fileSize || pos == fileSize + 1 ? Walk::NoData : Walk::Unknown;
 }
 
 }  // namespace
@@ -191,6 +200,15 @@ std::optional<WavLayout> ReadWavLayout(const std::string& path, std::string* why
     const uint64_t fileSize = uint64_t(st.st_size);
 
     Head head(fd, fileSize);
+    // A RIFF file whose chunks are all accounted for and hold no data chunk has no sound, however
+    // long its other chunks are: refused before the byte scan would read through all of them.
+    uint64_t walkOffset = 0;
+    uint32_t walkSize = 0;
+    const Walk walk = WalkChunks(head, fileSize, walkOffset, walkSize);
+    if (walk == Walk::NoData) {
+        Reject(why, "no data chunk");
+        return std::nullopt;
+    }
     Scan scan;
     if (!ScanHeader(head, scan, why))
         return std::nullopt;
@@ -214,7 +232,10 @@ std::optional<WavLayout> ReadWavLayout(const std::string& path, std::string* why
     // cannot follow (no RIFF header, a chunk size that lies) keeps the scan's answer.
     uint64_t offset = scan.dataOffset;
     uint32_t sizeField = scan.dataSize;
-    WalkChunks(head, fileSize, offset, sizeField);
+    if (walk == Walk::Found) {
+        offset = walkOffset;
+        sizeField = walkSize;
+    }
 
     // A size of 0 or held at the largest value (a capture never finished, or one longer than
     // the field counts), or one past the end of the file, means "to the end of the file".

@@ -313,6 +313,10 @@ public:
     explicit VirtualBurner(VirtualConfig config)
         : config_(std::move(config)), log_(config_.folder + "/calls.jsonl"), engine_(config_, log_) {
         QDir().mkpath(config_.folder);
+        // Half-written images of a run that was killed; only one CD program runs at a time.
+        QDir folder(config_.folder);
+        for (const QString& name : folder.entryList({"disc-*.bin.part", "disc-*.cue.part"}, QDir::Files | QDir::Hidden))
+            folder.remove(name);
     }
 
     bool InitializeEngine(bool flag) override {
