@@ -12,6 +12,15 @@ constexpr unsigned char kControlLabel = 0xF9;
 constexpr unsigned char kImage = 0x2C;
 constexpr unsigned char kTrailer = 0x3B;
 
+// Every frame is decoded to the whole logical screen: a few bytes of file can declare a screen
+// whose frames take gigabytes and seconds to fill. An animation of this control is far smaller.
+constexpr unsigned kMaxSide = 4096;
+constexpr qint64 kMaxScreenPixels = 4 << 20;
+
+bool SaneSize(unsigned width, unsigned height) {
+    return width <= kMaxSide && height <= kMaxSide && qint64(width) * height <= kMaxScreenPixels;
+}
+
 // One frame's blocks as they stand in the file: [gceStart, gceEnd) and [imageStart, imageEnd).
 struct FrameBlocks {
     qsizetype gceStart = 0, gceEnd = 0, imageStart = 0, imageEnd = 0;
@@ -48,6 +57,7 @@ std::optional<GifFrames> ReadGifFrames(const QByteArray& bytes) {
     const Walker w(bytes);
     // Signature and version (6 bytes), logical screen descriptor (7), global colour table.
     if (!w.Has(0, 13) || !bytes.startsWith("GIF")) return std::nullopt;
+    if (!SaneSize(w.Word(6), w.Word(8))) return std::nullopt;
     qsizetype pos = 13;
     const unsigned screenFlags = w.At(10);
     if (screenFlags & 0x80) pos += 3 << ((screenFlags & 7) + 1);
@@ -83,6 +93,7 @@ std::optional<GifFrames> ReadGifFrames(const QByteArray& bytes) {
             if (!w.Has(pos, 10)) return std::nullopt;
             const QRect rect(static_cast<int>(w.Word(pos + 1)), static_cast<int>(w.Word(pos + 3)),
                              static_cast<int>(w.Word(pos + 5)), static_cast<int>(w.Word(pos + 7)));
+            if (!SaneSize(w.Word(pos + 5), w.Word(pos + 7))) return std::nullopt;
             const unsigned imageFlags = w.At(pos + 9);
             pos += 10;
             if (imageFlags & 0x80) pos += 3 << ((imageFlags & 7) + 1);

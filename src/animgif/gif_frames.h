@@ -26,7 +26,8 @@ struct GifFrames {
 // The frames of a GIF file's bytes, in file order; a frame is a graphic control extension and
 // the image that follows it (an image without one is no frame). Nothing when the bytes are no
 // complete GIF (no "GIF" signature, cut short before the trailer, an unknown block, a control
-// extension without an image, no frame at all) or a frame cannot be decoded.
+// extension without an image, no frame at all), a screen or frame larger than 4096 pixels a side
+// or 4 megapixels (refused before anything is decoded), or a frame cannot be decoded.
 std::optional<GifFrames> ReadGifFrames(const QByteArray& bytes);
 
 }  // namespace animgif

@@ -11,6 +11,8 @@
 #include "platform/helpview/helpview.h"
 #include "settings/settings_store.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -476,6 +478,11 @@ void AddItem(QListWidget* list, const QString& text, int number, int row = -1) {
 }
 }  // namespace
 
+namespace {
+// The most tracks read from a burn list: a full CD and room to show what does not fit.
+constexpr int kMaxListedTracks = 2 * disc::kMaxTracks;
+}  // namespace
+
 bool frmMain::LoadPlaylist() {
     if (BurnListPath.isEmpty()) {
         picTracks->show();
@@ -489,7 +496,13 @@ bool frmMain::LoadPlaylist() {
         picError->show();
         return false;
     }
-    const int tracks = int(core::Val(settings::ReadSetting("Tracks", "", BurnListPath, "0")));
+    // A count the list does not hold (a damaged or hostile list) is never read out track by track:
+    // no more tracks than the list has sections, and a few more than a CD takes, so that the
+    // tracks beyond a full CD are still seen and refused with the reason.
+    QStringList sections;
+    settings::ListSections(sections, BurnListPath);
+    const double listed = core::Val(settings::ReadSetting("Tracks", "", BurnListPath, "0"));
+    const int tracks = int(std::min({listed, double(sections.size()), double(kMaxListedTracks)}));
     if (tracks <= 0) {
         // A list without tracks opens the empty track page, as manual entry does.
         picTracks->show();
@@ -514,6 +527,12 @@ bool frmMain::LoadPlaylist() {
 bool frmMain::AddTrack() {
     const int r = lstATracks->currentRow();
     if (lstATracks->count() == 0 || r < 0 || !Engine) return false;
+    if (Engine->ProjectTrackCount() >= disc::kMaxTracks) {
+        common::MsgBox(QStringLiteral("An audio CD holds at most %1 tracks.").arg(disc::kMaxTracks),
+                       common::vbOKOnly | common::vbExclamation, common::ApplicationTitle());
+        refused_ = true;
+        return false;
+    }
     bool ok = false;
     Engine->AddFile(ItemFile(lstATracks, r), 555, ok);
     if (!ok) {

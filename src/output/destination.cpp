@@ -39,6 +39,14 @@ DestinationCheck CheckDestination(const QString& saveIn) {
     else if (upper == "MUSIC") path = core::GetSpecialFolderPath(core::CSIDL_MYMUSIC);
     else if (upper == "DESKTOP") path = core::GetSpecialFolderPath(core::CSIDL_DESKTOP);
     const QString crlf = QStringLiteral("\r\n");
+    // The folder goes into the settings file and the track list, one line each.
+    if (!core::PathStorable(path)) {
+        r.prompt = path + crlf +
+                   QStringLiteral("This folder's name holds a line break or characters that cannot be saved.") +
+                   crlf + QStringLiteral("Please choose another.");
+        r.title = QStringLiteral("Folder name not supported");
+        return r;
+    }
     if (core::FileExists(path)) {
         r.prompt = path + crlf + QStringLiteral("This is a file. Please select a folder.");
         r.title = QStringLiteral("Save In");

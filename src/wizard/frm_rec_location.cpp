@@ -253,6 +253,14 @@ void frmRecLocation::cmdOK_Click() {
         common::MsgBox("Please select a folder.", common::vbExclamation, "Recording Location");
         return;
     }
+    // The folder is kept in the settings file and in the track list, one line each: a name that
+    // cannot be stored there would break every step after the recording.
+    if (!core::PathStorable(folder)) {
+        common::MsgBox(folder + "\r\nThis folder's name holds a line break or characters that cannot be "
+                                "saved. Please select a different one.",
+                       common::vbExclamation, "Folder name not supported");
+        return;
+    }
     if (!core::FolderExists(folder)) {
         common::MsgBox(folder + "\r\nThis folder cannot be found. Please select a different one.",
                        common::vbExclamation, "Folder not found");

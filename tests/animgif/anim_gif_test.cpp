@@ -209,6 +209,19 @@ TEST_F(AnimGifTest, AFailedLoadKeepsTheEarlierFramesAndTheTimerStopped) {
         {"not a GIF", "JIF89a" + whole.mid(6), animgif::kErrFormat},
         {"only the signature", "GIF89a", animgif::kErrFormat},
         {"file removed", {}, animgif::kErrFileNotFound},
+        // A few kilobytes declaring a screen that would take seconds and gigabytes to fill are
+        // refused before anything is decoded.
+        {"a screen of 160 x 65468",
+         GifBuilder(160, 65468).Frame(QRect(0, 0, 8, 8), 10, kRed).Frame(QRect(0, 0, 8, 8), 10, kBlue).Finish(),
+         animgif::kErrFormat},
+        {"a screen of 4097 x 2", GifBuilder(4097, 2).Frame(QRect(0, 0, 2, 2), 10, kRed).Finish(),
+         animgif::kErrFormat},
+        {"a frame of 65535 x 65535 on a small screen",
+         GifBuilder(16, 16)
+             .Control(10)
+             .Raw(QByteArray("\x2C\0\0\0\0\xFF\xFF\xFF\xFF\0\x02\x01\x2C\0", 14))
+             .Finish(),
+         animgif::kErrFormat},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

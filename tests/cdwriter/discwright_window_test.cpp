@@ -5,11 +5,15 @@
 
 #include "common/message_box.h"
 #include "core/paths.h"
+#include "settings/settings_store.h"
 #include "support/test_files.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +58,52 @@ TEST_F(DiscwrightTest, TheFirstTrackThatDoesNotFitStaysAvailableWithThoseAfterIt
     w->cmdAddTrack_Click();
     EXPECT_EQ(messages.Prompts(), QStringList({"This disc is full. You'll need to create multiple CDs."}));
     EXPECT_EQ(w->Engine->ProjectTrackCount(), 1);
+}
+
+// An audio CD holds 99 tracks: the 100th of a list stays available, and the right arrow says so
+// rather than calling a good file one of the wrong format.
+TEST_F(DiscwrightTest, TheHundredthTrackStaysAvailableWithTheTrackLimitAsItsReason) {
+    QList<BurnTrack> tracks;
+    for (int n = 1; n <= 100; ++n) tracks.append({Wav(QString("Track %1.wav").arg(n), 1), QString("T%1").arg(n)});
+    Open(BurnList(tracks));
+    EXPECT_EQ(w->Engine->ProjectTrackCount(), 99);
+    EXPECT_EQ(Items(w->lstATracks), QStringList({"T100"}));
+    EXPECT_EQ(messages.Prompts(), QStringList({"An audio CD holds at most 99 tracks."}));
+    w->cmdAddTrack_Click();
+    EXPECT_EQ(messages.Prompts().last(), "An audio CD holds at most 99 tracks.");
+    EXPECT_EQ(w->Engine->ProjectTrackCount(), 99);
+}
+
+// A list whose count is far beyond its sections loads what it holds, at once.
+TEST_F(DiscwrightTest, ACountBeyondTheListsSectionsReadsOnlyWhatTheListHolds) {
+    const QString list = BurnList({{Wav("Track 1.wav", 2), QString("One")}, {Wav("Track 2.wav", 2), QString("Two")}});
+    ASSERT_TRUE(settings::WriteSetting("100000000", "Tracks", "", list));
+    QElapsedTimer t;
+    t.start();
+    Open(list);
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(Items(w->lstTracks), QStringList({"One", "Two"}));
+    EXPECT_EQ(w->lstATracks->count(), 0);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// A CD program killed while it wrote left its decoded tracks and the writer's half image; the next
+// start removes them, and nothing else of the folders.
+TEST_F(DiscwrightTest, LeftoversOfAKilledWriteAreRemovedAtTheNextStart) {
+    const QString cache = core::TemporaryFolder() + "discwright-cache-Ab12Cd";
+    ASSERT_TRUE(QDir().mkpath(cache));
+    testsupport::WriteFile(cache + "/track-01.pcm", QByteArray(4096, 'x'));
+    testsupport::WriteFile(core::TemporaryFolder() + "recording.wav", "mine");
+    ASSERT_TRUE(QDir().mkpath(writer.Folder()));
+    testsupport::WriteFile(writer.Folder() + "/disc-001.bin.part", "half");
+    testsupport::WriteFile(writer.Folder() + "/disc-001.cue.part", "half");
+    testsupport::WriteFile(writer.Folder() + "/disc-000.bin", "a written disc");
+    Open(QString());
+    EXPECT_FALSE(QFileInfo::exists(cache));
+    EXPECT_FALSE(QFileInfo::exists(writer.Folder() + "/disc-001.bin.part"));
+    EXPECT_FALSE(QFileInfo::exists(writer.Folder() + "/disc-001.cue.part"));
+    EXPECT_TRUE(QFileInfo::exists(core::TemporaryFolder() + "recording.wav"));
+    EXPECT_TRUE(QFileInfo::exists(writer.Folder() + "/disc-000.bin"));
 }
 
 TEST_F(DiscwrightTest, AMissingBurnListOffersManualEntry) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <sys/stat.h>
 #include <QXmlStreamReader>
 
 #include <unistd.h>
@@ -86,6 +87,8 @@ TEST(Destination, TheFourMessagesAndWhatIsAccepted) {
     testsupport::TempHome home;
     QDir(home.Path()).mkpath("music folder");
     QDir(home.Path()).mkpath("locked");
+    QDir(home.Path()).mkpath("two\nlines");
+    ::mkdir((QFile::encodeName(home.Path()) + "/bad\xff").constData(), 0700);
     QFile::setPermissions(home.File("locked"), QFile::ReadOwner | QFile::ExeOwner);
     testsupport::WriteFile(home.File("a file"), "x");
     const QString crlf = "\r\n";
@@ -97,6 +100,15 @@ TEST(Destination, TheFourMessagesAndWhatIsAccepted) {
         {"missing, trailing separator reported without it", home.File("nowhere/"),
          home.File("nowhere") + crlf + "This location cannot be found." + crlf + "Please choose another.",
          "Folder not found"},
+        {"a line break in the name", home.File("two\nlines"),
+         home.File("two\nlines") + crlf + "This folder's name holds a line break or characters that cannot be saved." +
+             crlf + "Please choose another.",
+         "Folder name not supported"},
+        {"a name whose bytes are no UTF-8", QFile::decodeName(QFile::encodeName(home.Path()) + "/bad\xff"),
+         QFile::decodeName(QFile::encodeName(home.Path()) + "/bad\xff") + crlf +
+             "This folder's name holds a line break or characters that cannot be saved." + crlf +
+             "Please choose another.",
+         "Folder name not supported"},
         {"two words are a path", "My Music",
          "My Music" + crlf + "This location cannot be found." + crlf + "Please choose another.",
          "Folder not found"},

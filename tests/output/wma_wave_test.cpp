@@ -277,6 +277,21 @@ TEST(WMARealUtility, TwoTracksAndAProfileWithoutANumber) {
     }
 }
 
+// A long track name of multibyte letters: the file name is cut to fit the file system's limit,
+// and the utility's file written aside fits wherever that name fits.
+TEST(WMARealUtility, ALongMultibyteNameIsMade) {
+    OutputPages p;
+    ToWMAPage(p, QStringLiteral(PW_WM8EUTIL));
+    p.wma.txtName->setText(QString(100, QChar(0x6771)));
+    p.wma.WMAPageNext();
+    ASSERT_TRUE(p.host.IsPageVisible(Page::Finish)) << p.wmaCompress.lblCompressError->text().toStdString();
+    const QStringList made = Files(p.destDir);
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_TRUE(made.contains("Track 2.wma"));
+    for (const QString& name : made) EXPECT_LE(QFile::encodeName(name).size(), 255);
+    EXPECT_EQ(WorkFolders(p.recordDir), QStringList());
+}
+
 // Three tracks and the WAV page, its box set to `saveIn`.
 struct WaveSetup {
     OutputPages p;

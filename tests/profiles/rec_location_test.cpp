@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStorageInfo>
+
+#include <sys/stat.h>
 #include <QTest>
 #include <QTreeView>
 #include <unistd.h>
@@ -78,11 +80,24 @@ TEST(RecLocationDialog, OkRefusesEmptyMissingAndReadOnlyFolders) {
     const QString readOnly = home.File("locked");
     ASSERT_TRUE(QDir().mkpath(readOnly));
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString lineBreak = home.File("two\nlines");
+    ASSERT_TRUE(QDir().mkpath(lineBreak));
+    const QByteArray rawNotUtf8 = QFile::encodeName(home.Path()) + "/bad\xff\xfe";
+    ASSERT_EQ(::mkdir(rawNotUtf8.constData(), 0700), 0);
+    const QString notUtf8 = QFile::decodeName(rawNotUtf8);
     struct Case { QString folder, title, text; };
     std::vector<Case> cases = {
         {"", "Recording Location", "Please select a folder."},
         {home.File("missing"), "Folder not found",
          home.File("missing") + "\r\nThis folder cannot be found. Please select a different one."},
+        // Names the settings file cannot hold, though the folders exist: a line break, and bytes
+        // that are no UTF-8 (they come back from the file system as replacement characters).
+        {lineBreak, "Folder name not supported",
+         lineBreak + "\r\nThis folder's name holds a line break or characters that cannot be saved. "
+                     "Please select a different one."},
+        {notUtf8, "Folder name not supported",
+         notUtf8 + "\r\nThis folder's name holds a line break or characters that cannot be saved. "
+                   "Please select a different one."},
     };
     if (geteuid() != 0)  // the superuser writes anywhere
         cases.push_back({readOnly, "Folder Read-Only",

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -284,3 +285,42 @@ TEST(ResetPlatterwise, StartsANewRecordingOnTheVolumePageWithTheMonitorRunning) 
     }
 }
 
+
+// What a killed run left in the recording folder (a work folder with half-made files, a copy
+// being put in place) and in the save-in folder goes at the next start; the user's own files,
+// hidden ones too, stay.
+TEST(StartUp, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
+    MainWindowFixture f;
+    const QString settingsFile = core::UserDataFolder() + "settings.xml";
+    ASSERT_TRUE(QDir().mkpath(f.home.File("rec")));
+    ASSERT_TRUE(QDir().mkpath(f.home.File("out")));
+    ASSERT_TRUE(settings::WriteSetting(f.home.File("rec/"), "RecordDirectory", "", settingsFile));
+    ASSERT_TRUE(settings::WriteSetting(f.home.File("out"), "SaveIn", "", settingsFile));
+    ASSERT_TRUE(QDir().mkpath(f.home.File("rec/.platterwise-Ab12Cd/inner")));
+    WriteFile(f.home.File("rec/.platterwise-Ab12Cd/Track 1.mp3"), "half");
+    WriteFile(f.home.File("rec/.platterwise-copy-Zx98Yw"), "half");
+    WriteFile(f.home.File("out/.platterwise-copy-Q1w2E3"), "half");
+    const QStringList kept = {"rec/Track 1.wav", "rec/.hidden", "rec/recording.xml", "out/Track 1.mp3",
+                              "out/.platterwise"};
+    for (const QString& name : kept) WriteFile(f.home.File(name), "mine");
+
+    ASSERT_TRUE(f.Start());
+    EXPECT_FALSE(QFileInfo::exists(f.home.File("rec/.platterwise-Ab12Cd")));
+    EXPECT_FALSE(QFileInfo::exists(f.home.File("rec/.platterwise-copy-Zx98Yw")));
+    EXPECT_FALSE(QFileInfo::exists(f.home.File("out/.platterwise-copy-Q1w2E3")));
+    for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(f.home.File(name))) << name.toStdString();
+}
+
+// A settings file left empty (a kill while it was first made) is put aside and made anew: the
+// program starts as on its first run, shows the welcome dialog once and saves again.
+TEST(StartUp, AnEmptySettingsFileStartsAsTheFirstRunAndSavesAgain) {
+    MainWindowFixture f;
+    const QString settingsFile = core::UserDataFolder() + "settings.xml";
+    WriteFile(settingsFile, QByteArray());
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(f.welcomeShown, 1);
+    EXPECT_TRUE(QFileInfo::exists(settingsFile + ".damaged"));
+    EXPECT_EQ(settings::ReadSetting("IsFirstRun", "Messages\\Startup", settingsFile, "0"), "1");
+    f.window->timWaitSec_Timer();
+    EXPECT_EQ(f.welcomeShown, 1);
+}
