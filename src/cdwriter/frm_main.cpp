@@ -172,8 +172,7 @@ void frmMain::BuildTrackPage() {
     cmdRemoveTrack = AddButton(page, QString(QChar(0x2190)), "cmdRemoveTrack", 278, 112, 44, 28);
     cmdAddWave = AddButton(page, "&Add File", "cmdAddWave", 270, 176, 60, 28);
     cmdAddWave->setToolTip("Add File");
-    cmdMoveUp = AddButton(page, QString(), "cmdMoveUp", 592, 76, 36, 28);
-    cmdMoveUp->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    cmdMoveUp = AddButton(page, QString(QChar(0x2191)), "cmdMoveUp", 592, 76, 36, 28);
     cmdMoveDown = AddButton(page, QString(QChar(0x2193)), "cmdMoveDown", 592, 112, 36, 28);
     connect(cmdAddTrack, &QPushButton::clicked, this, &frmMain::cmdAddTrack_Click);
     connect(cmdRemoveTrack, &QPushButton::clicked, this, &frmMain::cmdRemoveTrack_Click);
@@ -227,16 +226,18 @@ void frmMain::BuildTrackPage() {
     chkEjectCD->setGeometry(10, 100, 270, 22);
     barDisc = new QProgressBar(burner);
     barDisc->setObjectName("barDisc");
-    barDisc->setGeometry(10, 128, 270, 18);
+    barDisc->setGeometry(10, 124, 270, 16);
     barDisc->setTextVisible(false);
     barDisc->setRange(0, 1);
     barDisc->setValue(0);
-    lblMediaSize = AddLabel(burner, QString(), 10, 150, 160, 20, "lblMediaSize");
-    lblDiscUsed = AddLabel(burner, QString(), 170, 150, 110, 20, "lblDiscUsed");
+    lblMediaSize = AddLabel(burner, QString(), 10, 142, 160, 20, "lblMediaSize");
+    lblDiscUsed = AddLabel(burner, QString(), 170, 142, 110, 20, "lblDiscUsed");
     lblDiscUsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    picInsertCD = AddPanel(burner, "picInsertCD", QRect(6, 124, 278, 60));
+    // Below the capacity display, never over it: without a disc the user still sees how much the
+    // tracks need.
+    picInsertCD = AddPanel(burner, "picInsertCD", QRect(6, 164, 278, 22));
     picInsertCD->setAutoFillBackground(true);
-    AddLabel(picInsertCD, "Please insert a blank CD.", 8, 18, 262, 24)->setAlignment(Qt::AlignCenter);
+    AddLabel(picInsertCD, "Please insert a blank CD.", 4, 0, 270, 22)->setAlignment(Qt::AlignCenter);
     connect(cboRecorder, &QComboBox::activated, this, [this] { cboRecorder_Click(); });
 }
 
@@ -251,10 +252,14 @@ void frmMain::BuildErrorPage() {
     lblStartError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+namespace {
+const QString kBurnWaitText = QStringLiteral("Please wait while the CD is created.");
+}  // namespace
+
 void frmMain::BuildBurnPage() {
     QWidget* page = picBurn;
     AddHeading(page, "Burning CD");
-    AddLabel(page, "Please wait while the CD is created.", 16, 48, 600, 20);
+    lblBurnWait = AddLabel(page, kBurnWaitText, 16, 48, 600, 20, "lblBurnWait");
     lblStatus = AddLabel(page, "Starting...", 16, 80, 600, 20, "lblStatus");
     barTrack = new QProgressBar(page);
     barTrack->setObjectName("barTrack");
@@ -733,6 +738,10 @@ void frmMain::SetMediaSize() {
         picInsertCD->show();
     }
     cmdNext->setEnabled(NextEnable());
+    // A disc put in or taken out changes the capacity the caption names; it is shown at once
+    // rather than at the next change of the lists.
+    if (!lblMediaSize->text().isEmpty() && !lblMediaSize->text().endsWith(" of " + TotalSecondsText()))
+        UpdateSizeCaption();
     // A smaller disc leaves the bar full, not empty (Qt would reset a value above the maximum).
     const int value = barDisc->value();
     barDisc->setMaximum(DiscCapacity < 2 ? 1 : DiscCapacity);
@@ -782,8 +791,8 @@ bool frmMain::CheckDiscReady() {
     Device->RefreshDevice(0);
     const disc::DiscMedia m = Device->Disc();
     if (m.MediaStateB != 0 || m.MediaStateA == 0 || !m.DiscPresent) {
-        common::MsgBox("Please insert a blank disc before continuing.", common::vbOKOnly | common::vbExclamation,
-                       common::ApplicationTitle());
+        discRefusal_ = "Please insert a blank disc before continuing.";
+        common::MsgBox(discRefusal_, common::vbOKOnly | common::vbExclamation, common::ApplicationTitle());
         return false;
     }
     disc::TimeHelper capacity, size;
@@ -792,9 +801,9 @@ bool frmMain::CheckDiscReady() {
     Device->RefreshDevice(0);
     size.SetBlockValue(Engine->ProjectSize());
     if (capacity.NumberValue() < size.NumberValue()) {
-        common::MsgBox("The CD image is larger than the available space.  Please try removing a track, and then "
-                       "try again.",
-                       common::vbOKOnly | common::vbExclamation, common::ApplicationTitle());
+        discRefusal_ = "The CD image is larger than the available space.  Please try removing a track, and then "
+                       "try again.";
+        common::MsgBox(discRefusal_, common::vbOKOnly | common::vbExclamation, common::ApplicationTitle());
         return false;
     }
     return true;
@@ -824,6 +833,7 @@ void frmMain::StartBurnProcess() {
     picTracks->hide();
     picBurn->show();
     // A new write starts from nothing, not from the last one's end.
+    lblBurnWait->setText(kBurnWaitText);
     lblStatus->setText("Starting...");
     barTrack->setValue(0);
     barProject->setValue(0);
@@ -835,6 +845,7 @@ void frmMain::StartBurnProcess() {
     repaint();
 
     auto refuse = [this] {
+        ShowNotWritten("The write did not start.");
         cmdBack->setEnabled(true);
         cmdCancel->setEnabled(true);
         cmdCancelCD->setEnabled(false);
@@ -857,6 +868,8 @@ void frmMain::StartBurnProcess() {
         return;
     }
     if (!CheckDiscReady()) {
+        // The box said why; the page says it too, instead of going on saying "Please wait".
+        ShowBurnError(discRefusal_);
         refuse();
         return;
     }
@@ -882,7 +895,13 @@ void frmMain::StartBurnProcess() {
     refuse();
 }
 
-void frmMain::EndUnfinishedWrite(const QString& text) {
+void frmMain::ShowNotWritten(const QString& status) {
+    lblBurnWait->setText("The CD was not created.");
+    lblStatus->setText(status);
+}
+
+void frmMain::EndUnfinishedWrite(const QString& text, const QString& status) {
+    ShowNotWritten(status);
     ShowBurnError(text);
     cmdCancelCD->setEnabled(false);
     cmdNext->setEnabled(false);
@@ -924,14 +943,14 @@ void frmMain::Burner_Progress(int overallPercent, int trackNumber, int trackPerc
         break;
     }
     case disc::Cancelled:
-        EndUnfinishedWrite("CD-Burning was canceled. Click Back to start again.");
+        EndUnfinishedWrite("CD-Burning was canceled. Click Back to start again.", "Canceled.");
         break;
     default: break;
     }
 }
 
 void frmMain::Burner_Error(const disc::EngineError& error) {
-    EndUnfinishedWrite(BuildBurnErrorText(error));
+    EndUnfinishedWrite(BuildBurnErrorText(error), "Write Error!");
 }
 
 void frmMain::Burner_FileWarning(disc::FileError& error, bool& goOn) {

@@ -144,6 +144,7 @@ public:
     QWidget* picInsertCD = nullptr;
     QLabel *lblStartError = nullptr, *imgNoDiscwright = nullptr;
     QLabel* lblStatus = nullptr;
+    QLabel* lblBurnWait = nullptr;
     QProgressBar *barTrack = nullptr, *barProject = nullptr;
     QPushButton* cmdCancelCD = nullptr;
     QWidget *picFinish = nullptr, *picBurnError = nullptr;
@@ -166,7 +167,12 @@ private:
     // Asks the engine to cancel the running write; its end comes as the Cancelled status.
     void CancelWriting();
     // A write ended without a disc (cancelled or failed): shows why and lets the user go back.
-    void EndUnfinishedWrite(const QString& text);
+    // A write that ended without a disc: the error panel with `text`, the status line `status`.
+    void EndUnfinishedWrite(const QString& text, const QString& status);
+    // The burn page's top lines once no disc will come of this write.
+    void ShowNotWritten(const QString& status);
+    // Why CheckDiscReady last refused, as its box said.
+    QString discRefusal_;
     void LeaveHidden();
     void EndProgram();
     // Closes every help window and releases the help object.

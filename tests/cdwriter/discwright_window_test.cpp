@@ -119,6 +119,32 @@ TEST_F(DiscwrightTest, AMissingBurnListOffersManualEntry) {
     EXPECT_FALSE(w->cmdNext->isEnabled());
 }
 
+// Started without a disc, the caption names a nominal CD; once a disc is found it names that
+// disc's capacity. The insert-disc panel never covers the capacity bar or its texts, and the four
+// arrows are alike.
+TEST_F(DiscwrightTest, TheCaptionFollowsTheDiscFoundAndTheInsertPanelHidesNothing) {
+    writer.SetTray("none");
+    writer.Configure({{"capacity", QString::number((79 * 60 + 57) * 75)}});
+    Open(BurnList({{Wav("a.wav", 5), QString("A")}}));
+    EXPECT_TRUE(w->lblMediaSize->text().endsWith(" of 1:20:00")) << w->lblMediaSize->text().toStdString();
+    EXPECT_FALSE(w->picInsertCD->isHidden());
+    for (QWidget* shown : {static_cast<QWidget*>(w->barDisc), static_cast<QWidget*>(w->lblMediaSize),
+                           static_cast<QWidget*>(w->lblDiscUsed)}) {
+        SCOPED_TRACE(shown->objectName().toStdString());
+        EXPECT_FALSE(w->picInsertCD->geometry().intersects(shown->geometry()));
+    }
+    writer.SetTray("blank");
+    w->timMedia_Timer();
+    EXPECT_TRUE(w->picInsertCD->isHidden());
+    EXPECT_TRUE(w->lblMediaSize->text().endsWith(" of 1:19:57")) << w->lblMediaSize->text().toStdString();
+
+    for (QPushButton* arrow : {w->cmdAddTrack, w->cmdRemoveTrack, w->cmdMoveUp, w->cmdMoveDown}) {
+        SCOPED_TRACE(arrow->objectName().toStdString());
+        EXPECT_EQ(arrow->text().size(), 1);
+        EXPECT_TRUE(arrow->icon().isNull());
+    }
+}
+
 TEST_F(DiscwrightTest, NoArgumentOrNoTracksGiveTheEmptyTrackPage) {
     for (const QString& arg : {QString(), BurnList({}, "empty.xml")}) {
         SCOPED_TRACE(arg.toStdString());
@@ -424,6 +450,9 @@ TEST_F(DiscwrightTest, CancelAskedFirstThenEndsInTheCancelledPanel) {
     EXPECT_FALSE(w->cmdCancelCD->isEnabled());
     ASSERT_TRUE(WaitForEnd(10000));
     EXPECT_EQ(w->lblError->text(), "CD-Burning was canceled. Click Back to start again.");
+    // Nothing above the panel goes on saying the CD is being made.
+    EXPECT_EQ(w->lblStatus->text(), "Canceled.");
+    EXPECT_EQ(w->lblBurnWait->text(), "The CD was not created.");
     EXPECT_TRUE(w->cmdBack->isEnabled());
     EXPECT_FALSE(w->cmdCancel->isEnabled());
     EXPECT_FALSE(w->cmdNext->isEnabled());
@@ -477,6 +506,11 @@ TEST_F(DiscwrightTest, StartRefusalsBeforeTheWrite) {
     w->cmdNext_Click();
     EXPECT_EQ(messages.Prompts().last(), "Please insert a blank disc before continuing.");
     EXPECT_TRUE(w->cmdBack->isEnabled());
+    // The page says the same and no longer "Please wait" / "Starting...".
+    EXPECT_FALSE(w->picBurnError->isHidden());
+    EXPECT_EQ(w->lblError->text(), "Please insert a blank disc before continuing.");
+    EXPECT_EQ(w->lblBurnWait->text(), "The CD was not created.");
+    EXPECT_EQ(w->lblStatus->text(), "The write did not start.");
     w->cmdBack_Click();
     // No disc at all.
     writer.SetTray("none");

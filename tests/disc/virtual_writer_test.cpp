@@ -392,18 +392,41 @@ TEST_F(VirtualWriterTest, ExactSizesLargerThanTheDiscStopTheWrite) {
     EXPECT_TRUE(writer.Images().isEmpty());
 }
 
-TEST_F(VirtualWriterTest, ProgressComesAtMostTenTimesASecond) {
-    writer.Configure({{"pace", "8"}});
-    ASSERT_NO_FATAL_FAILURE(Load({files.filePath("two.wav"), files.filePath("two.wav")}));
+// While the image is written the track's bar moves at least every half second, the last report
+// of each track (its 100 %) always arrives, and the window is not flooded: reports that come
+// faster than it takes them are merged.
+TEST_F(VirtualWriterTest, ProgressMovesEveryHalfSecondAndEachTracksLastReportArrives) {
+    writer.Configure({{"pace", "2"}});
+    ASSERT_NO_FATAL_FAILURE(Load({files.filePath("two.wav"), files.filePath("one.wav")}));
     WriteRecorder rec(engine);
+    struct Report {
+        qint64 ms;
+        int track, percent;
+    };
+    QList<Report> image;
     QElapsedTimer t;
+    QObject context;
+    QObject::connect(engine, &disc::Engine::Progress, &context, [&](int, int track, int percent, int status) {
+        if (status == disc::WritingImage) image.append({t.elapsed(), track, percent});
+    });
     t.start();
     ASSERT_TRUE(Start());
     ASSERT_TRUE(rec.Wait());
     const double seconds = t.elapsed() / 1000.0;
-    // Status changes may come at once; the steady reports no faster than every 100 ms.
-    EXPECT_LE(rec.log.progressEvents, int(seconds * 10) + 16) << seconds;
-    EXPECT_GT(seconds, 1.0);
+    ASSERT_FALSE(image.isEmpty());
+    for (int track : {1, 2}) {
+        SCOPED_TRACE(track);
+        QList<Report> mine;
+        for (const Report& r : image)
+            if (r.track == track) mine.append(r);
+        ASSERT_GE(mine.size(), 2);
+        for (qsizetype i = 1; i < mine.size(); ++i) {
+            EXPECT_LT(mine[i].ms - mine[i - 1].ms, 500) << "at " << mine[i].percent << " %";
+            EXPECT_GE(mine[i].percent, mine[i - 1].percent);
+        }
+        EXPECT_EQ(mine.last().percent, 100);
+    }
+    EXPECT_LE(rec.log.progressEvents, int(seconds * 60) + 16) << seconds;
 }
 
 }  // namespace

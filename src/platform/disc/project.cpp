@@ -209,27 +209,38 @@ bool ProjectEngine::BeginWrite() {
     JoinWorker();
     cancel_ = false;
     writing_ = true;
-    lastStatus_ = -1;
     ++writeId_;
     return true;
 }
 
 void ProjectEngine::PostProgress(int overall, int track, int trackPercent, int status, bool force) {
+    const ProgressReport report{overall, track, trackPercent, status, writeId_.load(), force};
+    bool post = false;
     {
         std::lock_guard<std::mutex> lock(progressMutex_);
-        const auto now = std::chrono::steady_clock::now();
-        if (!force && status == lastStatus_ && now - lastProgress_ < std::chrono::milliseconds(100))
-            return;
-        lastProgress_ = now;
-        lastStatus_ = status;
+        // Reports of the same status that come faster than the window takes them are merged into
+        // the latest, which is always delivered; a change of status is never merged away.
+        if (!force && !pendingProgress_.empty() && !pendingProgress_.back().keep &&
+            pendingProgress_.back().status == status)
+            pendingProgress_.back() = report;
+        else
+            pendingProgress_.push_back(report);
+        post = !progressPosted_;
+        progressPosted_ = true;
     }
-    const int id = writeId_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, overall, track, trackPercent, status, id] {
-            if (id == writeId_ && endedWrite_ != id) Q_EMIT Progress(overall, track, trackPercent, status);
-        },
-        Qt::QueuedConnection);
+    if (post) QMetaObject::invokeMethod(this, [this] { DeliverProgress(); }, Qt::QueuedConnection);
+}
+
+void ProjectEngine::DeliverProgress() {
+    std::vector<ProgressReport> reports;
+    {
+        std::lock_guard<std::mutex> lock(progressMutex_);
+        reports.swap(pendingProgress_);
+        progressPosted_ = false;
+    }
+    for (const ProgressReport& r : reports)
+        if (r.writeId == writeId_ && endedWrite_ != r.writeId)
+            Q_EMIT Progress(r.overall, r.track, r.trackPercent, r.status);
 }
 
 void ProjectEngine::PostEnd(int status, const EngineError& error) {

@@ -68,7 +68,9 @@ protected:
 
     // Marks a write as running; false when one runs already.
     bool BeginWrite();
-    // From any thread: a progress report, at most ten a second except when the status changes.
+    // From any thread: a progress report. Reports of one status that come faster than the window
+    // takes them are merged into the latest; the latest and every change of status (and every
+    // `force`d report) are delivered, in order.
     void PostProgress(int overall, int track, int trackPercent, int status, bool force = false);
     // From any thread: the write's one end (status 9, 10, or 11 with the error). Later ends of the
     // same write are dropped.
@@ -99,12 +101,17 @@ protected:
     bool writing_ = false;
 
 private:
+    struct ProgressReport {
+        int overall, track, trackPercent, status, writeId;
+        bool keep;  // never merged into a later report
+    };
+    void DeliverProgress();
     void DeliverEnd(int status, const EngineError& error, int writeId);
 
     std::thread worker_;
     std::mutex progressMutex_;
-    std::chrono::steady_clock::time_point lastProgress_{};
-    int lastStatus_ = -1;
+    std::vector<ProgressReport> pendingProgress_;  // guarded by progressMutex_
+    bool progressPosted_ = false;                  // a delivery is queued; guarded too
     std::atomic<int> writeId_{0};
     int endedWrite_ = 0;
     QString cacheFolder_;

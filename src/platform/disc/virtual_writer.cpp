@@ -226,7 +226,9 @@ private:
 
         PostProgress(0, 1, 0, WritingLeadIn, true);
         QString cue = QStringLiteral("FILE \"%1.bin\" BINARY\n").arg(stem);
-        std::vector<uint8_t> buffer(kSectorBytes * 441);
+        // 30 sectors are 0.4 s of sound: at the pace of a real writer the bars move more than
+        // twice a second.
+        std::vector<uint8_t> buffer(kSectorBytes * 30);
         int64_t offset = 0;
         for (size_t i = 0; i < tracks.size(); ++i) {
             const ProjectTrack& t = tracks[i];
