@@ -292,7 +292,8 @@ void WaveformPage::Next() {
             QStringLiteral("Are you sure you're ready to continue? You cannot come back after "
                            "splitting the tracks."),
             common::vbYesNo + common::vbQuestion, QStringLiteral("Confirm"));
-        if (answer == common::vbNo) return;
+        // Only Yes splits: a box closed any other way is no consent to a step that cannot be undone.
+        if (answer != common::vbYes) return;
     }
     host_.EnterPage(Page::Split);
 }
@@ -608,7 +609,12 @@ void WaveformPage::cmdAddTrack_MouseUp() {
             common::vbInformation, QStringLiteral("Add Track"));
         return;
     }
-    AddTrack(*start, *start + options.MinTrackSize);
+    // The pointer is over this button, so no edge drag can be going on: a sizing pointer left
+    // from a mark edge the mouse last crossed must not keep the new mark from being selected.
+    SetPointer(Pointer::Default);
+    const int n = AddTrack(*start, *start + options.MinTrackSize);
+    // The new mark stands after the last one, often beyond the view: it is brought into view.
+    ScrollToMark(n, true);
 }
 
 void WaveformPage::imgTrack_MouseUp(int index, int button, int /*shift*/, double x, double y) {
@@ -667,13 +673,20 @@ void WaveformPage::imgTrack_DblClick(int index) {
     imgTrack_MouseUp(index, 1, 0, 0, 0);
     cmdWavePlay_Click();
     marks_.SkipMouseUp = true;
+    ScrollToMark(index, false);
+}
+
+void WaveformPage::ScrollToMark(int index, bool toTheEnd) {
+    if (index < 0 || index >= marks_.Count()) return;
     const double v1 = double(CInt(std::fabs(pictureLeft_) + 100));
     const double v2 = double(CInt(kViewportWidth + v1 - 200));
     const TrackMark& m = marks_.Mark(index);
     if (m.End() <= v2) return;
     const int32_t step = std::max<int32_t>(1, State().Wave.ScrollStep);
-    // A value beyond the bar's range leaves the view where it is.
-    SetScrollValue(m.left - 1000 > 0 ? int(CInt((m.left - 1000) / step)) : 0);
+    const int value = m.left - 1000 > 0 ? int(CInt((m.left - 1000) / step)) : 0;
+    // For a double-click a value beyond the bar's range leaves the view where it is; a mark near
+    // the end of the recording is shown by scrolling as far as the bar goes.
+    SetScrollValue(toTheEnd ? std::min(value, hsWave->maximum()) : value);
     hsWave_Scroll();
 }
 
@@ -1027,10 +1040,26 @@ void WaveformPage::picWaveform_MouseMove() { SetPointer(Pointer::Default); }
 
 // ------------------------------------------------------------------ events
 
+namespace {
+// The event as a mouse event when it is one; nullptr for every other kind.
+QMouseEvent* AsMouseEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return static_cast<QMouseEvent*>(event);
+    default:
+        return nullptr;
+    }
+}
+}  // namespace
+
 bool WaveformPage::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == cmdAddTrack) {
-        auto* me = static_cast<QMouseEvent*>(event);
+        auto* me = AsMouseEvent(event);
+        if (!me) return false;
         if (type == QEvent::MouseButtonPress && me->button() != Qt::LeftButton) return true;
         if (type == QEvent::MouseButtonRelease && cmdAddTrack->isEnabled() &&
             cmdAddTrack->rect().contains(me->position().toPoint())) {
@@ -1060,7 +1089,8 @@ bool WaveformPage::eventFilter(QObject* watched, QEvent* event) {
     }
     const int index = MarkIndexOf(watched);
     if (index < 0 || index >= marks_.Count()) return false;
-    auto* me = static_cast<QMouseEvent*>(event);
+    auto* me = AsMouseEvent(event);
+    if (!me) return false;
     if (watched == imgTrack[size_t(index)]) {
         if (type == QEvent::MouseButtonRelease) {
             // Picture-local pixel × 15 − the mark's left; a held mark keeps its moves, so X may

@@ -101,6 +101,9 @@ public:
     void cmdAddTrack_MouseUp();
     // Selecting a mark; X and Y in units inside the mark (made-up calls pass 0, 0).
     void imgTrack_MouseUp(int index, int button, int shift, double x, double y);
+    // Scrolls so that mark `index` shows, when it ends beyond the view (a double-click, an added
+    // mark); `toTheEnd`: a mark beyond the bar's range scrolls the view as far as it goes.
+    void ScrollToMark(int index, bool toTheEnd);
     void imgTrack_DblClick(int index);
     void imgTab_Click(int index);
     void lblLength_Click(int index);

@@ -226,7 +226,8 @@ void VolumePage::Next() {
                 "\r\n\r\n" + QStringLiteral("This message will appear only once."),
             common::vbYesNo + common::vbExclamation + common::vbDefaultButton2,
             QStringLiteral("Confirm"));
-        if (answer == common::vbNo) return;
+        // Only Yes goes on, as with the Exit question.
+        if (answer != common::vbYes) return;
     }
     VolPreviewStop();
     host_.HidePage(Page::Volume);

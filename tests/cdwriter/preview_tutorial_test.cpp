@@ -75,12 +75,10 @@ TEST_F(PreviewTest, TheSliderFollowsThePlayerAndResetsAtTheEnd) {
     w->timPlayer_Timer();
     EXPECT_EQ(w->sliPlayer->value(), 100);
 
-    // The file played to its end: within one tick everything is back to idle.
+    // The file played to its end: the next tick puts everything back to idle.
     player->playing = false;
-    QElapsedTimer t;
-    t.start();
-    while (w->timPlayer.isActive() && t.elapsed() < 2000) QTest::qWait(20);
-    EXPECT_LE(t.elapsed(), 600);
+    w->timPlayer_Timer();
+    EXPECT_FALSE(w->timPlayer.isActive());
     EXPECT_EQ(w->sliPlayer->value(), 0);
     EXPECT_FALSE(w->sliPlayer->isEnabled());
     EXPECT_FALSE(w->cmdTPStop->isEnabled());

@@ -130,6 +130,28 @@ TEST_F(MarkEditingPageTest, DraggingAMarkAndBothEdgesWithThePointerShapes) {
     EXPECT_EQ(Shape(), Qt::ArrowCursor);
 }
 
+// Add Track after the pointer crossed a mark's edge on its way to the button (the sizing pointer
+// still set): the new mark is selected all the same, shows its own length, names itself in the
+// panel, and is scrolled into view.
+TEST_F(MarkEditingPageTest, AnAddedMarkIsSelectedShownAndInViewWhateverThePointerWas) {
+    Marks({{100, 3000}, {6500, 7500}});
+    page->imgTrack_MouseUp(1, 1, 0, 0, 0);
+    Mouse(QEvent::MouseMove, 1, 7450, Qt::NoButton);
+    ASSERT_EQ(Shape(), Qt::SizeHorCursor);
+    page->cmdAddTrack_MouseUp();
+    ASSERT_EQ(page->Marks().Count(), 3);
+    EXPECT_EQ(page->Marks().SelTrack(), 2);
+    EXPECT_EQ(page->lblWaveTrackName->text(), "Track 3");
+    const tracks::TrackMark& added = page->Marks().Mark(2);
+    EXPECT_FALSE(page->lblLength[2]->text().isEmpty());
+    EXPECT_EQ(page->lblLength[2]->text(), page->lblWaveTrackLength->text());
+    EXPECT_EQ(Shape(), Qt::ArrowCursor);
+    // Its end lies inside the visible part of the picture.
+    const int end = page->picWave->x() + ToPixels(added.End());
+    EXPECT_GT(page->picWave->x() + ToPixels(added.left), 0);
+    EXPECT_LE(end, ToPixels(tracks::kViewportWidth));
+}
+
 TEST_F(MarkEditingPageTest, SplittingAMarkAsksTrimsOrRefuses) {
     const char* const kTrim = "The minimum track length is 35 seconds. The area you selected is too short and "
                               "will simply be trimmed off. Continue?";

@@ -56,4 +56,32 @@ TEST(SplitInMainWindow, NextConfirmSplitsAndRefusesCloseWhileWriting) {
     EXPECT_TRUE(QFileInfo::exists(s.Tracks.RecordingXmlPath));
 }
 
+// Only Yes to "you cannot come back after splitting" splits: No, Cancel or a box closed without
+// an answer leave the waveform page with the recording and its marks.
+TEST(SplitInMainWindow, AnyAnswerButYesStaysOnTheWaveformPage) {
+    for (const int answer : {int(common::vbNo), int(common::vbCancel), 0}) {
+        SCOPED_TRACE(answer);
+        wizardtest::MainWindowFixture f;
+        ASSERT_TRUE(f.Start());
+        auto& s = f.window->State();
+        s.Recording.RecordDirectory = f.home.Path() + "/";
+        s.Recording.RecordingFile = f.home.File("recording.wav");
+        const std::vector<tracktest::Stretch> plan = {{5, false}, {40, true}, {5, false}};
+        tracktest::Layout layout;
+        layout.rate = 4000;
+        ASSERT_TRUE(tracktest::WriteRecording(s.Recording.RecordingFile, layout, tracktest::FramesOf(plan, 4000),
+                                              tracktest::Stretches(plan, 4000)));
+        f.window->HidePage(pagehost::Page::Welcome);
+        ASSERT_TRUE(f.window->EnterPage(pagehost::Page::Waveform));
+        f.messages.answers = {answer};
+        f.window->cmdNext_Click();
+        ASSERT_EQ(f.messages.shown.size(), 1);
+        EXPECT_EQ(f.messages.shown[0].title, "Confirm");
+        EXPECT_TRUE(f.window->IsPageVisible(pagehost::Page::Waveform));
+        EXPECT_FALSE(f.window->IsPageVisible(pagehost::Page::Split));
+        EXPECT_TRUE(QFileInfo::exists(s.Recording.RecordingFile));
+        EXPECT_EQ(s.Tracks.TrackCount, 0);
+    }
+}
+
 }  // namespace

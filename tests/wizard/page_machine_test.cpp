@@ -98,19 +98,23 @@ TEST(PageMachine, MonitorThatCannotStartReportsTheSoundCard) {
     EXPECT_TRUE(Vol(f.window).timDoVolume.isActive());
 }
 
-TEST(PageMachine, VolumePageWarnsAndStaysOnNo) {
-    Started f;
-    f.Only({Page::Volume});
-    f.messages.answers = {common::vbNo};
-    f.window->cmdNext_Click();
-    ASSERT_EQ(f.messages.shown.size(), 1);
-    EXPECT_EQ(f.messages.shown[0].style, 308);
-    EXPECT_EQ(f.messages.shown[0].title, "Confirm");
-    EXPECT_EQ(f.messages.shown[0].prompt,
-              "You didn't adjust the volume settings.\r\nAdjusting the volume correctly is "
-              "essential for a high-quality recording. Are you sure you want to continue?\r\n\r\n"
-              "This message will appear only once.");
-    EXPECT_EQ(f.VisiblePages(), QStringList{"picVolume"});
+// Only Yes goes on: No, Cancel or a box closed without an answer stay on the volume page.
+TEST(PageMachine, VolumePageWarnsAndStaysOnAnyAnswerButYes) {
+    for (const int answer : {int(common::vbNo), int(common::vbCancel), 0}) {
+        SCOPED_TRACE(answer);
+        Started f;
+        f.Only({Page::Volume});
+        f.messages.answers = {answer};
+        f.window->cmdNext_Click();
+        ASSERT_EQ(f.messages.shown.size(), 1);
+        EXPECT_EQ(f.messages.shown[0].style, 308);
+        EXPECT_EQ(f.messages.shown[0].title, "Confirm");
+        EXPECT_EQ(f.messages.shown[0].prompt,
+                  "You didn't adjust the volume settings.\r\nAdjusting the volume correctly is "
+                  "essential for a high-quality recording. Are you sure you want to continue?\r\n\r\n"
+                  "This message will appear only once.");
+        EXPECT_EQ(f.VisiblePages(), QStringList{"picVolume"});
+    }
 }
 
 TEST(PageMachine, VolumePageWithoutProfilesShowsTheProfilePageWithNextDisabled) {
