@@ -38,6 +38,7 @@ TEST(PageMachine, NextTestsThePanelsInItsOwnOrder) {
     for (const auto& c : cases) {
         Started f;
         f.Only(c.visible);
+        f.messages.answers = {common::vbYes};  // the volume page's question goes on only on Yes
         f.window->cmdNext_Click();
         EXPECT_EQ(f.VisiblePages(), c.after);
     }

@@ -1,5 +1,6 @@
 // Start-up, the page machine and the volume page against the real settings store.
 #include "main_window_fixture.h"
+#include "common/message_box.h"
 #include "support/test_files.h"
 
 #include "settings/settings_store.h"
@@ -88,6 +89,7 @@ TEST(StartUp, ADamagedSettingsFileStillRecordsIntoTheDefaultFolder) {
     auto* w = f.window.get();
     EXPECT_EQ(w->State().Recording.RecordDirectory, core::TemporaryFolder());
     f.ToVolumePage();
+    f.messages.answers = {common::vbYes};
     w->cmdNext_Click();
     ASSERT_TRUE(w->IsPageVisible(Page::RecordFrom));
     EXPECT_TRUE(w->cmdNext->isEnabled());

@@ -1,5 +1,6 @@
 // Start-up, the one-shot task, unload and the start of a new recording.
 #include "main_window_fixture.h"
+#include "common/message_box.h"
 
 #include "settings/settings_store.h"
 #include "support/test_files.h"
@@ -260,7 +261,8 @@ TEST(ResetPlatterwise, StartsANewRecordingOnTheVolumePageWithTheMonitorRunning) 
         ASSERT_TRUE(f.Start());
         auto* w = f.window.get();
         f.ToVolumePage();
-        w->cmdNext_Click();  // volume warning answered OK -> profile page
+        f.messages.answers = {common::vbYes};
+        w->cmdNext_Click();  // volume warning answered Yes -> profile page
         w->HidePage(Page::RecordFrom);
         w->ShowPage(Page::Finish);
         ASSERT_FALSE(f.rec->capturing);
