@@ -145,7 +145,8 @@ void TagPage::SaveShownTrack() {
     if (index <= 0) return;
     const QString section = "Track" + QString::number(index);
     const QString file = TagFile();
-    if (txtName->text().isEmpty()) txtName->setText("Track " + QString::number(index));
+    // Empty is judged on what the store keeps: a name of blanks reads back as "" and is no name.
+    if (settings::StoredValue(txtName->text()).isEmpty()) txtName->setText("Track " + QString::number(index));
     // Each box then shows what the store gives back, so the list, the file and the tags agree.
     const auto save = [&](const char* key, const QString& value) {
         WriteSetting(value, QString::fromLatin1(key), section, file);

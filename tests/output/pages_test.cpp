@@ -187,6 +187,13 @@ TEST_F(TagPageTest, ShowAndSaveWithTheTrack1FallbackAndSentinels) {
     m.lstTracks->setCurrentRow(1);
     EXPECT_EQ(m.txtArtist->text(), "Band") << "a stored sentinel shows track 1's value";
     EXPECT_EQ(m.cboYear->currentText(), "1977");
+    // A name of blanks, which the store would keep as "", is no name either.
+    m.txtName->setText("   ");
+    m.lstTracks->setCurrentRow(2);
+    EXPECT_EQ(p.Xml("Name", 2), "Track 2");
+    EXPECT_EQ(m.lstTracks->item(1)->text(), "Track 2");
+    m.lstTracks->setCurrentRow(1);
+    EXPECT_EQ(m.txtName->text(), "Track 2");
 
     // A genre edited by hand shows as Other and is saved as Other.
     WriteSetting("rock", "Genre", "Track3", p.host.session.Tracks.RecordingXmlPath);
