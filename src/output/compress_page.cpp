@@ -44,7 +44,8 @@ CompressPage::CompressPage(pagehost::WizardHost& host, Page page, QObject* paren
     barTrack->setRange(0, 100);
     barTrack->setValue(0);
 
-    picCompressError = AddSubPanel(panel, mp3 ? "picMP3CompressError" : "picWMACompressError");
+    // Over everything under the heading: the page's progress texts give way to the error whole.
+    picCompressError = AddSubPanel(panel, mp3 ? "picMP3CompressError" : "picWMACompressError", 48);
     picCompressError->setAutoFillBackground(true);
     AddText(picCompressError,
             (mp3 ? QStringLiteral("There was an error compressing the MP3 tracks.")

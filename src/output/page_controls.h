@@ -34,10 +34,10 @@ inline void MakeFolderBox(QComboBox* box) {
 }
 
 // A hidden area below the page's heading (progress or error panels).
-inline QWidget* AddSubPanel(QWidget* panel, const char* name) {
+inline QWidget* AddSubPanel(QWidget* panel, const char* name, int top) {
     auto* w = new QWidget(panel);
     w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(0, 56, kPageWidth, kPageHeight - 56);
+    w->setGeometry(0, top, kPageWidth, kPageHeight - top);
     w->hide();
     return w;
 }

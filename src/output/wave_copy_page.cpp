@@ -29,7 +29,8 @@ WaveCopyPage::WaveCopyPage(pagehost::WizardHost& host, QObject* parent)
     cmdBrowseWaveCopy = Place(new QPushButton(QStringLiteral("Browse"), frame), "cmdBrowseWaveCopy",
                               480, 26, 100, 24);
     connect(cmdBrowseWaveCopy, &QPushButton::clicked, this, [this] { cmdBrowseWaveCopy_Click(); });
-    picWaveCopying = AddSubPanel(panel, "picWaveCopying");
+    // Below the page's line "Select where ...", which stays readable above the progress.
+    picWaveCopying = AddSubPanel(panel, "picWaveCopying", 72);
     picWaveCopying->setAutoFillBackground(true);
     lblWaveCopyStatus = AddText(picWaveCopying, QStringLiteral("Please wait while the files are copied..."),
                                 24, 24, 592, 80, "lblWaveCopyStatus");

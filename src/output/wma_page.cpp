@@ -15,11 +15,11 @@ using pagehost::Page;
 WMAPage::WMAPage(pagehost::WizardHost& host, QObject* parent) : TagPage(host, Kind::WMA, parent) {
     QWidget* panel = host_.Panel(Page::WMA);
     AddSubheading(panel, QStringLiteral("Configure WMA encoding options."));
-    // Two lines beside the bit rate, clear of the tag boxes below and the page's right margin.
+    // In the free room under the tag boxes, above the preview: two lines at the page's width.
     AddText(panel,
             QStringLiteral("Here you can enter track names and descriptions and choose WMA "
                            "compression options."),
-            334, 104, 282, 34)
+            232, 268, 384, 44)
         ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     connect(cboBitrate, &QComboBox::currentIndexChanged, this, [this] { cboWMABitrate_Click(); });
 }
