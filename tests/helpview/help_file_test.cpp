@@ -5,10 +5,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHelpEngine>
 #include <QHelpLink>
 #include <QHelpSearchEngine>
+#include <QHelpSearchQueryWidget>
+#include <QHelpSearchResultWidget>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QRegularExpression>
@@ -199,6 +203,40 @@ TEST_F(HelpFile, SearchFindsFlip) {
     for (const auto& r : search->searchResults(0, search->searchResultCount())) found << r.url().fileName();
     EXPECT_TRUE(found.contains("Page5.htm")) << found.join(", ").toStdString();
     EXPECT_TRUE(found.contains("Recording your music.htm")) << found.join(", ").toStdString();
+}
+
+// The search widgets belong to the engine and outlive each window: closed the normal way, the
+// first window must not leave the next one's Search tab empty.
+TEST_F(HelpFile, SearchWorksInEveryLaterWindow) {
+    QHelpSearchEngine* search = helpview::Engine(kHelpFile)->searchEngine();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto id = helpview::HtmlHelp(nullptr, kHelpFile + ">Main", helpview::HH_DISPLAY_SEARCH,
+                                           helpview::SearchQuery{});
+        QWidget* window = helpview::Window(id);
+        ASSERT_NE(window, nullptr);
+        window->show();
+        QApplication::processEvents();
+        ASSERT_EQ(helpview::WindowTab(id), "search");
+        EXPECT_TRUE(search->queryWidget()->isVisible());
+        EXPECT_TRUE(search->resultWidget()->isVisible());
+        EXPECT_TRUE(window->isAncestorOf(search->queryWidget()));
+        // The query waits while the index is built.
+        QElapsedTimer t;
+        t.start();
+        while (!search->queryWidget()->isEnabled() && t.elapsed() < 20000) QTest::qWait(20);
+        ASSERT_TRUE(search->queryWidget()->isEnabled());
+        auto* input = search->queryWidget()->findChild<QLineEdit*>();
+        ASSERT_NE(input, nullptr);
+        input->setText("flip");
+        QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
+        QTest::keyClick(input, Qt::Key_Return);
+        ASSERT_TRUE(searched.wait(20000));
+        EXPECT_GE(search->searchResultCount(), 2);
+        window->close();  // the close box, as the user closes it
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(HelpFile, TextPopupFromTheFileAndLiteral) {

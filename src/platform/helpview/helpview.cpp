@@ -286,6 +286,9 @@ public:
             QHelpSearchEngine* se = engine->searchEngine();
             sl->addWidget(se->queryWidget());
             sl->addWidget(se->resultWidget(), 1);
+            // An earlier window hid them as it closed; a layout shows no widget hidden by hand.
+            se->queryWidget()->show();
+            se->resultWidget()->show();
             borrowed_ = {contents, index, se->queryWidget(), se->resultWidget()};
             tabs_->addTab(contents, QStringLiteral("Contents"));
             tabs_->addTab(index, QStringLiteral("Index"));
