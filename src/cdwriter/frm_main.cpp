@@ -204,8 +204,9 @@ void frmMain::BuildTrackPage() {
     sliPlayer->setEnabled(false);
     connect(cmdTPPlay, &QPushButton::clicked, this, &frmMain::cmdTPPlay_Click);
     connect(cmdTPStop, &QPushButton::clicked, this, &frmMain::cmdTPStop_Click);
-    connect(sliPlayer, &QSlider::sliderPressed, this, &frmMain::sliPlayer_MouseDown);
-    connect(sliPlayer, &QSlider::sliderReleased, this, &frmMain::sliPlayer_MouseUp);
+    // The slider's own mouse-down and mouse-up, wherever on it they happen: a click in the
+    // groove, which moves the handle by a page, seeks as a drag of the handle does.
+    sliPlayer->installEventFilter(this);
     HideTrackProperties();
 
     auto* burner = new QGroupBox("CD Burner", page);
@@ -412,6 +413,17 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblTPFilename && event->type() == QEvent::MouseButtonDblClick) {
         lblTPFilename_DblClick();
         return true;
+    }
+    if (watched == sliPlayer && sliPlayer->isEnabled()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress) {
+            sliPlayer_MouseDown();
+        } else if (type == QEvent::MouseButtonRelease) {
+            // The slider takes the release first, so its value is where the handle ends up.
+            sliPlayer->event(event);
+            sliPlayer_MouseUp();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

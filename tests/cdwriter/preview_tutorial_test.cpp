@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextBrowser>
@@ -82,6 +85,46 @@ TEST_F(PreviewTest, TheSliderFollowsThePlayerAndResetsAtTheEnd) {
     EXPECT_EQ(w->sliPlayer->value(), 0);
     EXPECT_FALSE(w->sliPlayer->isEnabled());
     EXPECT_FALSE(w->cmdTPStop->isEnabled());
+}
+
+// A click in the slider's groove during a preview, beside the handle: the handle moves and the
+// playback follows it there, and the next tick keeps it there. A drag of the handle does the same.
+TEST_F(PreviewTest, AClickInTheGrooveOrADragOfTheHandleSeeksWhereTheHandleEnds) {
+    OpenWithAvailableTrack();
+    w->show();
+    player->length = 240.4;
+    w->cmdTPPlay_Click();
+    player->position = 12.6;
+    w->timPlayer_Timer();
+    ASSERT_EQ(w->sliPlayer->value(), 13);
+
+    const QRect groove = w->sliPlayer->rect();
+    QTest::mouseClick(w->sliPlayer, Qt::LeftButton, Qt::NoModifier, QPoint(groove.width() * 3 / 4, groove.center().y()));
+    const int after = w->sliPlayer->value();
+    EXPECT_GT(after, 13) << "the handle moved toward the click";
+    EXPECT_EQ(player->log.last(), QString("SeekTo(%1)").arg(after));
+    w->timPlayer_Timer();
+    EXPECT_EQ(w->sliPlayer->value(), after) << "the playback moved there";
+
+    // The handle itself, dragged on to a point near the end.
+    QStyleOptionSlider option;
+    option.initFrom(w->sliPlayer);
+    option.orientation = Qt::Horizontal;
+    option.minimum = w->sliPlayer->minimum();
+    option.maximum = w->sliPlayer->maximum();
+    option.sliderPosition = option.sliderValue = w->sliPlayer->value();
+    const QRect handle =
+        w->sliPlayer->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, w->sliPlayer);
+    QTest::mousePress(w->sliPlayer, Qt::LeftButton, Qt::NoModifier, handle.center());
+    const QPoint to(groove.width() * 9 / 10, handle.center().y());
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), w->sliPlayer->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->sliPlayer, &move);
+    QTest::mouseRelease(w->sliPlayer, Qt::LeftButton, Qt::NoModifier, to);
+    const int dragged = w->sliPlayer->value();
+    EXPECT_GT(dragged, after + 100);
+    EXPECT_EQ(player->log.last(), QString("SeekTo(%1)").arg(dragged));
+    EXPECT_FALSE(w->SliderDragging);
 }
 
 TEST_F(PreviewTest, StopNextAndTheFileNameStopThePreview) {
