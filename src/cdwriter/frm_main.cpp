@@ -545,7 +545,8 @@ bool frmMain::AddTrack() {
     const int r = lstATracks->currentRow();
     if (lstATracks->count() == 0 || r < 0 || !Engine) return false;
     if (Engine->ProjectTrackCount() >= disc::kMaxTracks) {
-        common::MsgBox(QStringLiteral("An audio CD holds at most %1 tracks.").arg(disc::kMaxTracks),
+        static_assert(disc::kMaxTracks == 99, "the message names the limit");
+        common::MsgBox(QStringLiteral("An audio CD holds at most 99 tracks."),
                        common::vbOKOnly | common::vbExclamation, common::ApplicationTitle());
         refused_ = true;
         return false;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHelpEngine>
@@ -237,6 +238,42 @@ TEST_F(HelpFile, SearchWorksInEveryLaterWindow) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
+}
+
+// A message a topic quotes is the program's own text, word for word: the sources hold it (string
+// literals joined as the compiler joins them).
+TEST(HelpTopics, EveryQuotedMessageIsTheProgramsExactText) {
+    QString sources;
+    const QRegularExpression joint(QStringLiteral("\"\\s*(?:\\)\\s*)?(?:\\+\\s*)?(?:QStringLiteral\\(\\s*)?\""));
+    for (const char* folder : {"src", "tools"}) {
+        QDirIterator it(QStringLiteral(PW_SOURCE_DIR "/") + folder, {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            sources += QString::fromUtf8(f.readAll()).replace(joint, QString()).replace("\\\"", "\"");
+        }
+    }
+    const QRegularExpression message(QStringLiteral("<span class=\"message\">(.*?)</span>"),
+                                     QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression tag(QStringLiteral("<[^>]+>"));
+    int quoted = 0;
+    const QStringList topics = QDir(QStringLiteral(PW_SOURCE_DIR "/assets/help")).entryList({"*.htm"}, QDir::Files);
+    for (const QString& topic : topics) {
+        QFile f(QStringLiteral(PW_SOURCE_DIR "/assets/help/") + topic);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto it = message.globalMatch(text); it.hasNext();) {
+            QString quote = it.next().captured(1);
+            quote.remove(tag);
+            quote.replace("&quot;", "\"").replace("&#39;", "'").replace("&lt;", "<").replace("&gt;", ">");
+            quote.replace("&amp;", "&");
+            quote = quote.simplified();
+            ++quoted;
+            EXPECT_TRUE(sources.contains(quote)) << topic.toStdString() << ": " << quote.toStdString();
+        }
+    }
+    EXPECT_GT(quoted, 60);
 }
 
 TEST_F(HelpFile, TextPopupFromTheFileAndLiteral) {
