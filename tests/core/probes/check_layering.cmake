@@ -1,12 +1,27 @@
 # Builds the layering probes of one build folder and checks what they prove:
-#   pw_probe_core_only         a source of Qt Core and core headers builds against pw_core;
-#   pw_probe_widget_<library>  a source including <QWidget> does not build against <library>.
-# Usage: cmake -DBUILD_DIR=<build folder> "-DLIBRARIES=pw_core;pw_settings" -P check_layering.cmake
+#   pw_probe_core_only           a source of Qt Core and core headers builds against pw_core;
+#   pw_probe_widget_<library>    a source including <QWidget> does not build against <library>;
+#   pw_probe_qualified_<library> nor one including <QtWidgets/QWidget>;
+#   each of UP_PROBES            a source including a header of a higher layer does not build
+#                                against the lower library.
+# Each refused probe must fail for the reason it was written for, never for another one.
+# Usage: cmake -DBUILD_DIR=<build folder> "-DLIBRARIES=pw_core;pw_settings" "-DUP_PROBES=..." -P check_layering.cmake
 function(build_probe target result output)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   set(${result} ${rc} PARENT_SCOPE)
   set(${output} "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_refused target why reason)
+  build_probe(${target} rc out)
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "${target} built: ${why}")
+  endif()
+  if(NOT out MATCHES "${reason}")
+    message(FATAL_ERROR "${target} failed for another reason than ${why}:\n${out}")
+  endif()
+  message(STATUS "${target}: refused (${why})")
 endfunction()
 
 build_probe(pw_probe_core_only rc out)
@@ -15,13 +30,12 @@ if(NOT rc EQUAL 0)
 endif()
 
 foreach(library ${LIBRARIES})
-  build_probe(pw_probe_widget_${library} rc out)
-  if(rc EQUAL 0)
-    message(FATAL_ERROR "A source including <QWidget> built against ${library}: a widget header reaches it")
-  endif()
-  # It must fail for the missing header, not for some other reason.
-  if(NOT out MATCHES "QWidget'?:? (No such file|file not found)")
-    message(FATAL_ERROR "The <QWidget> probe for ${library} failed for another reason:\n${out}")
-  endif()
-  message(STATUS "${library}: <QWidget> is out of reach")
+  expect_refused(pw_probe_widget_${library} "<QWidget> reaches ${library}"
+                 "QWidget'?:? (No such file|file not found)")
+  expect_refused(pw_probe_qualified_${library} "<QtWidgets/QWidget> reaches ${library}"
+                 "Qt Widgets is out of reach of this library")
+endforeach()
+
+foreach(probe ${UP_PROBES})
+  expect_refused(${probe} "a higher layer's header reaches a lower library" "(No such file|file not found)")
 endforeach()
