@@ -71,7 +71,7 @@ void FinishPage::LoadFinishAction() {
 bool FinishPage::Enter() {
     ResetFinishPage();
     // WAV copies have no playlist to play.
-    if (outputPage_ && outputPage_->optDPP->isChecked()) {
+    if (host_.State().Output.Chosen == pagehost::OutputFormat::Wave) {
         if (optFinishPlay->isChecked()) optFinishExit->setChecked(true);
         optFinishPlay->setEnabled(false);
     }
@@ -181,13 +181,13 @@ QString FinishPage::PlaylistPath(const QString& extension) const {
 }
 
 void FinishPage::PlayRecording() {
-    if (!outputPage_) return;
     // A playlist that could not be written is still handed to the shell; its answer is ignored.
-    if (outputPage_->optMP3->isChecked()) {
+    const pagehost::OutputFormat chosen = host_.State().Output.Chosen;
+    if (chosen == pagehost::OutputFormat::MP3) {
         const QString path = PlaylistPath(QStringLiteral(".m3u"));
         WriteM3UPlaylist(path);
         common::ShellOpenFile(path);
-    } else if (outputPage_->optWMA->isChecked()) {
+    } else if (chosen == pagehost::OutputFormat::WMA) {
         const QString path = PlaylistPath(QStringLiteral(".asx"));
         WriteASXPlaylist(path, true);
         common::ShellOpenFile(path);

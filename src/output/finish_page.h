@@ -14,7 +14,6 @@ namespace pagehost { class WizardHost; }
 
 namespace output {
 
-class OutputPage;
 
 class FinishPage : public QObject, public pagehost::WizardPage {
     Q_OBJECT
@@ -29,7 +28,6 @@ public:
     void Reset() override { ResetFinishPage(); }
 
     // The output page whose choice says which playlist Play writes.
-    void SetOutputPage(const OutputPage* page) { outputPage_ = page; }
 
     // Selects the stored finish choice (FinishAction) at start-up.
     void LoadFinishAction();
@@ -65,7 +63,6 @@ private:
     QString PlaylistPath(const QString& extension) const;
 
     pagehost::WizardHost& host_;
-    const OutputPage* outputPage_ = nullptr;
 };
 
 }  // namespace output

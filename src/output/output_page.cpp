@@ -1,6 +1,5 @@
 #include "output/output_page.h"
 
-#include "output/finish_page.h"
 #include "output/page_controls.h"
 #include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
@@ -15,8 +14,7 @@ namespace output {
 
 using pagehost::Page;
 
-OutputPage::OutputPage(pagehost::WizardHost& host, FinishPage& finish, QObject* parent)
-    : QObject(parent), host_(host), finish_(finish) {
+OutputPage::OutputPage(pagehost::WizardHost& host, QObject* parent) : QObject(parent), host_(host) {
     QWidget* panel = host_.Panel(Page::Output);
     AddText(panel,
             QStringLiteral("You can create a variety of digital media with Media Platterwise. Please "
@@ -42,7 +40,17 @@ OutputPage::OutputPage(pagehost::WizardHost& host, FinishPage& finish, QObject* 
                            "completing one format, you will be asked if you want to save a copy in "
                            "another format."),
             24, 240, 592, 60);
-    finish_.SetOutputPage(this);
+    // The session follows the options, whoever sets them: the user, Enter or a test.
+    for (QRadioButton* option : {optMP3, optWMA, optACD, optDPP})
+        connect(option, &QRadioButton::toggled, this, [this] { host_.State().Output.Chosen = ChosenFormat(); });
+}
+
+pagehost::OutputFormat OutputPage::ChosenFormat() const {
+    if (optMP3->isChecked()) return pagehost::OutputFormat::MP3;
+    if (optWMA->isChecked()) return pagehost::OutputFormat::WMA;
+    if (optACD->isChecked()) return pagehost::OutputFormat::AudioCD;
+    if (optDPP->isChecked()) return pagehost::OutputFormat::Wave;
+    return pagehost::OutputFormat::None;
 }
 
 bool OutputPage::HasChoice() const {
@@ -70,7 +78,7 @@ void OutputPage::Next() {
         host_.ShowTutorialPage();
         return;
     }
-    if (optACD->isChecked()) finish_.MakeAudioCD();
+    if (optACD->isChecked()) host_.MakeAudioCD();
 }
 
 bool OutputPage::Enter() {

@@ -1,6 +1,7 @@
 #pragma once
 // The output choice page (picOutput): MP3, WMA, Audio CD or WAV copies.
 #include "pagehost/page.h"
+#include "pagehost/session.h"
 #include "pagehost/wizard_page.h"
 
 #include <QObject>
@@ -11,12 +12,11 @@ namespace pagehost { class WizardHost; }
 
 namespace output {
 
-class FinishPage;
 
 class OutputPage : public QObject, public pagehost::WizardPage {
     Q_OBJECT
 public:
-    OutputPage(pagehost::WizardHost& host, FinishPage& finish, QObject* parent = nullptr);
+    explicit OutputPage(pagehost::WizardHost& host, QObject* parent = nullptr);
 
     pagehost::Page Id() const override { return pagehost::Page::Output; }
     // After a split: the output used last (OutputOptions\LastUsed) is chosen again; none stored,
@@ -26,6 +26,8 @@ public:
     void Next() override;
     // Whether an output is chosen; without one Next leaves the decision to the finish page.
     bool HasChoice() const;
+    // The format the options show (None when no option is set).
+    pagehost::OutputFormat ChosenFormat() const;
     // Output choice written at exit and at a reset (OutputOptions\LastUsed).
     void SaveLastUsed();
     // Gives the save-in boxes path completion.
@@ -38,7 +40,6 @@ public:
 
 private:
     pagehost::WizardHost& host_;
-    FinishPage& finish_;
 };
 
 }  // namespace output

@@ -51,7 +51,12 @@ struct TrackState {
     QString PlaylistTitle;
 };
 
+// The format chosen on the output page.
+enum class OutputFormat { None, MP3, WMA, AudioCD, Wave };
+
 struct OutputState {
+    // What the output page's options show; the finish page offers its actions by it.
+    OutputFormat Chosen = OutputFormat::None;
     // An encoding runs.
     bool ConversionBusy = false;
     // The track whose tags the MP3 or WMA page shows (-1 before the first).

@@ -82,7 +82,7 @@ void frmMain::BuildPageObjects() {
     waveformPage_ = new tracks::WaveformPage(*this, this);
     splitPage_ = new tracks::SplitPage(*this, *waveformPage_, this);
     finishPage_ = new output::FinishPage(*this, this);
-    outputPage_ = new output::OutputPage(*this, *finishPage_, this);
+    outputPage_ = new output::OutputPage(*this, this);
     mp3Page_ = new output::MP3Page(*this, this);
     wmaPage_ = new output::WMAPage(*this, this);
     mp3CompressPage_ = new output::CompressPage(*this, Page::MP3Compress, this);
@@ -421,6 +421,8 @@ void frmMain::ClearRecorded() {
         if (!file.isEmpty()) core::DeleteFileQuietly(file);
     }
 }
+
+void frmMain::MakeAudioCD() { finishPage_->MakeAudioCD(); }
 
 void frmMain::ResetPlatterwise() {
     profilePage_->SaveLastUsed();

@@ -56,6 +56,7 @@ public:
     bool Form_Unload();
     void ClearRecorded();
     void ResetPlatterwise() override;
+    void MakeAudioCD() override;
     // Unloads the main window (Form_Unload with its questions) and, unless refused, ends the
     // program. The welcome dialog's "do not agree" path ends here too.
     bool UnloadMainWindow() override;

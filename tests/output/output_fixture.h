@@ -36,7 +36,7 @@ struct OutputPages {
     testsupport::FakeShell shell;
     testsupport::FakeWizardHost host;
     FinishPage finish{host};
-    OutputPage outputPage{host, finish};
+    OutputPage outputPage{host};
     MP3Page mp3{host};
     WMAPage wma{host};
     CompressPage mp3Compress{host, pagehost::Page::MP3Compress};
@@ -66,6 +66,7 @@ struct OutputPages {
             default: host.Panel(page)->show(); return true;
             }
         };
+        host.makeAudioCD = [this] { finish.MakeAudioCD(); };
         wma.WMABitratesLoad();
         outputPage.MakeAutocomplete();
         mp3.MP3OptionsLoad();

@@ -80,8 +80,7 @@ TEST(OutputStart, StoredChoicesComeBack) {
         WriteSetting("128 KBPS Normal Quality", "Profile", "Encoding\\WMA", "");
         WriteSetting("0", "ID3", "Encoding\\MP3", "");
         testsupport::FakeWizardHost host;
-        FinishPage finish(host);
-        OutputPage out(host, finish);
+        OutputPage out(host);
         MP3Page mp3(host);
         WMAPage wma(host);
         WaveCopyPage wave(host);
@@ -112,6 +111,10 @@ TEST(OutputStart, EnteringAfterASplitChoosesTheOutputUsedLast) {
         ASSERT_TRUE(WriteSetting(c.lastUsed, "LastUsed", "OutputOptions", ""));
         EXPECT_TRUE(p.outputPage.Enter());
         for (int i = 0; i < 4; ++i) EXPECT_EQ(options[i]->isChecked(), i == c.checked) << i;
+        // The session follows the options: the finish page reads the choice from there.
+        const pagehost::OutputFormat formats[] = {pagehost::OutputFormat::MP3, pagehost::OutputFormat::WMA,
+                                                  pagehost::OutputFormat::AudioCD, pagehost::OutputFormat::Wave};
+        EXPECT_EQ(p.host.session.Output.Chosen, c.checked < 0 ? pagehost::OutputFormat::None : formats[c.checked]);
         EXPECT_TRUE(p.host.IsPageVisible(Page::Output));
     }
 }

@@ -73,6 +73,10 @@ bool FakeWizardHost::UnloadMainWindow() {
     return unloadAnswer;
 }
 void FakeWizardHost::ResetPlatterwise() { calls << "ResetPlatterwise"; }
+void FakeWizardHost::MakeAudioCD() {
+    calls << "MakeAudioCD";
+    if (makeAudioCD) makeAudioCD();
+}
 void FakeWizardHost::RunNext() {
     calls << "RunNext";
     if (onRunNext) onRunNext();

@@ -43,6 +43,9 @@ public:
     // Logged as "UnloadMainWindow" and "ResetPlatterwise"; the unload answers unloadAnswer.
     bool UnloadMainWindow() override;
     void ResetPlatterwise() override;
+    // Logged as "MakeAudioCD"; runs makeAudioCD when set (a fixture's finish page).
+    void MakeAudioCD() override;
+    std::function<void()> makeAudioCD;
     bool unloadAnswer = true;
 
     // The bottom buttons, for tests to read.
