@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     QTemporaryDir out(cache + "/split-XXXXXX");
     const QString folder = out.path() + "/";
     host.session.Recording.RecordDirectory = folder;
-    tracks::SplitPage split(host, page);
+    tracks::SplitPage split(host);
     split.Tracks = plan;
     split.ReadWaveHeader(recording);
     if (split.WaveHeaderError) return 2;

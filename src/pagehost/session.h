@@ -1,6 +1,7 @@
 #pragma once
 // The state the wizard's pages share, owned by the main window and grouped by subject.
 #include <QString>
+#include <vector>
 #include <QStringList>
 #include <cstdint>
 
@@ -39,7 +40,15 @@ struct WaveformState {
 };
 
 // The track marks' selection and the split recording's track list.
+// A track mark as the waveform page leaves it for the split, in waveform units.
+struct MarkRange {
+    double left = 0;
+    double width = 0;
+};
+
 struct TrackState {
+    // The marks, in index order, as the waveform page's Next hands them on to the split.
+    std::vector<MarkRange> Marks;
     // The selected mark, -1 for none; the range Play plays, in whole seconds.
     int16_t SelTrack = -1;
     int32_t SelStart = 0;

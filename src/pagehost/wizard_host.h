@@ -56,6 +56,8 @@ public:
     virtual bool UnloadMainWindow() { return false; }
     // Everything back for a new recording.
     virtual void ResetPlatterwise() {}
+    // Removes every track mark of the waveform page (the split refused the recording).
+    virtual void UnloadTrackMarks() {}
     // Hands the tracks to the CD program, waits for it and shows the finish page with its result.
     virtual void MakeAudioCD() {}
     // While the CD program runs: the help windows are closed as it starts, and the help watch

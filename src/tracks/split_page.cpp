@@ -6,7 +6,6 @@
 #include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
 #include "settings/settings_store.h"
-#include "tracks/waveform_page.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,8 +21,8 @@ namespace tracks {
 
 using pagehost::Page;
 
-SplitPage::SplitPage(pagehost::WizardHost& host, WaveformPage& waveform, QObject* parent)
-    : QObject(parent), host_(host), waveform_(waveform) {
+SplitPage::SplitPage(pagehost::WizardHost& host, QObject* parent)
+    : QObject(parent), host_(host) {
     QWidget* picSplit = host_.Panel(Page::Split);
     auto text = [&](const QString& caption, int y) {
         auto* label = new QLabel(caption, picSplit);
@@ -47,8 +46,6 @@ void SplitPage::StartSplitTracks() {
     host_.EnableBack(false);
     host_.EnableNext(false);
     host_.HidePage(Page::Waveform);
-    // Stops the player and the page's play timer, which would tick on a hidden page.
-    waveform_.cmdWaveStop_Click();
     host_.ShowPage(Page::Split);
     host_.ShowTutorialPage();
     host_.OwnerWindow()->repaint();
@@ -61,14 +58,14 @@ void SplitPage::StartSplitTracks() {
         host_.EnableExit(false);
 
         WaveHeaderError = false;
-        const TrackMarks& marks = waveform_.Marks();
-        const int count = marks.AnyMark() ? marks.Count() : 0;
+        const std::vector<pagehost::MarkRange>& marks = s.Tracks.Marks;
+        const int count = int(marks.size());
         // An earlier split may have left more files than this one writes; the new list would
         // forget them.
         DeleteExistingTracks(std::max(s.Tracks.TrackCount, count));
         s.Tracks.TrackCount = count;
         std::vector<MarkSpan> spans;
-        for (int i = 0; i < count; ++i) spans.push_back({marks.Mark(i).left, marks.Mark(i).width});
+        for (const pagehost::MarkRange& m : marks) spans.push_back({m.left, m.width});
         Tracks = PlanTracks(spans, s.Waveform.DrawScale);
 
         ReadWaveHeader(s.Recording.RecordingFile);
@@ -78,7 +75,7 @@ void SplitPage::StartSplitTracks() {
             s.Tracks.TrackCount = 0;
             host_.HidePage(Page::Waveform);
             // The next take must not find these marks (with detection off it would keep them).
-            waveform_.UnloadTrackMarks();
+            host_.UnloadTrackMarks();
             host_.EnterPage(Page::Record);
             host_.HidePage(Page::Split);
             host_.EnableBack(false);

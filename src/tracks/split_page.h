@@ -19,12 +19,11 @@ namespace pagehost { class WizardHost; }
 
 namespace tracks {
 
-class WaveformPage;
 
 class SplitPage : public QObject, public pagehost::WizardPage {
     Q_OBJECT
 public:
-    SplitPage(pagehost::WizardHost& host, WaveformPage& waveform, QObject* parent = nullptr);
+    explicit SplitPage(pagehost::WizardHost& host, QObject* parent = nullptr);
 
     pagehost::Page Id() const override { return pagehost::Page::Split; }
     // From the waveform page: the split runs.
@@ -55,7 +54,6 @@ private:
     void SplitFailed(const SplitError& error);
 
     pagehost::WizardHost& host_;
-    WaveformPage& waveform_;
     QString waveFileName_;
     audio::WavLayout layout_;
     int64_t chunkBytes_ = kDefaultChunkBytes;

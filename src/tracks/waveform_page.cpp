@@ -295,7 +295,17 @@ void WaveformPage::Next() {
         // Only Yes splits: a box closed any other way is no consent to a step that cannot be undone.
         if (answer != common::vbYes) return;
     }
+    // The player and the page's play timer stop: they would tick on a hidden page.
+    cmdWaveStop_Click();
+    PublishMarks();
     host_.EnterPage(Page::Split);
+}
+
+void WaveformPage::PublishMarks() {
+    std::vector<pagehost::MarkRange>& marks = State().Tracks.Marks;
+    marks.clear();
+    if (!marks_.AnyMark()) return;
+    for (int i = 0; i < marks_.Count(); ++i) marks.push_back({marks_.Mark(i).left, marks_.Mark(i).width});
 }
 
 // ------------------------------------------------------------------ reading and drawing

@@ -97,6 +97,8 @@ public:
     bool FirstTrackMarkVisible() const;
     // Removes every track mark but the first and hides the first.
     void UnloadTrackMarks();
+    // Hands the marks on in the session, for the split.
+    void PublishMarks();
     int AddTrack(double trackStart, double trackEnd);
     void cmdAddTrack_MouseUp();
     // Selecting a mark; X and Y in units inside the mark (made-up calls pass 0, 0).

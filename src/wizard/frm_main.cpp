@@ -80,7 +80,7 @@ void frmMain::BuildPageObjects() {
     profilePage_ = new ProfilePage(*this, this);
     recordPage_ = new RecordPage(*this, this);
     waveformPage_ = new tracks::WaveformPage(*this, this);
-    splitPage_ = new tracks::SplitPage(*this, *waveformPage_, this);
+    splitPage_ = new tracks::SplitPage(*this, this);
     finishPage_ = new output::FinishPage(*this, this);
     outputPage_ = new output::OutputPage(*this, this);
     mp3Page_ = new output::MP3Page(*this, this);
@@ -423,6 +423,7 @@ void frmMain::ClearRecorded() {
 }
 
 void frmMain::MakeAudioCD() { finishPage_->MakeAudioCD(); }
+void frmMain::UnloadTrackMarks() { waveformPage_->UnloadTrackMarks(); }
 
 void frmMain::ResetPlatterwise() {
     profilePage_->SaveLastUsed();

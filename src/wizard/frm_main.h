@@ -57,6 +57,7 @@ public:
     void ClearRecorded();
     void ResetPlatterwise() override;
     void MakeAudioCD() override;
+    void UnloadTrackMarks() override;
     // Unloads the main window (Form_Unload with its questions) and, unless refused, ends the
     // program. The welcome dialog's "do not agree" path ends here too.
     bool UnloadMainWindow() override;

@@ -73,6 +73,10 @@ bool FakeWizardHost::UnloadMainWindow() {
     return unloadAnswer;
 }
 void FakeWizardHost::ResetPlatterwise() { calls << "ResetPlatterwise"; }
+void FakeWizardHost::UnloadTrackMarks() {
+    calls << "UnloadTrackMarks";
+    if (unloadTrackMarks) unloadTrackMarks();
+}
 void FakeWizardHost::MakeAudioCD() {
     calls << "MakeAudioCD";
     if (makeAudioCD) makeAudioCD();

@@ -46,6 +46,9 @@ public:
     // Logged as "MakeAudioCD"; runs makeAudioCD when set (a fixture's finish page).
     void MakeAudioCD() override;
     std::function<void()> makeAudioCD;
+    // Logged as "UnloadTrackMarks"; runs unloadTrackMarks when set (a fixture's waveform page).
+    void UnloadTrackMarks() override;
+    std::function<void()> unloadTrackMarks;
     bool unloadAnswer = true;
 
     // The bottom buttons, for tests to read.

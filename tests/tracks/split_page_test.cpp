@@ -45,7 +45,8 @@ protected:
         host.ShowOnly(Page::Waveform);
         waveform = std::make_unique<tracks::WaveformPage>(host);
         waveform->SetAutoSplit(true);
-        split = std::make_unique<tracks::SplitPage>(host, *waveform);
+        split = std::make_unique<tracks::SplitPage>(host);
+        host.unloadTrackMarks = [this] { waveform->UnloadTrackMarks(); };
         tracktest::Layout l;
         l.rate = 4000;
         ASSERT_TRUE(tracktest::WriteRecording(host.session.Recording.RecordingFile, l,
@@ -54,6 +55,18 @@ protected:
         ASSERT_TRUE(waveform->Enter());
         ASSERT_EQ(waveform->Marks().Count(), 2);
         recordingHash = Hash(host.session.Recording.RecordingFile);
+    }
+    // The split as the waveform page's Next starts it (its question already answered once):
+    // the playback stopped and the marks handed on, then the split page entered.
+    void StartSplit() {
+        settings::WriteSetting("1", "WaveformMessage", "Messages", "");
+        host.enterPage = [this](Page page) {
+            if (page == Page::Split) return split->Enter();
+            host.ShowPage(page);
+            return true;
+        };
+        waveform->Next();
+        host.enterPage = nullptr;
     }
     static QByteArray Hash(const QString& path) {
         return QCryptographicHash::hash(testsupport::ReadFile(path), QCryptographicHash::Sha256);
@@ -99,7 +112,7 @@ TEST_F(SplitPageTest, ASplitLeavesTrackFilesTheirListAndTheOutputPage) {
         EXPECT_EQ(split->lblSplitTrack->text(), "Splitting track 1...");
     });
     const std::vector<int64_t> lengths = Lengths();
-    split->StartSplitTracks();
+    StartSplit();
     EXPECT_TRUE(during);
     EXPECT_FALSE(waveform->timWaveform->isActive());
     EXPECT_EQ(TrackFiles(), (QStringList{"Track 1.wav", "Track 2.wav"}));
@@ -127,14 +140,14 @@ TEST_F(SplitPageTest, ASplitLeavesTrackFilesTheirListAndTheOutputPage) {
 
 // The output page is entered (it chooses the output used last itself).
 TEST_F(SplitPageTest, TheOutputPageIsEnteredAfterTheSplit) {
-    split->StartSplitTracks();
+    StartSplit();
     EXPECT_TRUE(host.calls.contains("EnterPage(picOutput)"));
     EXPECT_TRUE(host.IsPageVisible(Page::Output));
 }
 
 TEST_F(SplitPageTest, ARejectedHeaderGoesBackToTheRecordPageWithoutMarks) {
     testsupport::WriteFile(host.session.Recording.RecordingFile, QByteArray("RIFF....WAVEjunk", 16));
-    split->StartSplitTracks();
+    StartSplit();
     ASSERT_EQ(messages.shown.size(), 2);
     EXPECT_EQ(messages.shown[0].prompt, "The wave recording is corrupted. Please try again.");
     EXPECT_EQ(messages.shown[0].title, "Error");
@@ -176,7 +189,7 @@ TEST_F(SplitPageTest, AFullDiskKeepsTheRecordingAndReturnsToTheWaveform) {
         messages.onShow = [&](const common::MessageRequest&) {
             refused = host.session.Busy() && !host.cmdCancel()->isEnabled();
         };
-        split->StartSplitTracks();
+        StartSplit();
         expect(refused, "Exit was not refused while the box of the split showed");
         expect(messages.shown.size() == 1, "one box");
         if (!messages.shown.isEmpty()) {
@@ -210,7 +223,7 @@ TEST_F(SplitPageTest, AFullDiskKeepsTheRecordingAndReturnsToTheWaveform) {
     EXPECT_FALSE(QFileInfo::exists(folder + "recording.xml"));
 
     // Room again: the same marks split.
-    split->StartSplitTracks();
+    StartSplit();
     EXPECT_EQ(TrackFiles(), (QStringList{"Track 1.wav", "Track 2.wav"}));
     EXPECT_TRUE(host.IsPageVisible(Page::Output));
 }
