@@ -56,6 +56,8 @@ public:
     virtual bool UnloadMainWindow() { return false; }
     // Everything back for a new recording.
     virtual void ResetPlatterwise() {}
+    // The tutorial pane on or off, as the main window's check box sets it (and recorded).
+    virtual void SetTutorialActive(bool) {}
     // Removes every track mark of the waveform page (the split refused the recording).
     virtual void UnloadTrackMarks() {}
     // Hands the tracks to the CD program, waits for it and shows the finish page with its result.

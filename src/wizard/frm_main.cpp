@@ -449,6 +449,16 @@ void frmMain::ResetPlatterwise() {
 
 // ---------------------------------------------------------------- tutorial and help
 
+void frmMain::SetTutorialActive(bool on) {
+    if (chkTutorial->isChecked() != on) {
+        // The box's click handler sets TutorialActive and records the choice.
+        chkTutorial->setChecked(on);
+        return;
+    }
+    TutorialActive = on;
+    settings::WriteSetting(on ? "1" : "0", "TutorialActive", "Messages\\Tutorial", "");
+}
+
 void frmMain::chkTutorial_Click() {
     // Switches the tutorial pane on or off; the pane itself opens with the next page move.
     TutorialActive = chkTutorial->isChecked();

@@ -58,6 +58,7 @@ public:
     void ResetPlatterwise() override;
     void MakeAudioCD() override;
     void UnloadTrackMarks() override;
+    void SetTutorialActive(bool on) override;
     // Unloads the main window (Form_Unload with its questions) and, unless refused, ends the
     // program. The welcome dialog's "do not agree" path ends here too.
     bool UnloadMainWindow() override;

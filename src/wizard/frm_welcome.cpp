@@ -2,7 +2,6 @@
 
 #include "common/shell.h"
 #include "settings/settings_store.h"
-#include "wizard/frm_main.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -57,7 +56,8 @@ QString CopyrightNotice() {
 
 }  // namespace
 
-frmWelcome::frmWelcome(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWindow) {
+frmWelcome::frmWelcome(pagehost::WizardHost* host)
+    : QDialog(host ? host->OwnerWindow() : nullptr), host_(host) {
     setObjectName("frmWelcome");
     setWindowTitle(QStringLiteral("Welcome to Quorvane Media Platterwise"));
     setWindowModality(Qt::WindowModal);
@@ -157,14 +157,8 @@ void frmWelcome::cmdNext_Click() {
     }
     if (!picTutorial->isHidden()) {
         const bool on = chkTutorial->isChecked();
-        auto* main = qobject_cast<frmMain*>(mainWindow_);
-        if (main && main->chkTutorial->isChecked() != on) {
-            // The box's click handler sets TutorialActive and records the choice.
-            main->chkTutorial->setChecked(on);
-        } else {
-            if (main) main->TutorialActive = on;
-            settings::WriteSetting(on ? "1" : "0", "TutorialActive", "Messages\\Tutorial", "");
-        }
+        if (host_) host_->SetTutorialActive(on);
+        else settings::WriteSetting(on ? "1" : "0", "TutorialActive", "Messages\\Tutorial", "");
         picFinished->show();
         picTutorial->hide();
         cmdNext->setText(QStringLiteral("&Close"));
@@ -207,15 +201,15 @@ WelcomeDialogStandIn& StandIn() {
 
 void SetWelcomeDialogStandIn(WelcomeDialogStandIn standIn) { StandIn() = std::move(standIn); }
 
-bool RunWelcomeDialog(QWidget* owner, const std::function<void(frmWelcome&)>& run) {
-    frmWelcome dialog(owner);
+bool RunWelcomeDialog(pagehost::WizardHost* host, const std::function<void(frmWelcome&)>& run) {
+    frmWelcome dialog(host);
     run(dialog);
     return dialog.Agreed();
 }
 
-bool ShowWelcomeDialog(QWidget* owner) {
-    if (StandIn()) return StandIn()(owner);
-    return RunWelcomeDialog(owner, [](frmWelcome& dialog) { dialog.exec(); });
+bool ShowWelcomeDialog(pagehost::WizardHost* host) {
+    if (StandIn()) return StandIn()(host);
+    return RunWelcomeDialog(host, [](frmWelcome& dialog) { dialog.exec(); });
 }
 
 }  // namespace wizard

@@ -1,6 +1,7 @@
 #pragma once
 // The first-run welcome dialog: five pages (welcome, copyright agreement, web site, tutorial
 // choice, finished) behind one button. Shown window-modal over the main window.
+#include "pagehost/wizard_host.h"
 #include <QDialog>
 #include <functional>
 
@@ -18,9 +19,9 @@ inline constexpr const char* kWebSiteAddress = "https://www.quorvane.example/pla
 class frmWelcome : public QDialog {
     Q_OBJECT
 public:
-    // `mainWindow` is the wizard's main window (its tutorial check box follows the choice made
-    // here); may be another widget or null in tests.
-    explicit frmWelcome(QWidget* mainWindow);
+    // Over the host's window; the tutorial choice made here goes to the host (null in tests:
+    // the choice is only recorded).
+    explicit frmWelcome(pagehost::WizardHost* host);
 
     void Form_Initialize();
     void optAgree_Click();
@@ -48,20 +49,20 @@ protected:
     void reject() override;
 
 private:
-    QWidget* mainWindow_;
+    pagehost::WizardHost* host_;
     bool agreed_ = false;
 };
 
 // Shows the dialog window-modal over `owner` and returns when it is hidden: false when the user
 // did not agree (IsFirstRun stays unwritten, so the dialog comes again at the next start).
-bool ShowWelcomeDialog(QWidget* owner);
+bool ShowWelcomeDialog(pagehost::WizardHost* host);
 
 // Builds the dialog over `owner`, lets `run` display it (the modal display; tests drive the
 // dialog instead) and returns whether the user agreed.
-bool RunWelcomeDialog(QWidget* owner, const std::function<void(frmWelcome&)>& run);
+bool RunWelcomeDialog(pagehost::WizardHost* host, const std::function<void(frmWelcome&)>& run);
 
 // Whole-window tests answer for the dialog instead of showing it; nullptr restores the dialog.
-using WelcomeDialogStandIn = std::function<bool(QWidget* owner)>;
+using WelcomeDialogStandIn = std::function<bool(pagehost::WizardHost* host)>;
 void SetWelcomeDialogStandIn(WelcomeDialogStandIn standIn);
 
 }  // namespace wizard

@@ -321,7 +321,7 @@ TEST_F(RealDiscwrightTest, PlatterwisesWindowGetsAudioCdFromTheOutputPage) {
     FakeShell shell;
     // The start-up's one-shot task falls due while platterwise waits for discwright: the first-run
     // dialog answers without showing, as in the other whole-window tests.
-    wizard::SetWelcomeDialogStandIn([](QWidget*) { return true; });
+    wizard::SetWelcomeDialogStandIn([](pagehost::WizardHost*) { return true; });
     struct Restore {
         ~Restore() { wizard::SetWelcomeDialogStandIn(nullptr); }
     } restore;

@@ -34,8 +34,8 @@ QString VisiblePage(wizard::frmWelcome& d) {
 // program: the application's quit flag ends every later loop at once.)
 struct FirstRun : MainWindowFixture {
     bool StartWithDialog(std::function<void(wizard::frmWelcome&)> drive) {
-        wizard::SetWelcomeDialogStandIn([this, drive](QWidget* owner) {
-            return wizard::RunWelcomeDialog(owner, [this, drive](wizard::frmWelcome& d) {
+        wizard::SetWelcomeDialogStandIn([this, drive](pagehost::WizardHost* host) {
+            return wizard::RunWelcomeDialog(host, [this, drive](wizard::frmWelcome& d) {
                 EXPECT_EQ(d.windowModality(), Qt::WindowModal);
                 EXPECT_EQ(d.parentWidget(), window.get());
                 d.show();

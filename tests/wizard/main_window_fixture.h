@@ -50,7 +50,7 @@ struct MainWindowFixture {
         window = std::make_unique<wizard::frmMain>(std::move(recorder), std::move(player));
         // The first-run dialog answers without showing: agreed. Its own tests
         // put the real dialog back.
-        wizard::SetWelcomeDialogStandIn([this](QWidget*) {
+        wizard::SetWelcomeDialogStandIn([this](pagehost::WizardHost*) {
             ++welcomeShown;
             return true;
         });
