@@ -1,5 +1,6 @@
 #include "cdwriter/frm_main.h"
 
+#include "cdwriter/burn_list.h"
 #include "cdwriter/burn_rules.h"
 #include "cdwriter/file_dialog.h"
 #include "common/message_box.h"
@@ -482,7 +483,7 @@ QString frmMain::ItemFile(QListWidget* list, int index) const {
     if (!item) return QString();
     const int number = item->data(Qt::UserRole).toInt();
     if (number >= 1)
-        return settings::ReadSetting("Filename", "Track" + QString::number(number), BurnListPath, "");
+        return BurnListFile(BurnListPath, number);
     return item->text();
 }
 
@@ -493,11 +494,6 @@ void AddItem(QListWidget* list, const QString& text, int number, int row = -1) {
     if (row < 0) list->addItem(item);
     else list->insertItem(row, item);
 }
-}  // namespace
-
-namespace {
-// The most tracks read from a burn list: a full CD and room to show what does not fit.
-constexpr int kMaxListedTracks = 2 * disc::kMaxTracks;
 }  // namespace
 
 bool frmMain::LoadPlaylist() {
@@ -513,23 +509,14 @@ bool frmMain::LoadPlaylist() {
         picError->show();
         return false;
     }
-    // A count the list does not hold (a damaged or hostile list) is never read out track by track:
-    // no more tracks than the list has sections, and a few more than a CD takes, so that the
-    // tracks beyond a full CD are still seen and refused with the reason.
-    QStringList sections;
-    settings::ListSections(sections, BurnListPath);
-    const double listed = core::Val(settings::ReadSetting("Tracks", "", BurnListPath, "0"));
-    const int tracks = int(std::min({listed, double(sections.size()), double(kMaxListedTracks)}));
-    if (tracks <= 0) {
+    const std::vector<BurnListTrack> tracks = ReadBurnList(BurnListPath);
+    if (tracks.empty()) {
         // A list without tracks opens the empty track page, as manual entry does.
         picTracks->show();
         SetMediaSize();
         return false;
     }
-    for (int n = 1; n <= tracks; ++n)
-        AddItem(lstATracks, settings::ReadSetting("Name", "Track" + QString::number(n), BurnListPath,
-                                                  "T " + QString::number(n)),
-                n);
+    for (const BurnListTrack& t : tracks) AddItem(lstATracks, t.name, t.number);
     if (Engine) Engine->ClearProject();
     const int count = lstATracks->count();
     for (int i = 0; i < count; ++i) {
@@ -652,7 +639,7 @@ void frmMain::SetTrackProperties() {
     const int number = item->data(Qt::UserRole).toInt();
     QString name, path;
     if (number >= 1) {
-        name = settings::ReadSetting("Name", "Track" + QString::number(number), BurnListPath, "");
+        name = BurnListName(BurnListPath, number);
         path = ItemFile(lstATracks, r);
     } else {
         name = core::GetFileNameFromPath(item->text());

@@ -1,5 +1,7 @@
 #include "output/compress_page.h"
 
+#include "tracks/track_list.h"
+
 #include "animgif/anim_gif.h"
 #include "common/message_box.h"
 #include "common/shell.h"
@@ -146,31 +148,30 @@ void CompressPage::ReadTracks(QList<TrackTags>& tracks, QStringList& captions) c
     const QString xml = session.Tracks.RecordingXmlPath;
     const bool mp3 = page_ == Page::MP3Compress;
     const QString thisYear = QString::number(QDate::currentDate().year());
+    const tracks::TrackList list(xml);
     for (int n = 1; n <= session.Tracks.TrackCount; ++n) {
-        const QString section = "Track" + QString::number(n);
-        const auto read = [&](const char* key, const QString& def) {
-            return settings::ReadSetting(QString::fromLatin1(key), section, xml, def);
-        };
+        const auto read = [&](const QString& key, const QString& def) { return list.Value(n, key, def); };
         TrackTags t;
         t.number = n;
-        t.input = read("Filename", "");
+        t.input = list.FileName(n);
         // One read of the name, with each use's own default.
-        const QString name = read("Name", kAbsent);
+        const QString name = list.Name(n, kAbsent);
         const auto nameOr = [&](const QString& def) { return name == kAbsent ? def : name; };
         t.fileName = nameOr("Track " + QString::number(n));
         if (mp3) {
+            // The MP3 title of a track without a name: "Track" and its number, no blank between.
             t.title = nameOr("Track" + QString::number(n));
-            t.artist = read("Artist", "New Artist");
-            t.album = read("Album", "New Album");
-            t.year = read("Year", thisYear);
-            t.comments = read("Comments", "");
-            t.genre = read("Genre", "Other");
+            t.artist = read(tracks::TrackList::kArtist, "New Artist");
+            t.album = read(tracks::TrackList::kAlbum, "New Album");
+            t.year = read(tracks::TrackList::kYear, thisYear);
+            t.comments = read(tracks::TrackList::kComments, "");
+            t.genre = read(tracks::TrackList::kGenre, "Other");
         } else {
             // The utility leaves out every tag without a value.
             t.title = nameOr("");
-            t.artist = read("Artist", "");
-            t.copyright = read("Copyright", "");
-            t.description = read("Description", "");
+            t.artist = read(tracks::TrackList::kArtist, "");
+            t.copyright = read(tracks::TrackList::kCopyright, "");
+            t.description = read(tracks::TrackList::kDescription, "");
         }
         tracks << t;
         captions << nameOr("Track-" + QString::number(n));

@@ -1,5 +1,7 @@
 #include "output/finish_page.h"
 
+#include "tracks/track_list.h"
+
 #include "common/shell.h"
 #include "core/files.h"
 #include "output/encoder.h"
@@ -202,18 +204,18 @@ void FinishPage::WriteM3UPlaylist(const QString& fileName) {
 void FinishPage::WriteASXPlaylist(const QString& fileName, bool output) {
     const pagehost::Session& session = host_.State();
     const QString xml = session.Tracks.RecordingXmlPath;
-    const int count = settings::ReadSetting("Tracks", "", xml, "1").toInt();
+    const tracks::TrackList list(xml);
+    const int count = list.Count(QStringLiteral("1"));
     QList<AsxEntry> entries;
     for (int n = 1; n <= count; ++n) {
-        const QString section = "Track" + QString::number(n);
         AsxEntry e;
-        e.title = settings::ReadSetting("Name", section, xml, "Track " + QString::number(n));
+        e.title = list.Name(n, "Track " + QString::number(n));
         const QString made = session.Output.WMACompressedFilenames.value(n - 1);
         e.address = output && !made.isEmpty() ? session.Output.DestFolder + core::GetFileNameFromPath(made)
                                               : made;
-        e.copyright = settings::ReadSetting("Copyright", section, xml, "");
-        e.author = settings::ReadSetting("Artist", section, xml, "");
-        e.description = settings::ReadSetting("Description", section, xml, "");
+        e.copyright = list.Value(n, tracks::TrackList::kCopyright, QString());
+        e.author = list.Value(n, tracks::TrackList::kArtist, QString());
+        e.description = list.Value(n, tracks::TrackList::kDescription, QString());
         entries << e;
     }
     WriteTextFile(fileName, ASXText(session.Tracks.PlaylistTitle, entries));

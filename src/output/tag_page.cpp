@@ -1,5 +1,7 @@
 #include "output/tag_page.h"
 
+#include "tracks/track_list.h"
+
 #include "common/message_box.h"
 #include "common/shell.h"
 #include "core/files.h"
@@ -121,9 +123,9 @@ void TagPage::LoadTrackList(Page page) {
     {
         const QSignalBlocker block(lstTracks);
         lstTracks->clear();
-        for (int n = 1; n <= tracks.TrackCount; ++n)
-            lstTracks->addItem(ReadSetting("Name", "Track" + QString::number(n), tracks.RecordingXmlPath,
-                                           "Track-" + QString::number(n)));
+        const tracks::TrackList list(tracks.RecordingXmlPath);
+        // A track without a name shows as "Track-n" in this list.
+        for (int n = 1; n <= tracks.TrackCount; ++n) lstTracks->addItem(list.Name(n, "Track-" + QString::number(n)));
     }
     if (lstTracks->count() > 0) {
         if (lstTracks->currentRow() == 0) TrackListClick();
@@ -143,25 +145,24 @@ void TagPage::SaveShownTrack() {
     StopClick();
     const int index = out.OutputTrackIndex;
     if (index <= 0) return;
-    const QString section = "Track" + QString::number(index);
-    const QString file = TagFile();
+    const tracks::TrackList list(TagFile());
     // Empty is judged on what the store keeps: a name of blanks reads back as "" and is no name.
     if (settings::StoredValue(txtName->text()).isEmpty()) txtName->setText("Track " + QString::number(index));
     // Each box then shows what the store gives back, so the list, the file and the tags agree.
-    const auto save = [&](const char* key, const QString& value) {
-        WriteSetting(value, QString::fromLatin1(key), section, file);
+    const auto save = [&](const QString& key, const QString& value) {
+        list.SetValue(index, key, value);
         return settings::StoredValue(value);
     };
-    txtName->setText(save("Name", txtName->text()));
-    txtArtist->setText(save("Artist", txtArtist->text()));
+    txtName->setText(save(tracks::TrackList::kName, txtName->text()));
+    txtArtist->setText(save(tracks::TrackList::kArtist, txtArtist->text()));
     if (kind_ == Kind::MP3) {
-        txtAlbum->setText(save("Album", txtAlbum->text()));
-        cboYear->setEditText(save("Year", cboYear->currentText()));
-        save("Genre", cboGenre->currentText());
-        txtComments->setText(save("Comments", txtComments->text()));
+        txtAlbum->setText(save(tracks::TrackList::kAlbum, txtAlbum->text()));
+        cboYear->setEditText(save(tracks::TrackList::kYear, cboYear->currentText()));
+        save(tracks::TrackList::kGenre, cboGenre->currentText());
+        txtComments->setText(save(tracks::TrackList::kComments, txtComments->text()));
     } else {
-        txtCopyright->setText(save("Copyright", txtCopyright->text()));
-        txtDescription->setText(save("Description", txtDescription->text()));
+        txtCopyright->setText(save(tracks::TrackList::kCopyright, txtCopyright->text()));
+        txtDescription->setText(save(tracks::TrackList::kDescription, txtDescription->text()));
     }
     // The list entry takes the saved name; its own selection event is ignored meanwhile.
     out.TagListUpdating = true;
@@ -172,40 +173,40 @@ void TagPage::SaveShownTrack() {
 void TagPage::ShowSelectedTrack() {
     pagehost::OutputState& out = host_.State().Output;
     out.OutputTrackIndex = lstTracks->currentRow() + 1;
-    const QString section = "Track" + QString::number(out.OutputTrackIndex);
-    const QString file = TagFile();
+    const tracks::TrackList list(TagFile());
+    const int index = out.OutputTrackIndex;
     // A sentinel (absent, or typed as such) falls back to track 1's value.
-    const auto read = [&](const char* key, const QString& sentinel) {
-        const QString value = ReadSetting(QString::fromLatin1(key), section, file, sentinel);
+    const auto read = [&](const QString& key, const QString& sentinel) {
+        const QString value = list.Value(index, key, sentinel);
         if (!sentinel.isEmpty() && value == sentinel)
-            return ReadSetting(QString::fromLatin1(key), "Track1", file, "");
+            return list.Value(1, key, QString());
         return value;
     };
     if (kind_ == Kind::MP3) {
-        txtName->setText(read("Name", ""));
-        txtAlbum->setText(read("Album", kNA));
-        txtArtist->setText(read("Artist", kNA));
-        const QString genre = read("Genre", kNA);
+        txtName->setText(read(tracks::TrackList::kName, ""));
+        txtAlbum->setText(read(tracks::TrackList::kAlbum, kNA));
+        txtArtist->setText(read(tracks::TrackList::kArtist, kNA));
+        const QString genre = read(tracks::TrackList::kGenre, kNA);
         // An exact match, else "Other", else the first entry: the list always ends selected.
         int pick = cboGenre->findText(genre, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (pick < 0) pick = cboGenre->findText(QStringLiteral("Other"), Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (pick < 0) pick = 0;
         cboGenre->setCurrentIndex(pick);
-        cboYear->setEditText(read("Year", kNoYear));
+        cboYear->setEditText(read(tracks::TrackList::kYear, kNoYear));
         if (cboYear->currentText().isEmpty() && cboYear->count() > 0)
             cboYear->setCurrentIndex(cboYear->count() - 1);
-        txtComments->setText(read("Comments", ""));
+        txtComments->setText(read(tracks::TrackList::kComments, ""));
     } else {
-        txtName->setText(read("Name", ""));
-        txtCopyright->setText(read("Copyright", kNA));
-        txtDescription->setText(read("Description", kNA));
-        txtArtist->setText(read("Artist", kNA));
+        txtName->setText(read(tracks::TrackList::kName, ""));
+        txtCopyright->setText(read(tracks::TrackList::kCopyright, kNA));
+        txtDescription->setText(read(tracks::TrackList::kDescription, kNA));
+        txtArtist->setText(read(tracks::TrackList::kArtist, kNA));
     }
 }
 
 void TagPage::PlayClick() {
     const int index = host_.State().Output.OutputTrackIndex;
-    const QString path = ReadSetting("Filename", "Track" + QString::number(index), TagFile(), "");
+    const QString path = tracks::TrackList(TagFile()).FileName(index);
     audio::AudioPlay& player = host_.Player();
     if (!core::FileExists(path) || !player.PlayFile(path)) {
         slider->setEnabled(false);

@@ -1,5 +1,7 @@
 #include "output/wave_copy_page.h"
 
+#include "tracks/track_list.h"
+
 #include "common/message_box.h"
 #include "common/shell.h"
 #include "output/destination.h"
@@ -85,8 +87,8 @@ void WaveCopyPage::WaveCopyPageNext() {
 
     const QString xml = session.Tracks.RecordingXmlPath;
     QStringList files;
-    for (int n = 1; n <= session.Tracks.TrackCount; ++n)
-        files << settings::ReadSetting("Filename", "Track" + QString::number(n), xml, "");
+    const tracks::TrackList list(xml);
+    for (int n = 1; n <= session.Tracks.TrackCount; ++n) files << list.FileName(n);
     const QString copied = common::ShellFileOperation(files, session.Output.DestFolder, common::FO_COPY, 0,
                                                       QStringLiteral("Please Wait..."));
     if (!copied.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "tracks/track_writer.h"
 
+#include "tracks/track_list.h"
+
 #include "platform/audio/wav_header.h"
 #include "settings/settings_store.h"
 #include "tracks/split_plan.h"
@@ -188,12 +190,12 @@ SplitError SyncFiles(const QStringList& files, const QString& folder) {
 
 bool WriteRecordingXml(const QString& xmlPath, const QString& folder, int trackCount) {
     QFile::remove(xmlPath);
-    if (!settings::WriteSetting(QString::number(trackCount), "Tracks", "", xmlPath)) return false;
+    const TrackList list(xmlPath);
+    if (!list.SetCount(trackCount)) return false;
     for (int n = 1; n <= trackCount; ++n) {
-        const QString section = QStringLiteral("Track") + QString::number(n);
-        if (!settings::WriteSetting(TrackFileName(folder, n), "Filename", section, xmlPath)) return false;
-        if (!settings::WriteSetting(QStringLiteral("Track ") + QString::number(n), "Name", section, xmlPath))
-            return false;
+        if (!list.SetValue(n, TrackList::kFilename, TrackFileName(folder, n))) return false;
+        // Each track is named as its file until the user names it.
+        if (!list.SetValue(n, TrackList::kName, QStringLiteral("Track ") + QString::number(n))) return false;
     }
     return true;
 }

@@ -1,6 +1,8 @@
 // The main window: its controls, start-up, shut-down and the start of a new recording.
 #include "wizard/frm_main.h"
 
+#include "tracks/track_list.h"
+
 #include "core/files.h"
 #include "help/html_help.h"
 #include "core/paths.h"
@@ -415,9 +417,9 @@ void frmMain::ClearRecorded() {
     core::DeleteFileQuietly(session_.Recording.RecordingFile);
     const pagehost::TrackState& tracks = session_.Tracks;
     if (tracks.RecordingXmlPath.isEmpty()) return;
+    const tracks::TrackList list(tracks.RecordingXmlPath);
     for (int n = 1; n <= tracks.TrackCount; ++n) {
-        const QString file = settings::ReadSetting("Filename", "Track" + QString::number(n),
-                                                   tracks.RecordingXmlPath, "");
+        const QString file = list.FileName(n);
         if (!file.isEmpty()) core::DeleteFileQuietly(file);
     }
 }
