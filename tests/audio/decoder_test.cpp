@@ -2,7 +2,7 @@
 // any layout and MP3 alike, comes out in exactly that format and about its own length.
 #include "platform/audio/decoder.h"
 #include "support/test_paths.h"
-#include "wav_bytes.h"
+#include "support/wav_fixtures.h"
 
 #include <QFile>
 #include <QProcess>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
-using namespace soundtest;
+using namespace testsupport;
 
 namespace {
 

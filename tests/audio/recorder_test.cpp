@@ -3,7 +3,7 @@
 #include "platform/audio/pulse_recorder.h"
 #include "sound_fixtures.h"
 #include "support/test_paths.h"
-#include "wav_bytes.h"
+#include "support/wav_fixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>

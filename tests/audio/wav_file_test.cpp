@@ -1,7 +1,7 @@
 // The WAV header reader: which files it accepts and where it finds their samples.
 #include "platform/audio/wav_file.h"
 #include "support/test_paths.h"
-#include "wav_bytes.h"
+#include "support/wav_fixtures.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,7 +11,7 @@
 
 #include <optional>
 
-using namespace soundtest;
+using namespace testsupport;
 
 namespace {
 

@@ -29,21 +29,92 @@ void Put32(QByteArray& b, quint32 v) {
 
 }  // namespace
 
+WavBytes::WavBytes() {
+    bytes_.append("RIFF");
+    Put32(bytes_, 0);
+    bytes_.append("WAVE");
+}
+
+WavBytes& WavBytes::RiffSize(quint32 size) {
+    const quint32 le = qToLittleEndian(size);
+    bytes_.replace(4, 4, reinterpret_cast<const char*>(&le), 4);
+    riffGiven_ = true;
+    return *this;
+}
+
+WavBytes& WavBytes::Fmt(int channels, quint32 rate, int bits, quint32 size, int blockAlign, quint16 formatTag) {
+    const int align = blockAlign >= 0 ? blockAlign : channels * bits / 8;
+    bytes_.append("fmt ");
+    Put32(bytes_, size);
+    Put16(bytes_, formatTag);
+    Put16(bytes_, quint16(channels));
+    Put32(bytes_, rate);
+    Put32(bytes_, rate * quint32(align));
+    Put16(bytes_, quint16(align));
+    Put16(bytes_, quint16(bits));
+    bytes_.append(QByteArray(int(size) - 16, '\0'));
+    return *this;
+}
+
+WavBytes& WavBytes::Chunk(const QByteArray& id, const QByteArray& body) {
+    bytes_.append(id);
+    Put32(bytes_, quint32(body.size()));
+    bytes_.append(body);
+    if (body.size() % 2) bytes_.append('\0');
+    return *this;
+}
+
+WavBytes& WavBytes::DataHeader(quint32 sizeField) {
+    bytes_.append("data");
+    Put32(bytes_, sizeField);
+    return *this;
+}
+
+WavBytes& WavBytes::Samples(const QByteArray& samples) {
+    bytes_.append(samples);
+    return *this;
+}
+
+QByteArray WavBytes::Bytes() const {
+    if (riffGiven_) return bytes_;
+    QByteArray out = bytes_;
+    const quint32 riff = qToLittleEndian(quint32(out.size() - 8));
+    out.replace(4, 4, reinterpret_cast<const char*>(&riff), 4);
+    return out;
+}
+
+bool WavBytes::Write(const QString& path) const {
+    const QByteArray out = Bytes();
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(out) == out.size();
+}
+
+QByteArray ToneSamples(int channels, quint32 rate, int bits, double seconds, int peak, double hz) {
+    const auto frames = qint64(seconds * rate);
+    QByteArray out;
+    out.reserve(int(frames * channels * bits / 8));
+    for (qint64 i = 0; i < frames; ++i) {
+        const auto v = std::lround(peak * std::sin(2 * std::numbers::pi * hz * double(i) / rate));
+        for (int c = 0; c < channels; ++c) {
+            if (bits == 8) out.append(char(quint8(128 + v)));
+            else Put16(out, quint16(qint16(v)));
+        }
+    }
+    return out;
+}
+
+bool WriteTone(const QString& path, int channels, quint32 rate, int bits, double seconds, int peak) {
+    const QByteArray samples = ToneSamples(channels, rate, bits, seconds, peak);
+    return WavBytes().Fmt(channels, rate, bits).DataHeader(quint32(samples.size())).Samples(samples).Write(path);
+}
+
 QByteArray WavHeader(quint32 dataBytes, quint16 formatTag, quint16 bits) {
-    QByteArray h;
-    h.append("RIFF");
-    Put32(h, 36 + dataBytes);
-    h.append("WAVEfmt ");
-    Put32(h, 16);
-    Put16(h, formatTag);
-    Put16(h, 2);
-    Put32(h, kRate);
-    Put32(h, kRate * kFrameBytes);
-    Put16(h, kFrameBytes);
-    Put16(h, bits);
-    h.append("data");
-    Put32(h, dataBytes);
-    return h;
+    // The other fields stay those of 16-bit stereo, whatever the tag and the bits say.
+    return WavBytes()
+        .RiffSize(36 + dataBytes)
+        .Fmt(2, kRate, bits, 16, int(kFrameBytes), formatTag)
+        .DataHeader(dataBytes)
+        .Bytes();
 }
 
 bool WriteToneWav(const QString& path, double seconds, int peak, double hz) {

@@ -1,11 +1,46 @@
 #pragma once
-// Generated WAV fixtures (16-bit stereo 44100 Hz with the canonical 44-byte header) and a reader
-// that gives back a file's header fields, for checking what the recorder writes.
+// WAV fixtures: the one builder of WAV bytes (chunk by chunk, any format fields, extra chunks, odd
+// sizes and size fields that lie), the generated tones every test folder uses, and a reader that
+// gives back a file's header fields, for checking what the recorder writes.
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 namespace testsupport {
+
+class WavBytes {
+public:
+    // "RIFF", its size field and "WAVE". The size field is the bytes after it, patched by Bytes()
+    // and Write(), unless RiffSize() gave one.
+    WavBytes();
+    WavBytes& RiffSize(quint32 size);
+    // A "fmt " chunk of `size` bytes (16 or more; the rest zero). Block align and byte rate
+    // follow channels and bits unless given.
+    WavBytes& Fmt(int channels, quint32 rate, int bits, quint32 size = 16, int blockAlign = -1,
+                  quint16 formatTag = 1);
+    // Any chunk; an odd-sized body gets its pad byte.
+    WavBytes& Chunk(const QByteArray& id, const QByteArray& body);
+    // The "data" chunk id and its size field; the samples follow with Samples().
+    WavBytes& DataHeader(quint32 sizeField);
+    // Bytes as they are: samples, or anything between chunks.
+    WavBytes& Samples(const QByteArray& samples);
+    QByteArray Bytes() const;
+    // Writes the file; false when it cannot be written.
+    [[nodiscard]] bool Write(const QString& path) const;
+
+private:
+    QByteArray bytes_;
+    bool riffGiven_ = false;
+};
+
+// Interleaved samples of a sine of the given peak (on the sample type's own scale, i.e. at
+// most 127 for 8 bits), the same on every channel.
+QByteArray ToneSamples(int channels, quint32 rate, int bits, double seconds, int peak,
+                       double hz = 440.0);
+
+// A whole canonical PCM WAV of a tone.
+[[nodiscard]] bool WriteTone(const QString& path, int channels, quint32 rate, int bits,
+                             double seconds, int peak);
 
 // The 44-byte header of a stereo 44100 Hz file with dataBytes of samples. The format tag and
 // the bits per sample can be set to make headers a reader must refuse; the other fields stay

@@ -1,5 +1,7 @@
 #include "track_fixtures.h"
 
+#include "support/wav_fixtures.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -14,30 +16,16 @@ void Put16(QByteArray& b, uint16_t v) {
     v = qToLittleEndian(v);
     b.append(reinterpret_cast<const char*>(&v), 2);
 }
-void Put32(QByteArray& b, uint32_t v) {
-    v = qToLittleEndian(v);
-    b.append(reinterpret_cast<const char*>(&v), 4);
-}
 }  // namespace
 
 QByteArray Header(const Layout& l, int64_t dataBytes) {
-    const int align = l.blockAlign >= 0 ? l.blockAlign : l.channels * l.bits / 8;
     const uint32_t size = uint32_t(l.dataSizeField >= 0 ? l.dataSizeField : dataBytes);
-    QByteArray h;
-    h.append("RIFF");
-    Put32(h, uint32_t(36 + l.between.size()) + size);
-    h.append("WAVEfmt ");
-    Put32(h, 16);
-    Put16(h, 1);
-    Put16(h, uint16_t(l.channels));
-    Put32(h, l.rate);
-    Put32(h, l.rate * uint32_t(align));
-    Put16(h, uint16_t(align));
-    Put16(h, uint16_t(l.bits));
-    h.append(l.between);
-    h.append("data");
-    Put32(h, size);
-    return h;
+    return testsupport::WavBytes()
+        .RiffSize(uint32_t(36 + l.between.size()) + size)
+        .Fmt(l.channels, l.rate, l.bits, 16, l.blockAlign)
+        .Samples(l.between)
+        .DataHeader(size)
+        .Bytes();
 }
 
 bool WriteRecording(const QString& path, const Layout& l, int64_t frames, const Samples& samples) {
