@@ -1,6 +1,8 @@
 #include "profile_fixture.h"
 
 #include "wizard/frm_new_profile.h"
+#include "wizard/frm_rec_location.h"
+#include "common/message_box.h"
 #include "pagehost/session.h"
 
 #include <QCheckBox>
@@ -361,3 +363,48 @@ TEST_F(ProfilePageTest, ANameHoldingACloseTagHidesNoProfileAfterIt) {
     page->lstProfiles->setCurrentRow(3);
     EXPECT_EQ(host.session.Recording.RecordLimit, 40 * 60);
 }
+
+namespace profiletest {
+
+// Next with a recording folder that cannot be used: the question; Cancel stays on the page;
+// OK opens the location dialog and, once a usable folder is chosen there, runs Next again.
+TEST_F(ProfilePageTest, NextWithAnUnusableFolderAsksThenOpensTheLocationDialog) {
+    WriteProfiles(Abcd());
+    page->LoadProfiles();
+    page->lstProfiles->setCurrentRow(0);
+    const QString good = home.File("takes");
+    ASSERT_TRUE(QDir().mkpath(good));
+    for (const int answer : {int(common::vbCancel), int(common::vbOK)}) {
+        SCOPED_TRACE(answer);
+        host.session.Recording.RecordDirectory = home.File("gone") + "/";
+        host.calls.clear();
+        messages.shown.clear();
+        messages.answers = {answer};
+        bool dialogShown = false;
+        page->SetDialogRunner([&](QDialog& d) {
+            dialogShown = true;
+            auto& location = static_cast<wizard::frmRecLocation&>(d);
+            location.txtDirectory->setText(good);
+            location.cmdOK_Click();
+        });
+        page->Next();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].prompt,
+                  "Please select a recording location. The current one is invalid, blank, or read-only.");
+        EXPECT_EQ(messages.shown[0].title, "Recording Location");
+        EXPECT_EQ(messages.shown[0].style, common::vbOKCancel + common::vbExclamation);
+        EXPECT_FALSE(host.calls.contains("EnterPage(picRecord)"));
+        if (answer == common::vbCancel) {
+            EXPECT_FALSE(dialogShown);
+            EXPECT_FALSE(host.calls.contains("RunNext"));
+            EXPECT_EQ(host.session.Recording.RecordDirectory, home.File("gone") + "/");
+        } else {
+            EXPECT_TRUE(dialogShown);
+            EXPECT_EQ(host.session.Recording.RecordDirectory, good + "/");
+            EXPECT_TRUE(host.calls.contains("RunNext")) << "Next runs again with the new folder";
+        }
+        EXPECT_TRUE(host.IsPageVisible(wizard::Page::RecordFrom));
+    }
+}
+
+}  // namespace profiletest

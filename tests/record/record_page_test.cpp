@@ -341,3 +341,25 @@ TEST(SleepInhibitor, ReleaseIsIdempotentAndHeldFollowsAcquire) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entering the page: Pause only for a profile without a flip point (with one, the program
+// pauses by itself), the ready text, Next off, the focus on Record.
+TEST_F(RecordPageTest, EnteringShowsPauseOnlyWithoutAFlipPointAndWaitsOnRecord) {
+    for (const int flip : {0, 16 * 60}) {
+        SCOPED_TRACE(flip);
+        host.session.Recording.FlipSecond = flip;
+        host.EnableNext(true);
+        ASSERT_TRUE(page->Enter());
+        EXPECT_EQ(page->cmdPause->isHidden(), flip >= 1);
+        EXPECT_EQ(page->lblRecStatus->text(),
+                  "You are now ready to record. If necessary, rewind your cassette tape. Click Record above and "
+                  "press the Play button on your player.");
+        EXPECT_FALSE(host.cmdNext()->isEnabled());
+        EXPECT_TRUE(host.IsPageVisible(Page::Record));
+        EXPECT_EQ(host.OwnerWindow()->focusWidget(), page->cmdRec);
+    }
+}
+
+}  // namespace

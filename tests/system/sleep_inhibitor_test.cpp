@@ -2,6 +2,11 @@
 // it makes of a grant, a refusal and silence, and that the block ends with Release(), with the
 // inhibitor, and regardless of programs started while it was held.
 #include "platform/system/sleep_inhibitor.h"
+#include "common/message_box.h"
+#include "support/fake_messages.h"
+#include "support/fake_wizard_host.h"
+#include "support/test_paths.h"
+#include "wizard/record_page.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -260,6 +265,30 @@ TEST_F(SleepInhibitorTest, BlockLastsUntilReleaseOrDestruction) {
         }
         EXPECT_FALSE(fake.WaitFor(QStringLiteral("inhibit"), 0).has_value()) << "asked twice";
     }
+}
+
+// The recording page takes the sleep block as Record starts the take and gives it back as Stop
+// ends it.
+TEST_F(SleepInhibitorTest, TheRecordPageHoldsTheBlockFromRecordToStop) {
+    FakeLoginManager fake;
+    ASSERT_TRUE(fake.Start(Address(), QStringLiteral("grant")));
+    testsupport::TempHome home;
+    testsupport::FakeMessages messages;
+    testsupport::FakeWizardHost host;
+    host.session.Recording.RecordDirectory = home.Path() + "/";
+    host.session.Recording.RecordLimit = 10 * 60;
+    host.ShowOnly(pagehost::Page::Record);
+    wizard::RecordPage page(host);
+
+    page.cmdRec_Click();
+    ASSERT_TRUE(fake.WaitFor(QStringLiteral("inhibit"), 2000).has_value()) << "Record took no block";
+    EXPECT_TRUE(page.StandbyGuardInstalled());
+    EXPECT_FALSE(fake.WaitFor(QStringLiteral("released"), 300).has_value()) << "the block ended mid-take";
+
+    messages.answers = {common::vbYes};
+    page.cmdStop_Click();
+    EXPECT_TRUE(fake.WaitFor(QStringLiteral("released"), 2000).has_value()) << "Stop kept the block";
+    EXPECT_FALSE(page.StandbyGuardInstalled());
 }
 
 }  // namespace

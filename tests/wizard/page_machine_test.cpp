@@ -2,6 +2,7 @@
 // pages, buttons and monitor as the wizard's rules say.
 #include "main_window_fixture.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -324,5 +325,33 @@ TEST(PageMachine, EveryPageHasTheSameBackground) {
         QWidget* panel = f.window->Panel(Page(i));
         EXPECT_TRUE(panel->autoFillBackground()) << i;
         EXPECT_EQ(panel->palette().color(QPalette::Window), first) << i;
+    }
+}
+
+// The output pages come first in Next's order: MP3, then the WAV copy, then WMA, then the wizard's
+// own pages. Each page's save-in box names a folder of its own, so the refusal tells which ran.
+TEST(PageMachine, NextTriesTheMp3WavCopyAndWmaPagesFirstInThatOrder) {
+    struct Case {
+        std::initializer_list<Page> visible;
+        const char* ran;
+    };
+    const Case cases[] = {
+        {{Page::MP3, Page::WaveCopy}, "/nowhere/mp3"},
+        {{Page::WaveCopy, Page::WMA}, "/nowhere/wave"},
+        {{Page::WMA, Page::Welcome}, "/nowhere/wma"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ran);
+        Started f;
+        f.window->findChild<QComboBox*>("cboMP3Save")->setEditText("/nowhere/mp3");
+        f.window->findChild<QComboBox*>("cboWaveCopy")->setEditText("/nowhere/wave");
+        f.window->findChild<QComboBox*>("cboWMASave")->setEditText("/nowhere/wma");
+        f.Only(c.visible);
+        f.messages.shown.clear();
+        f.window->cmdNext_Click();
+        ASSERT_EQ(f.messages.shown.size(), 1);
+        EXPECT_TRUE(f.messages.shown[0].prompt.startsWith(QString::fromLatin1(c.ran) + "\r\n"))
+            << f.messages.shown[0].prompt.toStdString();
+        EXPECT_EQ(f.messages.shown[0].title, "Folder not found");
     }
 }
