@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # A private sound server for tests and for trying the program on a machine without a sound card.
-#   source scripts/pulse-server.sh start   -> exports PULSE_SERVER (and PW_PULSE_DIR)
+#   source scripts/pulse-server.sh start [N]  -> N servers (default 1); exports PULSE_SERVER (the
+#                                               first) and PW_PULSE_SERVERS (all, ";" between)
 #   source scripts/pulse-server.sh stop
 # Two capture inputs, each a remapped source on a null sink's monitor:
 #   pw_input_1_quiet  (fed by sink pw_feed_quiet, normally silent)
 #   pw_input_2_line   (fed by sink pw_feed_line: `paplay --device=pw_feed_line tone.wav`)
-pw_pulse_start() {
+pw_pulse_start_one() {
   PW_PULSE_DIR=$(mktemp -d /tmp/pw-pulse.XXXXXX)
   export PW_PULSE_DIR
   mkdir -p "$PW_PULSE_DIR/runtime" "$PW_PULSE_DIR/home"
@@ -47,17 +48,35 @@ PA
   return 1
 }
 
+
+# Starts `count` private servers (default 1), each with the same two inputs. PULSE_SERVER names
+# the first; PW_PULSE_SERVERS lists them all, ";" between, for tests that run side by side, each
+# on a server of its own.
+pw_pulse_start() {
+  local count=${1:-1} servers="" dirs="" pids="" keepalive=""
+  for _i in $(seq 1 "$count"); do
+    pw_pulse_start_one || return 1
+    servers="${servers:+$servers;}$PULSE_SERVER"
+    dirs="$dirs $PW_PULSE_DIR"
+    pids="$pids $PW_PULSE_PID"
+    keepalive="$keepalive $PW_PULSE_KEEPALIVE"
+  done
+  export PW_PULSE_SERVERS="$servers" PW_PULSE_DIRS="$dirs" PW_PULSE_PIDS="$pids" PW_PULSE_KEEPALIVE="$keepalive"
+  export PULSE_SERVER="${servers%%;*}"
+}
+
 pw_pulse_stop() {
+  PW_PULSE_PID="${PW_PULSE_PIDS:-${PW_PULSE_PID:-}}"
   for pid in ${PW_PULSE_KEEPALIVE:-}; do kill "$pid" 2>/dev/null; done
-  if [ -n "${PW_PULSE_PID:-}" ]; then
-    kill "$PW_PULSE_PID" 2>/dev/null
-    wait "$PW_PULSE_PID" 2>/dev/null
-  fi
-  [ -n "${PW_PULSE_DIR:-}" ] && rm -rf "$PW_PULSE_DIR"
-  unset PW_PULSE_PID PW_PULSE_DIR PULSE_SERVER PW_PULSE_KEEPALIVE
+  for pid in ${PW_PULSE_PID:-}; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  for dir in ${PW_PULSE_DIRS:-${PW_PULSE_DIR:-}}; do rm -rf "$dir"; done
+  unset PW_PULSE_PID PW_PULSE_PIDS PW_PULSE_DIR PW_PULSE_DIRS PULSE_SERVER PW_PULSE_SERVERS PW_PULSE_KEEPALIVE
 }
 
 case "${1:-}" in
-  start) pw_pulse_start ;;
+  start) pw_pulse_start "${2:-1}" ;;
   stop) pw_pulse_stop ;;
 esac

@@ -5,10 +5,11 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 
 source scripts/pulse-server.sh lib
-pw_pulse_start
+# One server for each test that uses one at the same time (PW_SOUND_SERVERS in CMakeLists.txt).
+pw_pulse_start 4
 trap pw_pulse_stop EXIT
 export PW_REQUIRE_AUDIO=1
 export QT_QPA_PLATFORM=offscreen
 
 cd build
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+ctest --output-on-failure --parallel "$(nproc)" --resource-spec-file sound-servers.json "$@"
