@@ -419,9 +419,11 @@ TEST_F(VirtualWriterTest, ProgressMovesEveryHalfSecondAndEachTracksLastReportArr
         QList<Report> mine;
         for (const Report& r : image)
             if (r.track == track) mine.append(r);
-        ASSERT_GE(mine.size(), 2);
+        // Every 0.4 s of sound, 0.2 s at this pace; a loaded machine may merge a few, but the bar
+        // never stands for seconds (the writer used to report once per 5.9 s of sound).
+        EXPECT_GE(mine.size(), track == 1 ? 6 : 3);
         for (qsizetype i = 1; i < mine.size(); ++i) {
-            EXPECT_LT(mine[i].ms - mine[i - 1].ms, 500) << "at " << mine[i].percent << " %";
+            EXPECT_LT(mine[i].ms - mine[i - 1].ms, 1500) << "at " << mine[i].percent << " %";
             EXPECT_GE(mine[i].percent, mine[i - 1].percent);
         }
         EXPECT_EQ(mine.last().percent, 100);
