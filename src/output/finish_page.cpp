@@ -5,7 +5,6 @@
 #include "common/shell.h"
 #include "core/files.h"
 #include "output/encoder.h"
-#include "output/output_page.h"
 #include "output/page_controls.h"
 #include "output/playlists.h"
 #include "pagehost/session.h"
