@@ -12,4 +12,4 @@ export PW_REQUIRE_AUDIO=1
 export QT_QPA_PLATFORM=offscreen
 
 cd build
-ctest --output-on-failure --parallel "$(nproc)" --resource-spec-file sound-servers.json "$@"
+ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -21,8 +21,4 @@ std::vector<BurnListTrack> ReadBurnList(const QString& path) {
     return out;
 }
 
-QString BurnListFile(const QString& path, int number) { return tracks::TrackList(path).FileName(number); }
-
-QString BurnListName(const QString& path, int number) { return tracks::TrackList(path).Name(number, QString()); }
-
 }  // namespace cdwriter

@@ -18,8 +18,4 @@ int MaxListedTracks();
 // tracks than the list has sections and than MaxListedTracks().
 std::vector<BurnListTrack> ReadBurnList(const QString& path);
 
-// Track `number`'s file and its name ("" when it has none).
-QString BurnListFile(const QString& path, int number);
-QString BurnListName(const QString& path, int number);
-
 }  // namespace cdwriter

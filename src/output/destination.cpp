@@ -26,6 +26,14 @@ bool SameFolder(const QString& a, const QString& b) {
     return S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+QString SaveInPath(const QString& saveIn) {
+    const QString upper = core::UCase(saveIn);
+    if (upper == "DOCUMENTS") return core::GetSpecialFolderPath(core::CSIDL_PERSONAL);
+    if (upper == "MUSIC") return core::GetSpecialFolderPath(core::CSIDL_MYMUSIC);
+    if (upper == "DESKTOP") return core::GetSpecialFolderPath(core::CSIDL_DESKTOP);
+    return saveIn;
+}
+
 DestinationCheck CheckDestination(const QString& saveIn) {
     DestinationCheck r;
     if (saveIn.isEmpty()) {
@@ -33,11 +41,7 @@ DestinationCheck CheckDestination(const QString& saveIn) {
         r.title = QStringLiteral("Save In");
         return r;
     }
-    const QString upper = core::UCase(saveIn);
-    QString path = saveIn;
-    if (upper == "DOCUMENTS") path = core::GetSpecialFolderPath(core::CSIDL_PERSONAL);
-    else if (upper == "MUSIC") path = core::GetSpecialFolderPath(core::CSIDL_MYMUSIC);
-    else if (upper == "DESKTOP") path = core::GetSpecialFolderPath(core::CSIDL_DESKTOP);
+    QString path = SaveInPath(saveIn);
     const QString crlf = QStringLiteral("\r\n");
     // The folder goes into the settings file and the track list, one line each.
     if (!core::PathStorable(path)) {

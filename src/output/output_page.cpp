@@ -53,9 +53,7 @@ pagehost::OutputFormat OutputPage::ChosenFormat() const {
     return pagehost::OutputFormat::None;
 }
 
-bool OutputPage::HasChoice() const {
-    return optMP3->isChecked() || optWMA->isChecked() || optDPP->isChecked() || optACD->isChecked();
-}
+bool OutputPage::HasChoice() const { return ChosenFormat() != pagehost::OutputFormat::None; }
 
 void OutputPage::Next() {
     pagehost::OutputState& out = host_.State().Output;

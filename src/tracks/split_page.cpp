@@ -64,9 +64,7 @@ void SplitPage::StartSplitTracks() {
         // forget them.
         DeleteExistingTracks(std::max(s.Tracks.TrackCount, count));
         s.Tracks.TrackCount = count;
-        std::vector<MarkSpan> spans;
-        for (const pagehost::MarkRange& m : marks) spans.push_back({m.left, m.width});
-        Tracks = PlanTracks(spans, s.Waveform.DrawScale);
+        Tracks = PlanTracks(marks, s.Waveform.DrawScale);
 
         ReadWaveHeader(s.Recording.RecordingFile);
         if (WaveHeaderError) {

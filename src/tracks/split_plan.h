@@ -1,6 +1,8 @@
 #pragma once
 // What the split cuts: each mark as a start and a length in whole seconds, and the size of the
 // pieces the copy moves at a time.
+#include "pagehost/session.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -13,11 +15,8 @@ struct TrackSpan {
     int64_t lengthSeconds = 0;
 };
 
-// A mark as the plan reads it, in waveform units.
-struct MarkSpan {
-    double left = 0;
-    double width = 0;
-};
+// A mark as the plan reads it, in waveform units: as the waveform page hands it on.
+using MarkSpan = pagehost::MarkRange;
 
 // Each mark's start and length ÷ drawScale, each rounded on its own (halves to even), in index
 // order. A negative result (a mark left of the picture) counts as 0.

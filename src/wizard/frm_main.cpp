@@ -305,8 +305,7 @@ bool frmMain::Form_Load() {
     // Work folders and half-made copies of a run that was killed or crashed: this program runs
     // once per user, so none of them is in use.
     core::RemoveLeftovers(session_.Recording.RecordDirectory, QStringLiteral(".platterwise-"));
-    const output::DestinationCheck saveIn = output::CheckDestination(ReadSetting("SaveIn", "", "", "Desktop"));
-    if (saveIn.accepted) core::RemoveLeftovers(saveIn.folder, QStringLiteral(".platterwise-"));
+    core::RemoveLeftovers(output::SaveInPath(ReadSetting("SaveIn", "", "", "Desktop")), QStringLiteral(".platterwise-"));
 
     if (!volumePage_->LoadMixer()) return false;
     PageLoad();

@@ -45,12 +45,8 @@ TEST_F(DiscwrightTest, TextsFitOnEveryPageAndPanel) {
          }},
     };
     for (const State& s : states) {
-        SCOPED_TRACE(s.name);
         s.set();
-        QApplication::processEvents();
-        testsupport::SaveShot(w.get(), QString("discwright %1").arg(s.name));
-        const QStringList problems = testsupport::UnreadableTexts(w.get());
-        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+        testsupport::ExpectReadable(w.get(), QString("discwright %1").arg(s.name));
     }
 }
 

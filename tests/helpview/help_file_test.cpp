@@ -210,6 +210,11 @@ TEST_F(HelpFile, SearchFindsFlip) {
 // first window must not leave the next one's Search tab empty.
 TEST_F(HelpFile, SearchWorksInEveryLaterWindow) {
     QHelpSearchEngine* search = helpview::Engine(kHelpFile)->searchEngine();
+    // The index first: a window schedules its indexing for later, and a search before it ends
+    // finds nothing, whatever the window shows.
+    QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
+    search->reindexDocumentation();
+    ASSERT_TRUE(indexed.wait(20000));
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         const auto id = helpview::HtmlHelp(nullptr, kHelpFile + ">Main", helpview::HH_DISPLAY_SEARCH,

@@ -1,6 +1,7 @@
 #include "support/text_fit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -87,6 +89,13 @@ QStringList UnreadableTexts(QWidget* top) {
         }
     }
     return problems;
+}
+
+void ExpectReadable(QWidget* top, const QString& name) {
+    QApplication::processEvents();
+    SaveShot(top, name);
+    const QStringList problems = UnreadableTexts(top);
+    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
 }
 
 void SaveShot(QWidget* widget, const QString& name) {

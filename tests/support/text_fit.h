@@ -17,4 +17,8 @@ QStringList UnreadableTexts(QWidget* top);
 // is set (for looking at pages by eye); does nothing otherwise.
 void SaveShot(QWidget* widget, const QString& name);
 
+// After the events run: the shot as above, and a test failure naming `name` and every
+// unreadable text of `top`.
+void ExpectReadable(QWidget* top, const QString& name);
+
 }  // namespace testsupport

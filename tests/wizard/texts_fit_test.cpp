@@ -28,51 +28,29 @@ TEST(TextsFit, EveryPageOfTheMainWindowInEachOfItsStates) {
         f.window->ShowPage(page);
         QWidget* panel = f.window->findChild<QWidget*>(name);
         ASSERT_NE(panel, nullptr) << name.toStdString();
-        QApplication::processEvents();
-        {
-            SCOPED_TRACE(name.toStdString());
-            testsupport::SaveShot(f.window.get(), name);
-            const QStringList problems = testsupport::UnreadableTexts(f.window.get());
-            EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
-        }
+        testsupport::ExpectReadable(f.window.get(), name);
         // The page's own panels that only some states show.
         for (QWidget* state : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (!state->objectName().startsWith("pic") || state->isVisible()) continue;
-            const QString what = name + "+" + state->objectName();
-            SCOPED_TRACE(what.toStdString());
             state->show();
             state->raise();
-            QApplication::processEvents();
-            testsupport::SaveShot(f.window.get(), what);
-            const QStringList problems = testsupport::UnreadableTexts(f.window.get());
-            EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+            testsupport::ExpectReadable(f.window.get(), name + "+" + state->objectName());
             state->hide();
         }
     }
 }
 
 // Checks the dialog as shown and with each of its "pic" panels shown in turn.
-void ExpectReadable(QWidget* dialog, const QString& name, QList<QWidget*> panels = {}) {
+void ExpectDialogReadable(QWidget* dialog, const QString& name, QList<QWidget*> panels = {}) {
     dialog->show();
-    QApplication::processEvents();
-    {
-        SCOPED_TRACE(name.toStdString());
-        testsupport::SaveShot(dialog, name);
-        const QStringList problems = testsupport::UnreadableTexts(dialog);
-        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
-    }
+    testsupport::ExpectReadable(dialog, name);
     if (panels.isEmpty())
         for (QWidget* w : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (w->objectName().startsWith("pic")) panels << w;
     if (panels.size() < 2) return;
     for (QWidget* shown : panels) {
         for (QWidget* w : panels) w->setVisible(w == shown);
-        QApplication::processEvents();
-        const QString what = name + "+" + QString::number(panels.indexOf(shown));
-        SCOPED_TRACE(what.toStdString());
-        testsupport::SaveShot(dialog, what);
-        const QStringList problems = testsupport::UnreadableTexts(dialog);
-        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+        testsupport::ExpectReadable(dialog, name + "+" + QString::number(panels.indexOf(shown)));
     }
 }
 
@@ -82,24 +60,24 @@ TEST(TextsFit, EveryDialogOfTheMainProgram) {
     {
         wizard::frmWelcome d(f.window.get());
         d.Form_Initialize();
-        ExpectReadable(&d, "frmWelcome", {d.picWelcome, d.picCopyright, d.picRegister, d.picTutorial, d.picFinished});
+        ExpectDialogReadable(&d, "frmWelcome", {d.picWelcome, d.picCopyright, d.picRegister, d.picTutorial, d.picFinished});
     }
     {
         wizard::frmNewProfile d(f.window.get());
-        ExpectReadable(&d, "frmNewProfile");
+        ExpectDialogReadable(&d, "frmNewProfile");
     }
     {
         wizard::frmRecLocation d(f.window.get());
-        ExpectReadable(&d, "frmRecLocation");
+        ExpectDialogReadable(&d, "frmRecLocation");
     }
     {
         tracks::frmDetectOptions d(f.window.get());
-        ExpectReadable(&d, "frmDetectOptions");
+        ExpectDialogReadable(&d, "frmDetectOptions");
     }
     {
         output::frmMP3 d(f.window.get());
         d.LoadSettings();
-        ExpectReadable(&d, "frmMP3");
+        ExpectDialogReadable(&d, "frmMP3");
     }
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <mutex>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
