@@ -3,6 +3,7 @@
 #include "common/message_box.h"
 #include "core/paths.h"
 #include "settings/settings_store.h"
+#include "support/app_state.h"
 #include "support/test_files.h"
 #include "support/wav_fixtures.h"
 
@@ -16,6 +17,8 @@
 namespace cdtest {
 
 void DiscwrightTest::SetUp() {
+    savedFlavour_ = settings::CurrentFlavour();
+    savedTitle_ = common::ApplicationTitle();
     settings::SetFlavour(settings::Flavour::CdProgram);
     common::SetAlwaysPositioned(true);
     common::SetApplicationTitle("Quorvane CD Burner");
@@ -25,8 +28,12 @@ void DiscwrightTest::TearDown() {
     w.reset();
     common::SetMainWindow(nullptr);
     common::SetAlwaysPositioned(false);
-    settings::SetFlavour(settings::Flavour::Main);
+    common::SetApplicationTitle(savedTitle_);
+    settings::SetFlavour(savedFlavour_);
     settings::SetSettingsFilePath(QString());
+    // A window that ended its program asked the application to quit; the tests after this one
+    // wait for child processes and modal boxes in nested loops that must not end at once.
+    testsupport::ClearQuitRequest();
 }
 
 QString DiscwrightTest::Wav(const QString& name, double seconds) {

@@ -3,6 +3,7 @@
 // in a private home; burn lists and long WAV files (sparse: their length costs no disk) made here.
 #include "cdwriter/file_dialog.h"
 #include "cdwriter/frm_main.h"
+#include "settings/settings_store.h"
 #include "support/fake_messages.h"
 #include "support/fake_recorder.h"
 #include "support/test_paths.h"
@@ -61,6 +62,10 @@ protected:
     testsupport::FakePlayer* player = nullptr;
     QString tutorial = QStringLiteral("0");
     std::unique_ptr<cdwriter::frmMain> w;
+
+private:
+    settings::Flavour savedFlavour_ = settings::Flavour::Main;
+    QString savedTitle_;
 };
 
 }  // namespace cdtest

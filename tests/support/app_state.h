@@ -1,0 +1,12 @@
+#pragma once
+// What a test may leave in the application object for the tests after it, and how to take it back.
+
+namespace testsupport {
+
+// A window that ends its program calls QCoreApplication::exit. Outside the application loop (as
+// in a test) that call marks the thread as quitting for good: every later nested loop, such as
+// the wait for a child process or a modal box, returns at once. One turn of the application loop
+// takes the mark back; call this after such a window is gone.
+void ClearQuitRequest();
+
+}  // namespace testsupport
