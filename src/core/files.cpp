@@ -157,12 +157,12 @@ int RemoveLeftovers(const QString& folder, const QString& prefix) {
     return removed;
 }
 
-bool PathStorable(const QString& path) {
-    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) return false;
+bool PathStorable(const QString& path, StoredForm storedForm) {
     // A name whose bytes are no UTF-8 reads back with replacement characters, which name
     // another folder; text with unpaired surrogates cannot be written as UTF-8 at all.
     if (path.contains(QChar::ReplacementCharacter) || !path.isValidUtf16()) return false;
-    return QFile::decodeName(QFile::encodeName(path)) == path;
+    if (QFile::decodeName(QFile::encodeName(path)) != path) return false;
+    return storedForm(path) == path;
 }
 
 QString GetShortPath(const QString& path) {

@@ -29,9 +29,14 @@ QString GetShortPath(const QString& path);
 // program's single-instance lock. Answers how many entries went.
 int RemoveLeftovers(const QString& folder, const QString& prefix);
 
-// Whether a folder's path can be stored in a settings file and written back unchanged: no line
-// break (the file holds one setting a line) and nothing that is not valid text (a name whose
-// bytes are no UTF-8 does not come back as the same folder).
-bool PathStorable(const QString& path);
+// What the settings store gives back for a value once it has written it (settings::StoredValue).
+// The store sits above core, so the caller hands it in.
+using StoredForm = QString (*)(const QString& value);
+
+// Whether a folder's path can be stored in a settings file and read back as the same folder: its
+// text comes back from the store unchanged (`storedForm`: no line break, no "</", no leading
+// blank or double quote), and its bytes are valid text (a name whose bytes are no UTF-8 does not
+// come back as the same folder).
+bool PathStorable(const QString& path, StoredForm storedForm);
 
 }  // namespace core

@@ -3,6 +3,7 @@
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/paths.h"
+#include "settings/settings_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,7 @@ DestinationCheck CheckDestination(const QString& saveIn) {
     QString path = SaveInPath(saveIn);
     const QString crlf = QStringLiteral("\r\n");
     // The folder goes into the settings file and the track list, one line each.
-    if (!core::PathStorable(path)) {
+    if (!core::PathStorable(path, settings::StoredValue)) {
         r.prompt = path + crlf +
                    QStringLiteral("This folder's name holds a line break or characters that cannot be saved.") +
                    crlf + QStringLiteral("Please choose another.");

@@ -3,6 +3,7 @@
 #include "core/files.h"
 #include "core/paths.h"
 #include "common/message_box.h"
+#include "settings/settings_store.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -255,7 +256,7 @@ void frmRecLocation::cmdOK_Click() {
     }
     // The folder is kept in the settings file and in the track list, one line each: a name that
     // cannot be stored there would break every step after the recording.
-    if (!core::PathStorable(folder)) {
+    if (!core::PathStorable(folder, settings::StoredValue)) {
         common::MsgBox(folder + "\r\nThis folder's name holds a line break or characters that cannot be "
                                 "saved. Please select a different one.",
                        common::vbExclamation, "Folder name not supported");

@@ -88,6 +88,7 @@ TEST(Destination, TheFourMessagesAndWhatIsAccepted) {
     QDir(home.Path()).mkpath("music folder");
     QDir(home.Path()).mkpath("locked");
     QDir(home.Path()).mkpath("two\nlines");
+    QDir(home.Path()).mkpath("tapes<");
     ::mkdir((QFile::encodeName(home.Path()) + "/bad\xff").constData(), 0700);
     QFile::setPermissions(home.File("locked"), QFile::ReadOwner | QFile::ExeOwner);
     testsupport::WriteFile(home.File("a file"), "x");
@@ -106,6 +107,22 @@ TEST(Destination, TheFourMessagesAndWhatIsAccepted) {
          "Folder name not supported"},
         {"a name whose bytes are no UTF-8", QFile::decodeName(QFile::encodeName(home.Path()) + "/bad\xff"),
          QFile::decodeName(QFile::encodeName(home.Path()) + "/bad\xff") + crlf +
+             "This folder's name holds a line break or characters that cannot be saved." + crlf +
+             "Please choose another.",
+         "Folder name not supported"},
+        // The settings file would give these back changed: "</" as "< /", without a leading
+        // double quote or blank.
+        {"a folder named tapes<", home.File("tapes<") + "/",
+         home.File("tapes<") + "/" + crlf + "This folder's name holds a line break or characters that cannot be saved." +
+             crlf + "Please choose another.",
+         "Folder name not supported"},
+        {"a leading double quote", "\"" + home.File("music folder"),
+         "\"" + home.File("music folder") + crlf +
+             "This folder's name holds a line break or characters that cannot be saved." + crlf +
+             "Please choose another.",
+         "Folder name not supported"},
+        {"a leading blank", " " + home.File("music folder"),
+         " " + home.File("music folder") + crlf +
              "This folder's name holds a line break or characters that cannot be saved." + crlf +
              "Please choose another.",
          "Folder name not supported"},

@@ -99,6 +99,14 @@ TEST(RecLocationDialog, OkRefusesEmptyMissingAndReadOnlyFolders) {
          notUtf8 + "\r\nThis folder's name holds a line break or characters that cannot be saved. "
                    "Please select a different one."},
     };
+    // Names the settings file would give back changed: "</" comes back as "< /", a leading
+    // double quote or blank is lost. The first folder exists; the others need not, as the name
+    // is judged before the folder is looked for.
+    ASSERT_TRUE(QDir().mkpath(home.File("tapes<")));
+    for (const QString& changed : {home.File("tapes<") + "/", "\"" + home.Path() + "/", " " + home.Path() + "/"})
+        cases.push_back({changed, "Folder name not supported",
+                         changed + "\r\nThis folder's name holds a line break or characters that cannot be saved. "
+                                   "Please select a different one."});
     if (geteuid() != 0)  // the superuser writes anywhere
         cases.push_back({readOnly, "Folder Read-Only",
                          readOnly + "\r\nThis folder can't be used as it is read-only. Please select a different one."});
