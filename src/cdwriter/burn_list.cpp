@@ -2,7 +2,7 @@
 
 #include "platform/disc/disc.h"
 #include "settings/settings_store.h"
-#include "tracks/track_list.h"
+#include "settings/tracklist/track_list.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -12,7 +12,7 @@ namespace cdwriter {
 int MaxListedTracks() { return 2 * disc::kMaxTracks; }
 
 std::vector<BurnListTrack> ReadBurnList(const QString& path) {
-    const tracks::TrackList list(path);
+    const tracklist::TrackList list(path);
     QStringList sections;
     settings::ListSections(sections, path);
     const int count = std::min({list.Count(QStringLiteral("0")), int(sections.size()), MaxListedTracks()});

@@ -2,7 +2,7 @@
 
 #include "cdwriter/burn_list.h"
 #include "cdwriter/burn_rules.h"
-#include "tracks/track_list.h"
+#include "settings/tracklist/track_list.h"
 #include "cdwriter/file_dialog.h"
 #include "common/message_box.h"
 #include "common/shell.h"
@@ -483,7 +483,7 @@ QString frmMain::ItemFile(QListWidget* list, int index) const {
     if (!item) return QString();
     const int number = item->data(Qt::UserRole).toInt();
     if (number >= 1)
-        return tracks::TrackList(BurnListPath).FileName(number);
+        return tracklist::TrackList(BurnListPath).FileName(number);
     return item->text();
 }
 
@@ -639,7 +639,7 @@ void frmMain::SetTrackProperties() {
     const int number = item->data(Qt::UserRole).toInt();
     QString name, path;
     if (number >= 1) {
-        name = tracks::TrackList(BurnListPath).Name(number, QString());
+        name = tracklist::TrackList(BurnListPath).Name(number, QString());
         path = ItemFile(lstATracks, r);
     } else {
         name = core::GetFileNameFromPath(item->text());

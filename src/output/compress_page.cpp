@@ -1,6 +1,6 @@
 #include "output/compress_page.h"
 
-#include "tracks/track_list.h"
+#include "settings/tracklist/track_list.h"
 
 #include "animgif/anim_gif.h"
 #include "common/message_box.h"
@@ -148,7 +148,7 @@ void CompressPage::ReadTracks(QList<TrackTags>& tracks, QStringList& captions) c
     const QString xml = session.Tracks.RecordingXmlPath;
     const bool mp3 = page_ == Page::MP3Compress;
     const QString thisYear = QString::number(QDate::currentDate().year());
-    const tracks::TrackList list(xml);
+    const tracklist::TrackList list(xml);
     for (int n = 1; n <= session.Tracks.TrackCount; ++n) {
         const auto read = [&](const QString& key, const QString& def) { return list.Value(n, key, def); };
         TrackTags t;
@@ -161,17 +161,17 @@ void CompressPage::ReadTracks(QList<TrackTags>& tracks, QStringList& captions) c
         if (mp3) {
             // The MP3 title of a track without a name: "Track" and its number, no blank between.
             t.title = nameOr("Track" + QString::number(n));
-            t.artist = read(tracks::TrackList::kArtist, "New Artist");
-            t.album = read(tracks::TrackList::kAlbum, "New Album");
-            t.year = read(tracks::TrackList::kYear, thisYear);
-            t.comments = read(tracks::TrackList::kComments, "");
-            t.genre = read(tracks::TrackList::kGenre, "Other");
+            t.artist = read(tracklist::TrackList::kArtist, "New Artist");
+            t.album = read(tracklist::TrackList::kAlbum, "New Album");
+            t.year = read(tracklist::TrackList::kYear, thisYear);
+            t.comments = read(tracklist::TrackList::kComments, "");
+            t.genre = read(tracklist::TrackList::kGenre, "Other");
         } else {
             // The utility leaves out every tag without a value.
             t.title = nameOr("");
-            t.artist = read(tracks::TrackList::kArtist, "");
-            t.copyright = read(tracks::TrackList::kCopyright, "");
-            t.description = read(tracks::TrackList::kDescription, "");
+            t.artist = read(tracklist::TrackList::kArtist, "");
+            t.copyright = read(tracklist::TrackList::kCopyright, "");
+            t.description = read(tracklist::TrackList::kDescription, "");
         }
         tracks << t;
         captions << nameOr("Track-" + QString::number(n));

@@ -1,6 +1,6 @@
 #include "output/finish_page.h"
 
-#include "tracks/track_list.h"
+#include "settings/tracklist/track_list.h"
 
 #include "common/shell.h"
 #include "core/files.h"
@@ -203,7 +203,7 @@ void FinishPage::WriteM3UPlaylist(const QString& fileName) {
 void FinishPage::WriteASXPlaylist(const QString& fileName, bool output) {
     const pagehost::Session& session = host_.State();
     const QString xml = session.Tracks.RecordingXmlPath;
-    const tracks::TrackList list(xml);
+    const tracklist::TrackList list(xml);
     const int count = list.Count(QStringLiteral("1"));
     QList<AsxEntry> entries;
     for (int n = 1; n <= count; ++n) {
@@ -212,9 +212,9 @@ void FinishPage::WriteASXPlaylist(const QString& fileName, bool output) {
         const QString made = session.Output.WMACompressedFilenames.value(n - 1);
         e.address = output && !made.isEmpty() ? session.Output.DestFolder + core::GetFileNameFromPath(made)
                                               : made;
-        e.copyright = list.Value(n, tracks::TrackList::kCopyright, QString());
-        e.author = list.Value(n, tracks::TrackList::kArtist, QString());
-        e.description = list.Value(n, tracks::TrackList::kDescription, QString());
+        e.copyright = list.Value(n, tracklist::TrackList::kCopyright, QString());
+        e.author = list.Value(n, tracklist::TrackList::kArtist, QString());
+        e.description = list.Value(n, tracklist::TrackList::kDescription, QString());
         entries << e;
     }
     WriteTextFile(fileName, ASXText(session.Tracks.PlaylistTitle, entries));

@@ -1,6 +1,6 @@
 #include "output/tag_page.h"
 
-#include "tracks/track_list.h"
+#include "settings/tracklist/track_list.h"
 
 #include "common/message_box.h"
 #include "common/shell.h"
@@ -123,7 +123,7 @@ void TagPage::LoadTrackList(Page page) {
     {
         const QSignalBlocker block(lstTracks);
         lstTracks->clear();
-        const tracks::TrackList list(tracks.RecordingXmlPath);
+        const tracklist::TrackList list(tracks.RecordingXmlPath);
         // A track without a name shows as "Track-n" in this list.
         for (int n = 1; n <= tracks.TrackCount; ++n) lstTracks->addItem(list.Name(n, "Track-" + QString::number(n)));
     }
@@ -145,7 +145,7 @@ void TagPage::SaveShownTrack() {
     StopClick();
     const int index = out.OutputTrackIndex;
     if (index <= 0) return;
-    const tracks::TrackList list(TagFile());
+    const tracklist::TrackList list(TagFile());
     // Empty is judged on what the store keeps: a name of blanks reads back as "" and is no name.
     if (settings::StoredValue(txtName->text()).isEmpty()) txtName->setText("Track " + QString::number(index));
     // Each box then shows what the store gives back, so the list, the file and the tags agree.
@@ -153,16 +153,16 @@ void TagPage::SaveShownTrack() {
         list.SetValue(index, key, value);
         return settings::StoredValue(value);
     };
-    txtName->setText(save(tracks::TrackList::kName, txtName->text()));
-    txtArtist->setText(save(tracks::TrackList::kArtist, txtArtist->text()));
+    txtName->setText(save(tracklist::TrackList::kName, txtName->text()));
+    txtArtist->setText(save(tracklist::TrackList::kArtist, txtArtist->text()));
     if (kind_ == Kind::MP3) {
-        txtAlbum->setText(save(tracks::TrackList::kAlbum, txtAlbum->text()));
-        cboYear->setEditText(save(tracks::TrackList::kYear, cboYear->currentText()));
-        save(tracks::TrackList::kGenre, cboGenre->currentText());
-        txtComments->setText(save(tracks::TrackList::kComments, txtComments->text()));
+        txtAlbum->setText(save(tracklist::TrackList::kAlbum, txtAlbum->text()));
+        cboYear->setEditText(save(tracklist::TrackList::kYear, cboYear->currentText()));
+        save(tracklist::TrackList::kGenre, cboGenre->currentText());
+        txtComments->setText(save(tracklist::TrackList::kComments, txtComments->text()));
     } else {
-        txtCopyright->setText(save(tracks::TrackList::kCopyright, txtCopyright->text()));
-        txtDescription->setText(save(tracks::TrackList::kDescription, txtDescription->text()));
+        txtCopyright->setText(save(tracklist::TrackList::kCopyright, txtCopyright->text()));
+        txtDescription->setText(save(tracklist::TrackList::kDescription, txtDescription->text()));
     }
     // The list entry takes the saved name; its own selection event is ignored meanwhile.
     out.TagListUpdating = true;
@@ -173,7 +173,7 @@ void TagPage::SaveShownTrack() {
 void TagPage::ShowSelectedTrack() {
     pagehost::OutputState& out = host_.State().Output;
     out.OutputTrackIndex = lstTracks->currentRow() + 1;
-    const tracks::TrackList list(TagFile());
+    const tracklist::TrackList list(TagFile());
     const int index = out.OutputTrackIndex;
     // A sentinel (absent, or typed as such) falls back to track 1's value.
     const auto read = [&](const QString& key, const QString& sentinel) {
@@ -183,30 +183,30 @@ void TagPage::ShowSelectedTrack() {
         return value;
     };
     if (kind_ == Kind::MP3) {
-        txtName->setText(read(tracks::TrackList::kName, ""));
-        txtAlbum->setText(read(tracks::TrackList::kAlbum, kNA));
-        txtArtist->setText(read(tracks::TrackList::kArtist, kNA));
-        const QString genre = read(tracks::TrackList::kGenre, kNA);
+        txtName->setText(read(tracklist::TrackList::kName, ""));
+        txtAlbum->setText(read(tracklist::TrackList::kAlbum, kNA));
+        txtArtist->setText(read(tracklist::TrackList::kArtist, kNA));
+        const QString genre = read(tracklist::TrackList::kGenre, kNA);
         // An exact match, else "Other", else the first entry: the list always ends selected.
         int pick = cboGenre->findText(genre, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (pick < 0) pick = cboGenre->findText(QStringLiteral("Other"), Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (pick < 0) pick = 0;
         cboGenre->setCurrentIndex(pick);
-        cboYear->setEditText(read(tracks::TrackList::kYear, kNoYear));
+        cboYear->setEditText(read(tracklist::TrackList::kYear, kNoYear));
         if (cboYear->currentText().isEmpty() && cboYear->count() > 0)
             cboYear->setCurrentIndex(cboYear->count() - 1);
-        txtComments->setText(read(tracks::TrackList::kComments, ""));
+        txtComments->setText(read(tracklist::TrackList::kComments, ""));
     } else {
-        txtName->setText(read(tracks::TrackList::kName, ""));
-        txtCopyright->setText(read(tracks::TrackList::kCopyright, kNA));
-        txtDescription->setText(read(tracks::TrackList::kDescription, kNA));
-        txtArtist->setText(read(tracks::TrackList::kArtist, kNA));
+        txtName->setText(read(tracklist::TrackList::kName, ""));
+        txtCopyright->setText(read(tracklist::TrackList::kCopyright, kNA));
+        txtDescription->setText(read(tracklist::TrackList::kDescription, kNA));
+        txtArtist->setText(read(tracklist::TrackList::kArtist, kNA));
     }
 }
 
 void TagPage::PlayClick() {
     const int index = host_.State().Output.OutputTrackIndex;
-    const QString path = tracks::TrackList(TagFile()).FileName(index);
+    const QString path = tracklist::TrackList(TagFile()).FileName(index);
     audio::AudioPlay& player = host_.Player();
     if (!core::FileExists(path) || !player.PlayFile(path)) {
         slider->setEnabled(false);

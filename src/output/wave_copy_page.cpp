@@ -1,6 +1,6 @@
 #include "output/wave_copy_page.h"
 
-#include "tracks/track_list.h"
+#include "settings/tracklist/track_list.h"
 
 #include "common/message_box.h"
 #include "common/shell.h"
@@ -87,7 +87,7 @@ void WaveCopyPage::WaveCopyPageNext() {
 
     const QString xml = session.Tracks.RecordingXmlPath;
     QStringList files;
-    const tracks::TrackList list(xml);
+    const tracklist::TrackList list(xml);
     for (int n = 1; n <= session.Tracks.TrackCount; ++n) files << list.FileName(n);
     const QString copied = common::ShellFileOperation(files, session.Output.DestFolder, common::FO_COPY, 0,
                                                       QStringLiteral("Please Wait..."));

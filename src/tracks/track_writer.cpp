@@ -1,9 +1,9 @@
 #include "tracks/track_writer.h"
 
-#include "tracks/track_list.h"
 
 #include "platform/audio/wav_header.h"
 #include "settings/settings_store.h"
+#include "settings/tracklist/track_list.h"
 #include "tracks/split_plan.h"
 
 #include <QFile>
@@ -190,12 +190,12 @@ SplitError SyncFiles(const QStringList& files, const QString& folder) {
 
 bool WriteRecordingXml(const QString& xmlPath, const QString& folder, int trackCount) {
     QFile::remove(xmlPath);
-    const TrackList list(xmlPath);
+    const tracklist::TrackList list(xmlPath);
     if (!list.SetCount(trackCount)) return false;
     for (int n = 1; n <= trackCount; ++n) {
-        if (!list.SetValue(n, TrackList::kFilename, TrackFileName(folder, n))) return false;
+        if (!list.SetValue(n, tracklist::TrackList::kFilename, TrackFileName(folder, n))) return false;
         // Each track is named as its file until the user names it.
-        if (!list.SetValue(n, TrackList::kName, QStringLiteral("Track ") + QString::number(n))) return false;
+        if (!list.SetValue(n, tracklist::TrackList::kName, QStringLiteral("Track ") + QString::number(n))) return false;
     }
     return true;
 }

@@ -1,7 +1,7 @@
 // The main window: its controls, start-up, shut-down and the start of a new recording.
 #include "wizard/frm_main.h"
 
-#include "tracks/track_list.h"
+#include "settings/tracklist/track_list.h"
 
 #include "core/files.h"
 #include "help/html_help.h"
@@ -416,7 +416,7 @@ void frmMain::ClearRecorded() {
     core::DeleteFileQuietly(session_.Recording.RecordingFile);
     const pagehost::TrackState& tracks = session_.Tracks;
     if (tracks.RecordingXmlPath.isEmpty()) return;
-    const tracks::TrackList list(tracks.RecordingXmlPath);
+    const tracklist::TrackList list(tracks.RecordingXmlPath);
     for (int n = 1; n <= tracks.TrackCount; ++n) {
         const QString file = list.FileName(n);
         if (!file.isEmpty()) core::DeleteFileQuietly(file);

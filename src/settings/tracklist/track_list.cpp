@@ -1,11 +1,11 @@
-#include "tracks/track_list.h"
+#include "settings/tracklist/track_list.h"
 
 #include "core/numbers.h"
 #include "settings/settings_store.h"
 
 #include <limits>
 
-namespace tracks {
+namespace tracklist {
 
 const QString TrackList::kFilename = QStringLiteral("Filename");
 const QString TrackList::kName = QStringLiteral("Name");
@@ -42,4 +42,4 @@ bool TrackList::SetValue(int n, const QString& key, const QString& value) const 
     return settings::WriteSetting(value, key, Section(n), path_);
 }
 
-}  // namespace tracks
+}  // namespace tracklist

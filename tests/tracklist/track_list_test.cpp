@@ -4,7 +4,7 @@
 #include "settings/settings_store.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
-#include "tracks/track_list.h"
+#include "settings/tracklist/track_list.h"
 #include "tracks/split_plan.h"
 #include "tracks/track_writer.h"
 
@@ -16,15 +16,15 @@ TEST(TrackList, TheSplitsListReadsBackAndMissingKeysGiveEachReadersDefault) {
     testsupport::TempHome home;
     const QString xml = home.File("recording.xml");
     ASSERT_TRUE(tracks::WriteRecordingXml(xml, home.Path() + "/", 2));
-    const tracks::TrackList list(xml);
+    const tracklist::TrackList list(xml);
     EXPECT_EQ(list.Count("0"), 2);
     EXPECT_EQ(list.FileName(2), tracks::TrackFileName(home.Path() + "/", 2));
     EXPECT_EQ(list.Name(1, "unused"), "Track 1");
-    EXPECT_TRUE(list.SetValue(1, tracks::TrackList::kArtist, "Band"));
-    EXPECT_EQ(list.Value(1, tracks::TrackList::kArtist, "*NA*"), "Band");
-    EXPECT_EQ(list.Value(2, tracks::TrackList::kArtist, "*NA*"), "*NA*");
+    EXPECT_TRUE(list.SetValue(1, tracklist::TrackList::kArtist, "Band"));
+    EXPECT_EQ(list.Value(1, tracklist::TrackList::kArtist, "*NA*"), "Band");
+    EXPECT_EQ(list.Value(2, tracklist::TrackList::kArtist, "*NA*"), "*NA*");
     EXPECT_EQ(list.Name(3, "Track-3"), "Track-3");
-    EXPECT_EQ(tracks::TrackList(home.File("none.xml")).Count("1"), 1);
+    EXPECT_EQ(tracklist::TrackList(home.File("none.xml")).Count("1"), 1);
 }
 
 TEST(TrackList, ACountTheFileCannotHoldIsBounded) {
@@ -37,7 +37,7 @@ TEST(TrackList, ACountTheFileCannotHoldIsBounded) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         ASSERT_TRUE(settings::WriteSetting(c.stored, "Tracks", "", xml));
-        EXPECT_EQ(tracks::TrackList(xml).Count("0"), c.count);
+        EXPECT_EQ(tracklist::TrackList(xml).Count("0"), c.count);
     }
     // The CD program reads no more tracks than the list has sections.
     ASSERT_TRUE(tracks::WriteRecordingXml(xml, home.Path() + "/", 2));

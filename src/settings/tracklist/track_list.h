@@ -5,7 +5,7 @@
 // file is named here and nowhere else; each reader passes the default its own use needs.
 #include <QString>
 
-namespace tracks {
+namespace tracklist {
 
 class TrackList {
 public:
@@ -41,4 +41,4 @@ private:
     QString path_;
 };
 
-}  // namespace tracks
+}  // namespace tracklist
