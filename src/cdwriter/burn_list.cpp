@@ -1,24 +1,73 @@
 #include "cdwriter/burn_list.h"
 
+#include "core/files.h"
 #include "platform/disc/disc.h"
 #include "settings/settings_store.h"
 #include "settings/tracklist/track_list.h"
 
-#include <QStringList>
 #include <algorithm>
 
 namespace cdwriter {
 
+namespace {
+
+// A default no stored value can equal: a carriage return always ends a line of the file, so a
+// value read back never holds one. It tells a missing key from one stored empty.
+const QString kMissing = QStringLiteral("\r");
+
+// The most lines the loading message names one by one; the rest are counted.
+constexpr int kMessageLines = 20;
+
+}  // namespace
+
 int MaxListedTracks() { return 2 * disc::kMaxTracks; }
 
-std::vector<BurnListTrack> ReadBurnList(const QString& path) {
+BurnList ReadBurnList(const QString& path) {
+    BurnList out;
+    // A file that is no track list is not read through the store at all: it stays as it is.
+    if (!settings::IsSettingsFile(path)) {
+        out.isTrackList = false;
+        return out;
+    }
     const tracklist::TrackList list(path);
-    QStringList sections;
-    settings::ListSections(sections, path);
-    const int count = std::min({list.Count(QStringLiteral("0")), int(sections.size()), MaxListedTracks()});
-    std::vector<BurnListTrack> out;
-    for (int n = 1; n <= count; ++n) out.push_back({n, list.Name(n, "T " + QString::number(n))});
+    const int count = list.Count(QStringLiteral("0"));
+    const int read = std::min(count, MaxListedTracks());
+    int last = 0;
+    for (int n = 1; n <= read; ++n) {
+        const QString file = list.Value(n, tracklist::TrackList::kFilename, kMissing);
+        const QString name = list.Name(n, kMissing);
+        if (file != kMissing || name != kMissing) last = n;
+        out.tracks.push_back({n, name == kMissing ? "T " + QString::number(n) : name, file == kMissing ? QString() : file});
+    }
+    // Numbers past the last track the list holds are a count that says more than the list has.
+    out.tracks.resize(last);
+    const int next = MaxListedTracks() + 1;
+    out.moreThanListed = count > MaxListedTracks() &&
+                         (list.Value(next, tracklist::TrackList::kFilename, kMissing) != kMissing || list.Name(next, kMissing) != kMissing);
     return out;
+}
+
+QString FileProblem(const QString& file) {
+    if (file.isEmpty()) return QStringLiteral("the list names no file for it.");
+    // A byte of the stored name that is no UTF-8 reads back as a replacement character: the name
+    // then names another file, whatever is on the disk.
+    if (file.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("its file name holds characters that are not text.");
+    if (!core::FileExists(file)) return QStringLiteral("its file cannot be found.");
+    return QString();
+}
+
+QString LeftOutMessage(const QStringList& lines, bool moreThanListed) {
+    if (lines.isEmpty() && !moreThanListed) return QString();
+    const QString crlf = QStringLiteral("\r\n");
+    QString text = QStringLiteral("These tracks of the burn list were left out:");
+    for (qsizetype i = 0; i < lines.size() && i < kMessageLines; ++i) text += crlf + lines.at(i);
+    if (lines.size() > kMessageLines)
+        text += crlf + QStringLiteral("... and %1 more.").arg(lines.size() - kMessageLines);
+    if (moreThanListed)
+        text += crlf + QStringLiteral("Every track after track %1: a burn list shows at most %1 tracks.")
+                           .arg(MaxListedTracks());
+    return text;
 }
 
 }  // namespace cdwriter

@@ -331,6 +331,11 @@ void frmMain::Form_Load(const QString& argumentText) {
     show();
     raise();
     activateWindow();
+    if (!loadMessage_.isEmpty()) {
+        // Over the window, which shows the list as it was loaded.
+        common::MsgBox(loadMessage_, common::vbOKOnly | common::vbExclamation, common::ApplicationTitle());
+        loadMessage_.clear();
+    }
     if (settings::ReadSetting("TutorialActive", "Messages\\Tutorial", "", "1") == "1") {
         TutorialActive = true;
         timHelpLoad.start();
@@ -509,46 +514,72 @@ bool frmMain::LoadPlaylist() {
         picError->show();
         return false;
     }
-    const std::vector<BurnListTrack> tracks = ReadBurnList(BurnListPath);
-    if (tracks.empty()) {
-        // A list without tracks opens the empty track page, as manual entry does.
+    const BurnList list = ReadBurnList(BurnListPath);
+    if (!list.isTrackList) {
+        // The file is read as a list without tracks; it is not touched.
+        loadMessage_ = BurnListPath + "\r\nThis file is not a track list.";
         picTracks->show();
         SetMediaSize();
         return false;
     }
-    for (const BurnListTrack& t : tracks) AddItem(lstATracks, t.name, t.number);
-    if (Engine) Engine->ClearProject();
-    const int count = lstATracks->count();
-    for (int i = 0; i < count; ++i) {
-        lstATracks->setCurrentRow(0);
-        if (!AddTrack()) break;
+    if (list.tracks.empty()) {
+        // A list without tracks opens the empty track page, as manual entry does.
+        loadMessage_ = LeftOutMessage({}, list.moreThanListed);
+        picTracks->show();
+        SetMediaSize();
+        return false;
     }
+    for (const BurnListTrack& t : list.tracks) AddItem(lstATracks, t.name, t.number);
+    if (Engine) Engine->ClearProject();
+    // The tracks go on the CD in their order until one does not fit; a track whose file cannot
+    // go on any CD stays available and the loading goes on with the next one. What was left out
+    // is told in one message.
+    QStringList leftOut;
+    int r = 0;
+    while (r < lstATracks->count()) {
+        lstATracks->setCurrentRow(r);
+        QListWidgetItem* item = lstATracks->item(r);
+        QString problem = FileProblem(ItemFile(lstATracks, r));
+        if (problem.isEmpty()) {
+            const AddOutcome outcome = AddSelectedTrack(false);
+            if (outcome == AddOutcome::Added) continue;
+            if (outcome != AddOutcome::NotAudio) break;
+            problem = QStringLiteral("its file is not in the correct audio format.");
+        }
+        leftOut << QStringLiteral("Track %1 (%2): %3").arg(item->data(Qt::UserRole).toInt()).arg(item->text(), problem);
+        ++r;
+    }
+    SetTrackProperties();
+    loadMessage_ = LeftOutMessage(leftOut, list.moreThanListed);
     picTracks->show();
     SetMediaSize();
     return true;
 }
 
-bool frmMain::AddTrack() {
+bool frmMain::AddTrack() { return AddSelectedTrack(true) == AddOutcome::Added; }
+
+frmMain::AddOutcome frmMain::AddSelectedTrack(bool reportNotAudio) {
     const int r = lstATracks->currentRow();
-    if (lstATracks->count() == 0 || r < 0 || !Engine) return false;
+    if (lstATracks->count() == 0 || r < 0 || !Engine) return AddOutcome::Nothing;
     if (Engine->ProjectTrackCount() >= disc::kMaxTracks) {
         static_assert(disc::kMaxTracks == 99, "the message names the limit");
         common::MsgBox(QStringLiteral("An audio CD holds at most 99 tracks."),
                        common::vbOKOnly | common::vbExclamation, common::ApplicationTitle());
         refused_ = true;
-        return false;
+        return AddOutcome::TrackLimit;
     }
     bool ok = false;
     Engine->AddFile(ItemFile(lstATracks, r), 555, ok);
     if (!ok) {
-        common::MsgBox("This file is not in the correct audio format.", common::vbOKOnly | common::vbCritical,
-                       common::ApplicationTitle());
+        if (reportNotAudio)
+            common::MsgBox("This file is not in the correct audio format.", common::vbOKOnly | common::vbCritical,
+                           common::ApplicationTitle());
         refused_ = true;
-        return false;
+        return AddOutcome::NotAudio;
     }
     if (GetSeconds() > TotalSeconds()) {
         Engine->RemoveTrack(Engine->ProjectTrackCount());
-        return false;
+        return AddOutcome::DoesNotFit;
     }
     QListWidgetItem* item = lstATracks->item(r);
     AddItem(lstTracks, item->text(), item->data(Qt::UserRole).toInt());
@@ -558,7 +589,7 @@ bool frmMain::AddTrack() {
     CalcDiscSize();
     lstATracks->setCurrentRow(NeighbourIndex(r, lstATracks->count()));
     SetTrackProperties();
-    return true;
+    return AddOutcome::Added;
 }
 
 void frmMain::cmdAddTrack_Click() {

@@ -197,6 +197,12 @@ private:
     bool unloaded_ = false;
     // AddTrack's file was refused by the engine (already reported).
     bool refused_ = false;
+    // What became of the selected available track offered to the CD.
+    enum class AddOutcome { Added, Nothing, DoesNotFit, TrackLimit, NotAudio };
+    // AddTrack; a file the engine refuses is reported in a box only when `reportNotAudio`.
+    AddOutcome AddSelectedTrack(bool reportNotAudio);
+    // What the loading of the burn list has to tell once the window shows; "" for nothing.
+    QString loadMessage_;
 };
 
 }  // namespace cdwriter

@@ -9,6 +9,7 @@
 #include "support/test_files.h"
 
 #include <QCheckBox>
+#include <QByteArrayList>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QDir>
@@ -104,6 +105,85 @@ TEST_F(DiscwrightTest, LeftoversOfAKilledWriteAreRemovedAtTheNextStart) {
     EXPECT_FALSE(QFileInfo::exists(writer.Folder() + "/disc-001.cue.part"));
     EXPECT_TRUE(QFileInfo::exists(core::TemporaryFolder() + "recording.wav"));
     EXPECT_TRUE(QFileInfo::exists(writer.Folder() + "/disc-000.bin"));
+}
+
+// Every good track of the list goes on the CD; the others stay available, and one message says
+// which were left out and why.
+TEST_F(DiscwrightTest, TracksThatCannotGoOnACdAreLeftOutWithOneMessageAndTheRestLoad) {
+    const QString a = Wav("a.wav", 2), d = Wav("d.wav", 2), f = Wav("f.wav", 2);
+    // A file whose name holds a byte that is no text: it is on the disk, but the list cannot name it.
+    const QByteArray rawBad = QFile::encodeName(files.path()) + "/bad\xff.wav";
+    ASSERT_TRUE(QFile::copy(a, QFile::decodeName(rawBad)) || QFile::exists(QFile::decodeName(rawBad)));
+    const QString notAudio = files.filePath("notes.wav");
+    testsupport::WriteFile(notAudio, "these are words, not sound");
+    const auto track = [](int n, const QByteArray& file, const QByteArray& name) {
+        const QByteArray section = "Track" + QByteArray::number(n);
+        QByteArrayList lines{"     <" + section + ">"};
+        if (!file.isNull()) lines << "          <Param Name=\"Filename\" Value=\"" + file + "\" />";
+        lines << "          <Param Name=\"Name\" Value=\"" + name + "\" />" << "     </" + section + ">";
+        return lines;
+    };
+    QByteArrayList lines{"<XML Version=\"Cobaltmere\">", "     <Param Name=\"Tracks\" Value=\"6\" />"};
+    lines << track(1, a.toUtf8(), "A") << track(2, files.filePath("gone.wav").toUtf8(), "Gone")
+          << track(3, rawBad, "Bad") << track(4, d.toUtf8(), "D") << track(5, QByteArray(), "No file")
+          << track(6, notAudio.toUtf8(), "Words") << track(7, f.toUtf8(), "F") << "</XML>";
+    // Track 7 is past the count: the count says what the list holds.
+    const QString list = files.filePath("recording.xml");
+    testsupport::WriteFile(list, lines.join("\r\n") + "\r\n");
+    writer.Configure({{"capacity", "100000"}});
+    Open(list);
+    EXPECT_EQ(Items(w->lstTracks), QStringList({"A", "D"}));
+    EXPECT_EQ(Items(w->lstATracks), QStringList({"Gone", "Bad", "No file", "Words"}));
+    EXPECT_EQ(w->Engine->ProjectTrackCount(), 2);
+    EXPECT_TRUE(w->cmdNext->isEnabled());
+    EXPECT_EQ(messages.Prompts(),
+              QStringList({"These tracks of the burn list were left out:\r\n"
+                           "Track 2 (Gone): its file cannot be found.\r\n"
+                           "Track 3 (Bad): its file name holds characters that are not text.\r\n"
+                           "Track 5 (No file): the list names no file for it.\r\n"
+                           "Track 6 (Words): its file is not in the correct audio format."}));
+    EXPECT_EQ(messages.shown.value(0).style, common::vbOKOnly | common::vbExclamation);
+    EXPECT_EQ(messages.shown.value(0).title, "Quorvane CD Burner");
+}
+
+// Lines before the sections that read as tags (comments a person added) hide no track.
+TEST_F(DiscwrightTest, CommentLinesBeforeTheSectionsHideNoTrack) {
+    QList<BurnTrack> tracks;
+    const QString wav = Wav("one.wav", 1);
+    for (int n = 1; n <= 15; ++n) tracks.append({wav, QString("Song %1").arg(n)});
+    const QString list = BurnList(tracks);
+    QByteArray bytes = testsupport::ReadFile(list);
+    QByteArray comments;
+    for (int i = 0; i < 12; ++i) comments += "<!-- note " + QByteArray::number(i) + " -->\r\n";
+    bytes.insert(bytes.indexOf("     <Track1>"), comments);
+    testsupport::WriteFile(list, bytes);
+    Open(list);
+    EXPECT_EQ(w->lstTracks->count(), 15);
+    EXPECT_EQ(Items(w->lstTracks).last(), "Song 15");
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// A sound file or a picture given as the burn list: the empty track page, a message that says the
+// file is no track list, and the file as it was, byte for byte.
+TEST_F(DiscwrightTest, AFileThatIsNoTrackListIsSaidSoAndLeftAsItWas) {
+    const QString wav = Wav("song.wav", 1);
+    const QString mp3 = files.filePath("song.mp3");
+    ASSERT_TRUE(testsupport::MakeMp3(wav, mp3));
+    const QString gif = files.filePath("cover.gif");
+    testsupport::WriteFile(gif, QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14));
+    for (const QString& file : {wav, mp3, gif}) {
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray before = testsupport::ReadFile(file);
+        messages.shown.clear();
+        Open("\"" + file + "\"");
+        EXPECT_FALSE(w->picTracks->isHidden());
+        EXPECT_EQ(w->lstATracks->count() + w->lstTracks->count(), 0);
+        EXPECT_FALSE(w->cmdNext->isEnabled());
+        EXPECT_EQ(messages.Prompts(), QStringList({file + "\r\nThis file is not a track list."}));
+        EXPECT_EQ(testsupport::ReadFile(file), before);
+        EXPECT_FALSE(QFileInfo::exists(file + ".damaged"));
+        w.reset();
+    }
 }
 
 TEST_F(DiscwrightTest, AMissingBurnListOffersManualEntry) {
@@ -490,8 +570,9 @@ TEST_F(DiscwrightTest, StartRefusalsBeforeTheWrite) {
     writer.Configure({{"capacity", "100000"}});
     Open(list);
     ASSERT_EQ(Items(w->lstTracks), QStringList({"A"}));
-    // The missing file was refused as it was loaded.
-    EXPECT_EQ(messages.Prompts(), QStringList({"This file is not in the correct audio format."}));
+    // The missing file was left out as the list was loaded, and the message said why.
+    EXPECT_EQ(messages.Prompts(),
+              QStringList({"These tracks of the burn list were left out:\r\nTrack 2 (B): its file cannot be found."}));
     // Next with an empty CD list.
     w->lstTracks->setCurrentRow(0);
     w->cmdRemoveTrack_Click();

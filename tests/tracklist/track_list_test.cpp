@@ -1,6 +1,5 @@
 // recording.xml through its one type: what the split writes is what every reader gets back, and a
 // count the file does not hold never drives a reader.
-#include "cdwriter/burn_list.h"
 #include "settings/settings_store.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
@@ -39,13 +38,6 @@ TEST(TrackList, ACountTheFileCannotHoldIsBounded) {
         ASSERT_TRUE(settings::WriteSetting(c.stored, "Tracks", "", xml));
         EXPECT_EQ(tracklist::TrackList(xml).Count("0"), c.count);
     }
-    // The CD program reads no more tracks than the list has sections.
-    ASSERT_TRUE(tracks::WriteRecordingXml(xml, home.Path() + "/", 2));
-    ASSERT_TRUE(settings::WriteSetting("100000000", "Tracks", "", xml));
-    const std::vector<cdwriter::BurnListTrack> read = cdwriter::ReadBurnList(xml);
-    ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read[1].number, 2);
-    EXPECT_EQ(read[1].name, "Track 2");
 }
 
 }  // namespace
