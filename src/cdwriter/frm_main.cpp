@@ -539,14 +539,15 @@ bool frmMain::LoadPlaylist() {
     while (r < lstATracks->count()) {
         lstATracks->setCurrentRow(r);
         QListWidgetItem* item = lstATracks->item(r);
-        QString problem = FileProblem(ItemFile(lstATracks, r));
+        const int number = item->data(Qt::UserRole).toInt();
+        QString problem = FileProblem(list.tracks.at(number - 1).file);
         if (problem.isEmpty()) {
             const AddOutcome outcome = AddSelectedTrack(false);
             if (outcome == AddOutcome::Added) continue;
             if (outcome != AddOutcome::NotAudio) break;
             problem = QStringLiteral("its file is not in the correct audio format.");
         }
-        leftOut << QStringLiteral("Track %1 (%2): %3").arg(item->data(Qt::UserRole).toInt()).arg(item->text(), problem);
+        leftOut << QStringLiteral("Track %1 (%2): %3").arg(number).arg(item->text(), problem);
         ++r;
     }
     SetTrackProperties();
