@@ -4,6 +4,7 @@
 #include "cdwriter/burn_rules.h"
 #include "settings/tracklist/track_list.h"
 #include "cdwriter/file_dialog.h"
+#include "cdwriter/frm_loading.h"
 #include "common/message_box.h"
 #include "common/shell.h"
 #include "core/files.h"
@@ -332,7 +333,9 @@ void frmMain::Form_Load(const QString& argumentText) {
     raise();
     activateWindow();
     if (!loadMessage_.isEmpty()) {
-        // Over the window, which shows the list as it was loaded.
+        // Over the window that shows the list as it was loaded, the splash gone.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<frmLoading*>(top)) top->hide();
         common::MsgBox(loadMessage_, common::vbOKOnly | common::vbExclamation, common::ApplicationTitle());
         loadMessage_.clear();
     }
