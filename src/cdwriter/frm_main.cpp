@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QSignalBlocker>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColor>
@@ -539,6 +540,9 @@ bool frmMain::LoadPlaylist() {
     // is told in one message.
     QStringList leftOut;
     int r = 0;
+    // Each track offered selects it; the properties are shown once, for the selection the
+    // loading leaves, instead of reading the list again for every track passed.
+    const QSignalBlocker quiet(lstATracks);
     while (r < lstATracks->count()) {
         lstATracks->setCurrentRow(r);
         QListWidgetItem* item = lstATracks->item(r);

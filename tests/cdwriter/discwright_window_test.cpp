@@ -134,6 +134,10 @@ TEST_F(DiscwrightTest, TracksThatCannotGoOnACdAreLeftOutWithOneMessageAndTheRest
     Open(list);
     EXPECT_EQ(Items(w->lstTracks), QStringList({"A", "D"}));
     EXPECT_EQ(Items(w->lstATracks), QStringList({"Gone", "Bad", "No file", "Words"}));
+    // The properties show the available track the loading left selected.
+    ASSERT_NE(w->lstATracks->currentItem(), nullptr);
+    EXPECT_EQ(w->lblTPName->text(), w->lstATracks->currentItem()->text());
+    EXPECT_FALSE(w->lblTPName->isHidden());
     EXPECT_EQ(w->Engine->ProjectTrackCount(), 2);
     EXPECT_TRUE(w->cmdNext->isEnabled());
     EXPECT_EQ(messages.Prompts(),
