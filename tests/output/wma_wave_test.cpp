@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 #include "core/process.h"
 #include "output_fixture.h"
 #include "animgif/anim_gif.h"
@@ -240,14 +242,20 @@ QJsonObject Probe(const QString& file) {
 TEST(WMARealUtility, TwoTracksAndAProfileWithoutANumber) {
     ASSERT_FALSE(QStandardPaths::findExecutable("ffprobe").isEmpty()) << "ffprobe is not installed";
     {
+        // The files are the user's like any other they make: readable by all under umask 022.
+        const mode_t umaskBefore = umask(022);
         OutputPages p;
         ToWMAPage(p, QStringLiteral(PW_WM8EUTIL));
         p.wma.WMAPageNext();
+        umask(umaskBefore);
         ASSERT_TRUE(p.host.IsPageVisible(Page::Finish)) << p.wmaCompress.lblCompressError->text().toStdString();
         EXPECT_EQ(Files(p.destDir), QStringList({"Say hi.wma", "Track 2.wma"}));
         for (const QString name : {"Say hi.wma", "Track 2.wma"}) {
             SCOPED_TRACE(name.toStdString());
             EXPECT_GT(QFileInfo(p.destDir + name).size(), 0);
+            struct stat st {};
+            ASSERT_EQ(stat(QFile::encodeName(p.destDir + name).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0644u) << "0" << QString::number(st.st_mode & 07777, 8).toStdString();
             const QJsonObject info = Probe(p.destDir + name);
             const QJsonObject stream = info["streams"].toArray().at(0).toObject();
             EXPECT_EQ(stream["codec_name"].toString(), "wmav2");

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,16 +23,18 @@ struct Outcome {
     QString err;
 };
 
-Outcome RunUtility(const QStringList& args, qint64 fileSizeLimit = 0) {
+// `umask` < 0: the child keeps this process's umask.
+Outcome RunUtility(const QStringList& args, qint64 fileSizeLimit = 0, int umaskBits = -1) {
     QProcess p;
-    if (fileSizeLimit > 0) {
-        // A full disk without root: writes beyond the limit fail with EFBIG.
-        p.setChildProcessModifier([fileSizeLimit] {
+    p.setChildProcessModifier([fileSizeLimit, umaskBits] {
+        if (fileSizeLimit > 0) {
+            // A full disk without root: writes beyond the limit fail with EFBIG.
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
-        });
-    }
+        }
+        if (umaskBits >= 0) umask(static_cast<mode_t>(umaskBits));
+    });
     p.start(QStringLiteral(PW_WM8EUTIL), args);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) return {};
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
@@ -162,6 +165,47 @@ TEST_F(Wm8eutil, EachFailureHasItsCodeOneLineAndLeavesNoFile) {
                   .exitCode, 2);
     EXPECT_EQ(testsupport::ReadFile(out), QByteArray("old"));
     EXPECT_TRUE(PartFiles().isEmpty());
+}
+
+// The permission bits of a file, -1 when it is missing.
+int Mode(const QString& path) {
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+// A new output is readable as any new file of the user is: its mode follows the umask, never the
+// private mode of a temporary file. A file written over keeps the mode its owner gave it.
+TEST_F(Wm8eutil, TheOutputsModeFollowsTheUmaskOrTheFileItReplaces) {
+    struct Case {
+        const char* name;
+        int umaskBits;
+        int before;  // the mode of a file already at the output's place; -1: none
+        int mode;
+    };
+    const Case cases[] = {
+        {"umask 022", 022, -1, 0644},
+        {"umask 002", 002, -1, 0664},
+        {"umask 077", 077, -1, 0600},
+        {"umask 0", 0, -1, 0666},
+        {"over a private file", 022, 0600, 0600},
+        {"over a group-writable file", 022, 0664, 0664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = Path("mode.wma");
+        QFile::remove(out);
+        if (c.before >= 0) {
+            testsupport::WriteFile(out, "old");
+            ASSERT_EQ(chmod(QFile::encodeName(out).constData(), static_cast<mode_t>(c.before)), 0);
+        }
+        const Outcome r =
+            RunUtility({"-input", In(), "-output", out, "-a_setting", "128_44_2"}, 0, c.umaskBits);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_GT(QFileInfo(out).size(), 3);
+        EXPECT_EQ(Mode(out), c.mode) << "0" << QString::number(Mode(out), 8).toStdString();
+        EXPECT_TRUE(PartFiles().isEmpty());
+    }
 }
 
 // The file written aside fits wherever the output's name fits: an output name of 254 bytes

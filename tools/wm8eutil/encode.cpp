@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -68,6 +71,14 @@ std::string Reason(int code) {
 // Paths go to FFmpeg through the file protocol, so a name holding ":" is never taken for a
 // protocol.
 std::string FileUrl(const std::string& path) { return "file:" + path; }
+
+// Writing over a file keeps the permissions its owner gave it, as writing into it would.
+void TakeModeOf(const std::string& existing, const std::string& part) {
+    struct stat st {};
+    if (stat(existing.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        chmod(part.c_str(), st.st_mode & 0777);
+    }
+}
 
 struct Failure {
     int code = kDone;
@@ -304,6 +315,7 @@ private:
         avio_flush(out_->pb);
         if (out_->pb->error < 0) return OutputFailure(out_->pb->error);
         if ((err = avio_closep(&out_->pb)) < 0) return OutputFailure(err);
+        TakeModeOf(o_.output, part_);
         if (std::rename(part_.c_str(), o_.output.c_str()) != 0) {
             return Fail(kOutputUnwritable, "cannot rename \"" + part_ + "\" to \"" + o_.output +
                                                "\": " + std::strerror(errno));
@@ -339,15 +351,27 @@ void RemovePartAndEnd(int sig) {
 
 // A new empty file of a short name beside OUTPUT, made now so that the name is ours: a long
 // OUTPUT name plus a suffix could pass the file system's limit of a name, while this one fits
-// wherever OUTPUT fits. Empty when the folder takes no new file (errno then tells why).
+// wherever OUTPUT fits. It is made with the mode any new file of the user gets (0666 under the
+// umask, and the folder's default ACL), which the finished output keeps: a temporary file's
+// private 0600 would make the output unreadable to everyone else. Empty when the folder takes no
+// new file (errno then tells why).
 std::string MakePartFile(const std::string& output) {
     const std::string::size_type slash = output.rfind('/');
-    std::string name = (slash == std::string::npos ? std::string() : output.substr(0, slash + 1)) +
-                       ".wm8eutil-XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return {};
-    close(fd);
-    return name;
+    const std::string folder = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + ".wm8eutil-";
+        for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
+            return name;
+        }
+        if (errno != EEXIST) return {};
+    }
+    errno = EEXIST;
+    return {};
 }
 
 }  // namespace
