@@ -207,7 +207,16 @@ private:
     }
 
     // Reads, decodes, resamples and encodes the whole input.
+    //
+    // The encoder works in blocks of frame_size samples, and a decoder gives out nothing for the
+    // first block it reads: a stream that starts with the track would lose its first block (46 ms
+    // at 44.1 kHz, the attack of a song that starts at its mark). So one block of silence goes
+    // first, and a decoder's first sample is the track's first sample. At the end, a block is
+    // rebuilt only from its own packet and the next one: the last partial block is completed
+    // with silence and one more block of silence follows, so the track's last samples decode
+    // whole. ASF records no encoder delay or padding to trim, so every player sees the same.
     Failure Convert() {
+        if (Failure f = AddSilence(enc_->frame_size); f.code) return f;
         for (;;) {
             int err = av_read_frame(in_, packet_);
             if (err == AVERROR_EOF) break;
@@ -226,8 +235,33 @@ private:
         if (Failure f = Drain(); f.code) return f;
         // Whatever the resampler still holds.
         if (Failure f = Resample(nullptr, 0); f.code) return f;
+        if (trackSamples_ == 0) {
+            // No sound: an empty stream, not one of silence only.
+            av_audio_fifo_reset(fifo_);
+        } else {
+            const int frameSize = enc_->frame_size;
+            const int partial = av_audio_fifo_size(fifo_) % frameSize;
+            if (Failure f = AddSilence((partial ? frameSize - partial : 0) + frameSize); f.code) {
+                return f;
+            }
+        }
         if (Failure f = EncodeFifo(true); f.code) return f;
         return SendToEncoder(nullptr);
+    }
+
+    // Queues `samples` of silence for the encoder.
+    Failure AddSilence(int samples) {
+        uint8_t** silence = nullptr;
+        if (av_samples_alloc_array_and_samples(&silence, nullptr, o_.channels, samples,
+                                               enc_->sample_fmt, 0) < 0) {
+            return Fail(kEncoderFailure, "out of memory");
+        }
+        av_samples_set_silence(silence, 0, samples, o_.channels, enc_->sample_fmt);
+        const int written = av_audio_fifo_write(fifo_, reinterpret_cast<void**>(silence), samples);
+        av_freep(&silence[0]);
+        av_freep(&silence);
+        if (written < samples) return Fail(kEncoderFailure, "out of memory");
+        return {};
     }
 
     // Takes every decoded frame and passes it on.
@@ -262,6 +296,7 @@ private:
             if (made > 0 && av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted_), made) < made) {
                 return Fail(kEncoderFailure, "out of memory");
             }
+            trackSamples_ += made;
             // Flushing may take more than one call; feeding takes one.
             if (data || made == 0) return {};
         }
@@ -338,6 +373,7 @@ private:
     int convertedRoom_ = 0;
     int streamIndex_ = -1;
     int64_t nextPts_ = 0;
+    int64_t trackSamples_ = 0;  // the track's own samples, silence added aside
 };
 
 // The file being written, for the signal handler: a stop by SIGTERM (the program that started
