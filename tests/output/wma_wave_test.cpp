@@ -16,9 +16,15 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
 
 #include "core/process.h"
+#include "platform/audio/decoder.h"
 #include "output_fixture.h"
 #include "animgif/anim_gif.h"
 #include "support/fake_launcher.h"
@@ -29,6 +35,22 @@ namespace {
 
 using pagehost::Page;
 using testsupport::FakeLauncher;
+
+// Every frame of a file as 16-bit stereo at 44100 Hz, decoded by the players' FFmpeg reader;
+// empty when it cannot be read.
+std::vector<int16_t> DecodeAll(const QString& path) {
+    std::string error;
+    const std::unique_ptr<audio::PcmSource> source =
+        audio::OpenPcmSource(QFile::encodeName(path).toStdString(), &error, &audio::kCdFormat);
+    std::vector<int16_t> samples;
+    if (!source) return samples;
+    std::vector<uint8_t> chunk(1 << 16);
+    while (const size_t got = source->Read(chunk.data(), chunk.size())) {
+        const auto* first = reinterpret_cast<const int16_t*>(chunk.data());
+        samples.insert(samples.end(), first, first + got / 2);
+    }
+    return samples;
+}
 
 QStringList Files(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
 
@@ -261,6 +283,20 @@ TEST(WMARealUtility, TwoTracksAndAProfileWithoutANumber) {
             EXPECT_EQ(stream["codec_name"].toString(), "wmav2");
             EXPECT_EQ(stream["sample_rate"].toString(), "44100");
             EXPECT_EQ(stream["channels"].toInt(), 2);
+        }
+        {
+            // The sound lines up with its WAV from the first frame and holds every frame: the
+            // first block follows the tone sample for sample (a shift would put it out of phase).
+            const std::vector<int16_t> wav = DecodeAll(p.recordDir + "Track 1.wav");
+            const std::vector<int16_t> wma = DecodeAll(p.destDir + "Say hi.wma");
+            ASSERT_GT(wav.size(), 4096u);
+            EXPECT_GE(wma.size(), wav.size());
+            double signal = 0, error = 0;
+            for (size_t i = 0; i < 4096 && i < wma.size(); ++i) {  // 2,048 stereo frames
+                signal += double(wav[i]) * wav[i];
+                error += (double(wav[i]) - wma[i]) * (double(wav[i]) - wma[i]);
+            }
+            EXPECT_GT(10 * std::log10(signal / std::max(error, 1.0)), 20.0);
         }
         const QJsonObject tags = Probe(p.destDir + "Say hi.wma")["format"].toObject()["tags"].toObject();
         EXPECT_EQ(tags["title"].toString(), "Say \"hi\"");
