@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -247,6 +249,47 @@ TEST_F(HelpFile, SearchWorksInEveryLaterWindow) {
         ASSERT_TRUE(searched.wait(20000));
         EXPECT_GE(search->searchResultCount(), 2);
         window->close();  // the close box, as the user closes it
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+// Opening the Search tab, by the search command or by the tab itself, leaves the keyboard in the
+// query box, also when the box waited for the index first.
+TEST_F(HelpFile, TheSearchTabPutsTheKeyboardInTheQueryBox) {
+    QHelpSearchEngine* search = helpview::Engine(kHelpFile)->searchEngine();
+    for (const bool byCommand : {true, false}) {
+        SCOPED_TRACE(byCommand ? "search command" : "tab clicked");
+        const auto id = helpview::HtmlHelp(nullptr, kHelpFile + ">Main",
+                                           byCommand ? helpview::HH_DISPLAY_SEARCH : helpview::HH_DISPLAY_TOC,
+                                           byCommand ? helpview::Data(helpview::SearchQuery{}) : helpview::Data());
+        QWidget* window = helpview::Window(id);
+        ASSERT_NE(window, nullptr);
+        window->show();
+        window->activateWindow();
+        QApplication::processEvents();
+        auto* tabs = window->findChild<QTabWidget*>("helpTabs");
+        ASSERT_NE(tabs, nullptr);
+        if (!byCommand) {
+            tabs->tabBar()->setFocus();
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                              tabs->tabBar()->tabRect(2).center());
+        }
+        ASSERT_EQ(helpview::WindowTab(id), "search");
+        // The box waits, disabled, while the index is built on first use.
+        QTest::qWait(50);
+        helpview::WaitForIndexing();
+        QApplication::processEvents();
+        ASSERT_TRUE(search->queryWidget()->isEnabled());
+        auto* input = search->queryWidget()->findChild<QLineEdit*>();
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(window->focusWidget(), input)
+            << (window->focusWidget() ? window->focusWidget()->metaObject()->className() : "none");
+        // Typed at once, the words go into the box.
+        QTest::keyClicks(window->focusWidget(), "flip");
+        EXPECT_EQ(input->text(), "flip");
+        input->clear();
+        helpview::HtmlHelp(nullptr, QString(), helpview::HH_CLOSE_ALL, std::monostate{});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
