@@ -211,12 +211,16 @@ void RecordPage::cmdRec_Click() {
 }
 
 void RecordPage::cmdPause_Click() {
+    // The status line says what the recorder does: a paused take (by the button or at the flip
+    // point) is not "Recording...".
     if (cmdPause->text() == QLatin1String("&Pause")) {
         cmdPause->setText("&Resume");
         host_.Recorder().PauseCapture();
+        lblRecStatus->setText("Recording paused.");
     } else {
         cmdPause->setText("&Pause");
         host_.Recorder().ResumeCapture();
+        lblRecStatus->setText("Recording...");
     }
 }
 

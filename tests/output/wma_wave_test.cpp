@@ -426,6 +426,12 @@ TEST(WaveCopy, KeepingAnExistingFileEndsAsACancelledCopy) {
     OutputPages& p = s.p;
     p.waveCopy.cboWaveCopy->setEditText(p.destDir);
     testsupport::WriteFile(p.destDir + "Track 2.wav", "the user's own");
+    QLabel* wait = nullptr;
+    for (QLabel* label : p.waveCopy.picWaveCopying->findChildren<QLabel*>())
+        if (label->text() == "Please wait. This may take a few minutes.") wait = label;
+    ASSERT_NE(wait, nullptr);
+    bool waitShownDuringCopy = false;
+    p.messages.onShow = [&](const common::MessageRequest&) { waitShownDuringCopy = !wait->isHidden(); };
     p.messages.answers << common::vbNo;
     p.waveCopy.WaveCopyPageNext();
 
@@ -434,6 +440,9 @@ TEST(WaveCopy, KeepingAnExistingFileEndsAsACancelledCopy) {
     EXPECT_TRUE(p.messages.shown.at(0).prompt.contains("\"Track 2.wav\""));
     EXPECT_EQ(p.waveCopy.lblWaveCopyStatus->text(),
               "Error moving or copying files. Click Back to try again. Details: Move canceled.");
+    // While the copy asked, the page said to wait; under the error it no longer does.
+    EXPECT_TRUE(waitShownDuringCopy);
+    EXPECT_TRUE(wait->isHidden());
     EXPECT_EQ(testsupport::ReadFile(p.destDir + "Track 2.wav"), "the user's own");
     EXPECT_TRUE(p.host.IsPageVisible(Page::WaveCopy));
     EXPECT_FALSE(p.waveCopy.picWaveCopying->isHidden());
@@ -443,6 +452,12 @@ TEST(WaveCopy, KeepingAnExistingFileEndsAsACancelledCopy) {
     p.waveCopy.Back();
     EXPECT_TRUE(p.waveCopy.picWaveCopying->isHidden());
     EXPECT_TRUE(p.host.IsPageVisible(Page::Output));
+    // The next try says to wait again while it copies.
+    p.host.ShowOnly(Page::WaveCopy);
+    waitShownDuringCopy = false;
+    p.messages.answers << common::vbNo;
+    p.waveCopy.WaveCopyPageNext();
+    EXPECT_TRUE(waitShownDuringCopy);
 }
 
 }  // namespace

@@ -127,9 +127,11 @@ TEST_F(RecordPageTest, FlipOnceAndStopAtTheEndWhateverTheTicksRead) {
         host.session.Recording.RecordLimit = c.limit;
         host.session.Recording.FlipSecond = int16_t(c.flip);
         bool pausedDuringBox = false, clockOffDuringBox = false;
+        QString statusDuringBox;
         messages.onShow = [&](const common::MessageRequest&) {
             pausedDuringBox = host.recorder.paused;
             clockOffDuringBox = !page->timRecord->isActive();
+            statusDuringBox = page->lblRecStatus->text();
         };
         page->cmdRec_Click();
         for (size_t i = 0; i + 1 < c.clock.size(); ++i) {
@@ -142,6 +144,8 @@ TEST_F(RecordPageTest, FlipOnceAndStopAtTheEndWhateverTheTicksRead) {
             EXPECT_EQ(messages.shown[0].style, 48);
             EXPECT_TRUE(pausedDuringBox);
             EXPECT_TRUE(clockOffDuringBox);
+            EXPECT_EQ(statusDuringBox, "Recording paused.");
+            EXPECT_EQ(page->lblRecStatus->text(), "Recording...");
             EXPECT_FALSE(host.recorder.paused);  // resumed after OK
             EXPECT_EQ(LogCount("PauseCapture"), 1);
             EXPECT_EQ(LogCount("ResumeCapture"), 1);
@@ -228,6 +232,29 @@ TEST_F(RecordPageTest, ARecordingFolderRemovedMidTakeStopsAndSaysSo) {
     EXPECT_EQ(messages.shown[0].title, "Recording Stopped");
     EXPECT_EQ(messages.shown[0].prompt, "The recording folder was removed during the recording.\r\n"
                                         "Please choose another recording location.");
+}
+
+// The status line follows the Pause button: a paused take never reads "Recording...".
+TEST_F(RecordPageTest, TheStatusLineSaysWhenTheTakeIsPaused) {
+    host.session.Recording.FlipSecond = 0;
+    page->cmdRec_Click();
+    Tick(10);
+    const struct {
+        const char* button;
+        bool paused;
+        const char* status;
+    } steps[] = {
+        {"&Resume", true, "Recording paused."},
+        {"&Pause", false, "Recording..."},
+        {"&Resume", true, "Recording paused."},
+    };
+    for (const auto& step : steps) {
+        page->cmdPause_Click();
+        Tick(11);
+        EXPECT_EQ(page->cmdPause->text(), step.button);
+        EXPECT_EQ(host.recorder.paused, step.paused);
+        EXPECT_EQ(page->lblRecStatus->text(), step.status);
+    }
 }
 
 TEST_F(RecordPageTest, StopAnsweredNoLeavesTheRecordingRunning) {
