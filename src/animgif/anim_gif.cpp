@@ -116,7 +116,9 @@ bool AnimGif::LoadGifFrames(const QString& path) {
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Fail(kErrFileAccess, file.errorString());
-    const QByteArray bytes = file.readAll();
+    // One byte past the bound tells a file too long for any animation the control plays,
+    // without reading the rest of it.
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError) return Fail(kErrFileAccess, file.errorString());
     std::optional<GifFrames> loaded = ReadGifFrames(bytes);
     if (!loaded) return Fail(kErrFormat, QStringLiteral("File format is not supported"));
