@@ -116,8 +116,9 @@ bool AnimGif::LoadGifFrames(const QString& path) {
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Fail(kErrFileAccess, file.errorString());
-    // One byte past the bound tells a file too long for any animation the control plays,
-    // without reading the rest of it.
+    // A file longer than any animation the control plays is refused unread; one whose size
+    // the system does not tell is read one byte past the bound, which tells the same.
+    if (file.size() > kMaxFileBytes) return Fail(kErrFormat, QStringLiteral("File format is not supported"));
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError) return Fail(kErrFileAccess, file.errorString());
     std::optional<GifFrames> loaded = ReadGifFrames(bytes);
