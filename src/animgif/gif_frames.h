@@ -14,11 +14,11 @@ namespace animgif {
 
 // Bounds on a whole animation, so that any file is loaded or refused within a second and a
 // modest amount of memory. Each frame is decoded to the whole logical screen, so the pixels
-// decoded are the frames times the screen (or the frame, when larger): four screens of the
+// decoded are the frames times the screen (or the frame, when larger): two screens of the
 // largest size allowed, or a thousand frames, are far more than an animation of this control
 // needs (compress.gif: 12 frames of 160 x 64).
 inline constexpr int kMaxFrames = 1000;
-inline constexpr qint64 kMaxDecodedPixels = qint64(16) << 20;
+inline constexpr qint64 kMaxDecodedPixels = qint64(8) << 20;
 // A file holding that much needs far fewer bytes; a longer one is not read at all.
 inline constexpr qint64 kMaxFileBytes = qint64(32) << 20;
 

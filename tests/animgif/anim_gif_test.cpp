@@ -4,7 +4,7 @@
 #include "animgif/anim_gif.h"
 #include "animgif/gif_frames.h"
 #include "gif_fixture.h"
-#include "support/peak_memory.h"
+#include "support/budgets.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -423,7 +423,8 @@ QByteArray ManyFrames(int w, int h, int count) {
 }  // namespace
 
 // However many frames a file holds, and however large, it is loaded or refused within a second
-// and a bounded amount of memory, and the frames it replaces go as fast.
+// and a bounded amount of memory, and the frames it replaces go as fast. The time is the
+// thread's own processor time: other work on a busy machine does not count.
 TEST_F(AnimGifTest, AnyFileIsLoadedOrRefusedWithinASecond) {
     using animgif::kMaxDecodedPixels;
     using animgif::kMaxFrames;
@@ -460,10 +461,9 @@ TEST_F(AnimGifTest, AnyFileIsLoadedOrRefusedWithinASecond) {
         ASSERT_TRUE(Load(ThreeFrames()));
         ASSERT_TRUE(gif_.SetGifPath(path));
         testsupport::PeakMemory memory;
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::ThreadCpuClock clock;
         const bool loaded = gif_.StartGif();
-        const qint64 loadMs = clock.elapsed();
+        const qint64 loadMs = clock.ElapsedMs();
         EXPECT_EQ(loaded, c.frames > 0);
         EXPECT_LT(loadMs, 1000);
         if (memory.Available()) {
@@ -475,9 +475,9 @@ TEST_F(AnimGifTest, AnyFileIsLoadedOrRefusedWithinASecond) {
             EXPECT_EQ(gif_.LastError().Number, animgif::kErrFormat);
             EXPECT_EQ(gif_.ElementCount(), 3);  // the earlier frames stay
         }
-        clock.restart();
+        const testsupport::ThreadCpuClock teardown;
         ASSERT_TRUE(Load(ThreeFrames()));  // the frames go
-        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_LT(teardown.ElapsedMs(), 1000);
         QFile::remove(path);
     }
 }

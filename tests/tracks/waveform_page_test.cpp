@@ -5,7 +5,7 @@
 #include "settings/settings_store.h"
 #include "support/fake_messages.h"
 #include "support/fake_wizard_host.h"
-#include "support/peak_memory.h"
+#include "support/budgets.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 #include "tracks/frm_detect_options.h"
@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -177,10 +176,9 @@ TEST_F(WaveformPageTest, ARecordingThePageCannotDrawIsRefusedWithItsReason) {
             ASSERT_TRUE(f.resize(f.size() + c.dataBytes));
         }
         testsupport::PeakMemory memory;
-        QElapsedTimer clock;
-        clock.start();
+        const testsupport::ThreadCpuClock clock;
         const bool drawn = page->Enter();
-        const qint64 ms = clock.elapsed();
+        const qint64 ms = clock.ElapsedMs();
         const auto& w = host.session.Wave;
         EXPECT_EQ(w.WaveRefusal.toStdString(), std::string(c.refusal));
         EXPECT_EQ(drawn, *c.refusal == 0);

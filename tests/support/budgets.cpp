@@ -1,6 +1,8 @@
-#include "support/peak_memory.h"
+#include "support/budgets.h"
 
 #include <QFile>
+
+#include <ctime>
 
 namespace testsupport {
 
@@ -19,7 +21,17 @@ qint64 StatusBytes(const QByteArray& field) {
     return -1;
 }
 
+qint64 ThreadCpuNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 }  // namespace
+
+ThreadCpuClock::ThreadCpuClock() : startNs_(ThreadCpuNs()) {}
+
+qint64 ThreadCpuClock::ElapsedMs() const { return (ThreadCpuNs() - startNs_) / 1000000; }
 
 PeakMemory::PeakMemory() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));

@@ -1,6 +1,6 @@
 #pragma once
-// The process's peak resident memory, for tests that hold a step to a memory budget: reset the
-// peak, run the step, read how far the peak rose above where it started.
+// The process's peak resident memory and the thread's processor time, for tests that hold a
+// step to a budget: start them, run the step, read how far each went.
 #include <QtGlobal>
 
 namespace testsupport {
@@ -16,6 +16,17 @@ public:
 
 private:
     qint64 start_ = -1;
+};
+
+// The calling thread's processor time since construction: a step's own work, whatever else
+// the machine is doing.
+class ThreadCpuClock {
+public:
+    ThreadCpuClock();
+    qint64 ElapsedMs() const;
+
+private:
+    qint64 startNs_ = 0;
 };
 
 }  // namespace testsupport
