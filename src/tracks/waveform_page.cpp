@@ -313,6 +313,7 @@ void WaveformPage::PublishMarks() {
 bool WaveformPage::LoadWaveform() {
     pagehost::Session& s = State();
     s.Wave.WaveLoaded = true;
+    s.Wave.WaveRefusal.clear();
     picWave->hide();
     picLoading->setGeometry(0, 0, picSlider->width(), picSlider->height());
     lblLoadWave->setText(QStringLiteral("Loading wave image..."));
@@ -343,6 +344,13 @@ void WaveformPage::LoadWaveFormFileData(const QString& fileName) {
         s.Wave.WaveLoaded = false;
         return;
     }
+    // A header the page could read but not draw (a few bytes standing for days of picture) is
+    // refused before anything is read or allocated.
+    if (const QString refusal = DrawRefusal(*layout); !refusal.isEmpty()) {
+        s.Wave.WaveLoaded = false;
+        s.Wave.WaveRefusal = refusal;
+        return;
+    }
     s.Wave.WaveSampleRate = layout->sampleRate;
     s.Wave.WaveSeconds = layout->seconds;
     GraphWave(fileName, *layout);
@@ -370,6 +378,12 @@ void WaveformPage::GraphWave(const QString& fileName, const RecordingLayout& lay
     colors.foreground = picWaveform->palette().color(QPalette::ButtonText);
     colors.guide = picWaveform->palette().color(QPalette::Button);
     picture_ = PaintWave(summary_, colors);
+    if (picture_.isNull()) {
+        s.Wave.WaveLoaded = false;
+        s.Wave.WaveRefusal = QStringLiteral("There is not enough memory to show its waveform.");
+        summary_ = WaveSummary();
+        return;
+    }
     picWave->resize(summary_.ColumnCount(), kPictureRows);
     picWave->SetImage(&picture_);
     linPOS->setGeometry(0, UpperGuideRow(), 1, LowerGuideRow() - UpperGuideRow() + 1);

@@ -327,8 +327,11 @@ void RecordPage::WaveFormStep() {
     host_.EnableBack(true);
     cmdRec->setEnabled(true);
     lblRecStatus->setText("The recording is corrupted. Please try to record again. If you continue to get this message, please contact Quorvane.");
-    common::MsgBoxPositioned("The recording is corrupted and cannot be used. Please try to record again.\r\n"
-                             "If you continue to experence this problem, please contact Quorvane Technical Support",
+    // The waveform page's reason, when it read the recording but could not draw it.
+    const QString why = host_.State().Wave.WaveRefusal;
+    common::MsgBoxPositioned("The recording is corrupted and cannot be used. Please try to record again.\r\n" +
+                                 (why.isEmpty() ? QString() : why + "\r\n") +
+                                 "If you continue to experence this problem, please contact Quorvane Technical Support",
                              common::vbExclamation, "Recording Damaged");
 }
 

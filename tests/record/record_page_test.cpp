@@ -310,6 +310,24 @@ TEST_F(RecordPageTest, ADamagedRecordingReturnsToTheProfilePage) {
     EXPECT_EQ(messages.shown[0].style, 48);
 }
 
+// A recording the waveform page read but could not draw: the box gives the page's reason.
+TEST_F(RecordPageTest, ARefusedRecordingSaysWhy) {
+    const QString why = "Its sample rate, 1 Hz, is below the lowest a recording can have (8000 Hz).";
+    host.enterPage = [&](Page) {
+        host.session.Wave.WaveRefusal = why;
+        return false;
+    };
+    host.session.Recording.FlipSecond = 0;
+    page->cmdRec_Click();
+    Tick(5520);
+    EXPECT_TRUE(host.IsPageVisible(Page::RecordFrom));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, "Recording Damaged");
+    EXPECT_EQ(messages.shown[0].prompt,
+              "The recording is corrupted and cannot be used. Please try to record again.\r\n" + why +
+                  "\r\nIf you continue to experence this problem, please contact Quorvane Technical Support");
+}
+
 TEST_F(RecordPageTest, GraphTickShiftsTheHistoryAndStoresTheRoundedAverage) {
     EXPECT_EQ(page->timRecordGraph->interval(), 65);
     page->cmdRec_Click();

@@ -30,7 +30,7 @@ using tracks::ToPixels;
 using tracktest::Stretch;
 using Spans = std::vector<std::pair<double, double>>;
 
-// 200 s at 4000 Hz: 50 units a second, 10,000 units.
+// 200 s at 8000 Hz: 50 units a second, 10,000 units.
 const std::vector<Stretch> kTwoSongs = {{5, false}, {90, true}, {10, false}, {90, true}, {5, false}};
 
 class MarkEditingPageTest : public ::testing::Test {
@@ -43,10 +43,10 @@ protected:
         page = std::make_unique<tracks::WaveformPage>(host);
         page->SetAutoSplit(true);
         tracktest::Layout l;
-        l.rate = 4000;
+        l.rate = 8000;
         ASSERT_TRUE(tracktest::WriteRecording(host.session.Recording.RecordingFile, l,
-                                              tracktest::FramesOf(kTwoSongs, 4000),
-                                              tracktest::Stretches(kTwoSongs, 4000)));
+                                              tracktest::FramesOf(kTwoSongs, 8000),
+                                              tracktest::Stretches(kTwoSongs, 8000)));
         ASSERT_TRUE(page->Enter());
     }
     void Marks(const Spans& spans) {
