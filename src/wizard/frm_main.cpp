@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "help/html_help.h"
 #include "core/paths.h"
+#include "core/work_journal.h"
 #include "common/message_box.h"
 #include "core/numbers.h"
 #include "settings/settings_store.h"
@@ -328,6 +329,9 @@ bool frmMain::Form_Load() {
     // once per user, so none of them is in use.
     core::RemoveLeftovers(session_.Recording.RecordDirectory, QStringLiteral(".platterwise-"));
     core::RemoveLeftovers(output::SaveInPath(ReadSetting("SaveIn", "", "", "Desktop")), QStringLiteral(".platterwise-"));
+    // Half-made files of a killed run in any other folder (a copy to a folder chosen only on a
+    // page, the track files of a split): its jobs named them in their journals.
+    core::RemoveUnfinishedWork();
 
     if (!volumePage_->LoadMixer()) return false;
     PageLoad();

@@ -7,6 +7,7 @@
 #include "support/test_paths.h"
 #include "wizard/record_page.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -408,3 +409,72 @@ TEST_F(RecordPageTest, EnteringShowsPauseOnlyWithoutAFlipPointAndWaitsOnRecord) 
 }
 
 }  // namespace
+
+namespace {
+
+// What the window shows while the recorder still finishes the take's file.
+struct WhileClosing {
+    int looks = 0;
+    bool busy = true, buttonsOff = true, captionSays = true, stayedOnPage = true;
+};
+
+}  // namespace
+
+// The disk is slow to take the end of the take: the window keeps answering (its timers fire),
+// the page says it closes the recording and lets nothing move on (nor the window close) until
+// the recorder has finished the file; then the page goes on as after any stop.
+TEST_F(RecordPageTest, WhileTheTakeIsClosedTheWindowAnswersAndNothingMovesOn) {
+    struct Case { const char* name; bool byHand; };
+    for (const Case c : {Case{"Stop and Yes", true}, Case{"the profile's end", false}}) {
+        SCOPED_TRACE(c.name);
+        host.session.Recording.FlipSecond = 0;
+        host.calls.clear();
+        page->cmdRec_Click();
+        Tick(c.byHand ? 120 : 5519);
+        QElapsedTimer slow;
+        host.recorder.stopPending = [&] { return slow.isValid() && slow.elapsed() < 400; };
+        WhileClosing seen;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (!host.recorder.stopPending()) return;
+            ++seen.looks;
+            seen.busy = seen.busy && host.session.Busy();
+            seen.buttonsOff = seen.buttonsOff && !host.cmdNext()->isEnabled() &&
+                              !host.cmdBack()->isEnabled() && !host.cmdCancel()->isEnabled() &&
+                              !page->cmdRec->isEnabled() && !page->cmdStop->isEnabled() &&
+                              !page->cmdPause->isEnabled();
+            seen.captionSays = seen.captionSays &&
+                               page->lblRecStatus->text() == "Recording finished. Closing recording...";
+            seen.stayedOnPage = seen.stayedOnPage && host.CountCalls("EnterPage(picWaveform)") == 0;
+        });
+        look.start(10);
+        slow.start();
+        if (c.byHand) {
+            messages.answers = {common::vbYes};
+            page->cmdStop_Click();
+        } else {
+            Tick(5520);
+        }
+        look.stop();
+        host.recorder.stopPending = nullptr;
+
+        EXPECT_GE(slow.elapsed(), 400) << "the page waited for the take";
+        EXPECT_GE(seen.looks, 10) << "the window answered while it waited";
+        EXPECT_TRUE(seen.busy);
+        EXPECT_TRUE(seen.buttonsOff);
+        EXPECT_TRUE(seen.captionSays);
+        EXPECT_TRUE(seen.stayedOnPage);
+        EXPECT_FALSE(host.session.Busy());
+        EXPECT_FALSE(page->IsRecording());
+        if (c.byHand) {
+            EXPECT_TRUE(host.cmdNext()->isEnabled());
+            EXPECT_TRUE(host.cmdCancel()->isEnabled());
+            EXPECT_TRUE(page->cmdRec->isEnabled());
+            EXPECT_EQ(page->lblRecStatus->text(),
+                      "Click Record to start over, Back to change settings, or Next to continue with what you've recorded.");
+        } else {
+            EXPECT_EQ(host.CountCalls("EnterPage(picWaveform)"), 1);
+        }
+        host.ShowOnly(Page::Record);
+    }
+}
