@@ -116,7 +116,10 @@ bool AnimGif::LoadGifFrames(const QString& path) {
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Fail(kErrFileAccess, file.errorString());
-    const QByteArray bytes = file.readAll();
+    // A file longer than any animation the control plays is refused unread; one whose size
+    // the system does not tell is read one byte past the bound, which tells the same.
+    if (file.size() > kMaxFileBytes) return Fail(kErrFormat, QStringLiteral("File format is not supported"));
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError) return Fail(kErrFileAccess, file.errorString());
     std::optional<GifFrames> loaded = ReadGifFrames(bytes);
     if (!loaded) return Fail(kErrFormat, QStringLiteral("File format is not supported"));

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+
 namespace animgif {
 
 namespace {
@@ -56,8 +58,10 @@ private:
 std::optional<GifFrames> ReadGifFrames(const QByteArray& bytes) {
     const Walker w(bytes);
     // Signature and version (6 bytes), logical screen descriptor (7), global colour table.
-    if (!w.Has(0, 13) || !bytes.startsWith("GIF")) return std::nullopt;
+    if (!w.Has(0, 13) || !bytes.startsWith("GIF") || bytes.size() > kMaxFileBytes) return std::nullopt;
     if (!SaneSize(w.Word(6), w.Word(8))) return std::nullopt;
+    const qint64 screenPixels = qint64(w.Word(6)) * w.Word(8);
+    qint64 decodedPixels = 0;
     qsizetype pos = 13;
     const unsigned screenFlags = w.At(10);
     if (screenFlags & 0x80) pos += 3 << ((screenFlags & 7) + 1);
@@ -102,6 +106,11 @@ std::optional<GifFrames> ReadGifFrames(const QByteArray& bytes) {
             ++pos;
             if (!w.SkipSubBlocks(pos)) return std::nullopt;
             if (pending) {
+                // The decoder fills the whole screen for every frame: the work and the memory
+                // of the load follow these sums, so they are held before anything is decoded.
+                decodedPixels += std::max(screenPixels, qint64(rect.width()) * rect.height());
+                if (int(blocks.size()) >= kMaxFrames || decodedPixels > kMaxDecodedPixels)
+                    return std::nullopt;
                 pending->imageStart = start;
                 pending->imageEnd = pos;
                 pending->rect = rect;

@@ -12,6 +12,16 @@
 
 namespace animgif {
 
+// Bounds on a whole animation, so that any file is loaded or refused within a second and a
+// modest amount of memory. Each frame is decoded to the whole logical screen, so the pixels
+// decoded are the frames times the screen (or the frame, when larger): two screens of the
+// largest size allowed, or a thousand frames, are far more than an animation of this control
+// needs (compress.gif: 12 frames of 160 x 64).
+inline constexpr int kMaxFrames = 1000;
+inline constexpr qint64 kMaxDecodedPixels = qint64(8) << 20;
+// A file holding that much needs far fewer bytes; a longer one is not read at all.
+inline constexpr qint64 kMaxFileBytes = qint64(32) << 20;
+
 struct GifFrame {
     QRect rect;        // the image descriptor's left, top, width and height
     int delayMs = 0;   // the control extension's delay (hundredths of a second) × 10
@@ -27,7 +37,8 @@ struct GifFrames {
 // the image that follows it (an image without one is no frame). Nothing when the bytes are no
 // complete GIF (no "GIF" signature, cut short before the trailer, an unknown block, a control
 // extension without an image, no frame at all), a screen or frame larger than 4096 pixels a side
-// or 4 megapixels (refused before anything is decoded), or a frame cannot be decoded.
+// or 4 megapixels, more than kMaxFrames frames or kMaxDecodedPixels decoded pixels in all, more
+// than kMaxFileBytes (all refused before anything is decoded), or a frame cannot be decoded.
 std::optional<GifFrames> ReadGifFrames(const QByteArray& bytes);
 
 }  // namespace animgif

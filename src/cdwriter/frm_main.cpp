@@ -397,6 +397,9 @@ void frmMain::BurnPageNext() {
     if (chkRemove->checkState() == Qt::Checked) {
         lstTracks->clear();
         if (Engine) Engine->ClearProject();
+        // The CD list changed: the capacity display counts the removed tracks no longer.
+        UpdateSizeCaption();
+        CalcDiscSize();
     }
 }
 
@@ -977,6 +980,8 @@ void frmMain::Burner_Progress(int overallPercent, int trackNumber, int trackPerc
         if (chkEjectCD->isChecked()) Device->EjectDisc();
         standby_.Release();
         discWritten_ = !Engine->TestMode();
+        // The line above the finish panel no longer asks to wait; a test write made no CD.
+        lblBurnWait->setText(discWritten_ ? "The CD was created." : "The test write is finished. No CD was written.");
         if (discWritten_) Device->EjectDisc();
         if (exitAfterWrite_) LeaveHidden();
         break;

@@ -3,6 +3,7 @@
 #include "common/message_box.h"
 #include "core/files.h"
 #include "core/process.h"
+#include "core/work_journal.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -124,6 +126,14 @@ public:
     }
 };
 
+// Six letters and digits for a temporary name.
+QByteArray RandomSuffix() {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray out(6, 'x');
+    for (char& c : out) c = kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
+    return out;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -156,10 +166,18 @@ Step CopyIntoPlace(const QByteArray& source, const QByteArray& destination, bool
         return Step::Failed;
     }
     const int slash = destination.lastIndexOf('/');
-    // A short name of its own: a name near the file system's limit plus a suffix would not fit, and
-    // the next start of the program knows its own leftovers by it.
-    QByteArray tempName = destination.left(slash + 1) + ".platterwise-copy-XXXXXX";
-    const int out = ::mkostemp(tempName.data(), O_CLOEXEC);
+    // A short name of its own: a name near the file system's limit plus a suffix would not fit.
+    // The copy is named in the job's journal before it exists, so that the next start removes it
+    // when this run is killed before the copy is whole, whatever folder it was made in.
+    core::WorkJournal journal;
+    QByteArray tempName;
+    int out = -1;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        tempName = destination.left(slash + 1) + ".platterwise-copy-" + RandomSuffix();
+        journal.Add(QFile::decodeName(tempName));
+        out = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out < 0 && errno != EEXIST) break;
+    }
     if (out < 0) { job.error = errno; ::close(in); return Step::Failed; }
 
     auto fail = [&](int error, Step step) {

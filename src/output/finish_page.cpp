@@ -27,7 +27,9 @@ using pagehost::Page;
 
 FinishPage::FinishPage(pagehost::WizardHost& host, QObject* parent) : QObject(parent), host_(host) {
     QWidget* panel = host_.Panel(Page::Finish);
-    AddSubheading(panel, QStringLiteral("You are ready to enjoy your music!"));
+    heading_ = panel->findChild<QLabel*>(QStringLiteral("lblHeading"), Qt::FindDirectChildrenOnly);
+    if (heading_) headingText_ = heading_->text();
+    subheading_ = AddSubheading(panel, QStringLiteral("You are ready to enjoy your music!"));
     AddText(panel, QStringLiteral("Your music is ready to enjoy! The tracks are saved here:"), 32, 80, 560, 20);
     txtFinishSaveIn = Place(new QLineEdit(QStringLiteral("c:\\test\\test\\"), panel), "txtFinishSaveIn",
                             32, 102, 560, 24);
@@ -115,8 +117,15 @@ void FinishPage::FinishPageNext() {
     }
 }
 
+void FinishPage::ShowCdNotCreated(bool notCreated) {
+    // "Finished! You are ready to enjoy your music!" would contradict the error panel below it.
+    if (heading_) heading_->setText(notCreated ? QStringLiteral("Audio CD Not Created") : headingText_);
+    subheading_->setHidden(notCreated);
+}
+
 void FinishPage::ResetFinishPage() {
     picFinishError->hide();
+    ShowCdNotCreated(false);
     optFinishOpen->setEnabled(true);
     optFinishPlay->setEnabled(true);
 }
@@ -155,6 +164,7 @@ void FinishPage::MakeAudioCD() {
     if (!made) {
         lblErrorFinish->setText("Your Audio CD was not created. Please try again or choose a different option.");
         picFinishError->show();
+        ShowCdNotCreated(true);
     } else {
         picFinishError->hide();
         txtFinishSaveIn->setText("Audio CD");

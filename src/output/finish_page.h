@@ -33,7 +33,7 @@ public:
     void LoadFinishAction();
     // Carries out the chosen finish option.
     void FinishPageNext();
-    // Hides the error panel and enables Play and Open.
+    // Hides the error panel (and the heading's not-created wording) and enables Play and Open.
     void ResetFinishPage();
     // Hands the tracks to the CD program, waits for it, and shows the finish page with "Audio CD"
     // or the failure text. Only a CD program that started, ended by itself with exit code 0 and
@@ -62,7 +62,13 @@ private:
     // The playlist's path in the destination folder, named after the recording.
     QString PlaylistPath(const QString& extension) const;
 
+    // The heading and the line under it say whether the audio CD was made.
+    void ShowCdNotCreated(bool notCreated);
+
     pagehost::WizardHost& host_;
+    QLabel* heading_ = nullptr;     // the main window's heading of this page, if it has one
+    QString headingText_;
+    QLabel* subheading_ = nullptr;
 };
 
 }  // namespace output

@@ -59,6 +59,6 @@ inline QLabel* AddText(QWidget* parent, const QString& text, int x, int y, int w
 }
 
 // The line under the heading the main window gives every page.
-inline void AddSubheading(QWidget* panel, const QString& line) { AddText(panel, line, 24, 48, 592, 20); }
+inline QLabel* AddSubheading(QWidget* panel, const QString& line) { return AddText(panel, line, 24, 48, 592, 20); }
 
 }  // namespace output

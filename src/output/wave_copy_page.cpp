@@ -38,7 +38,8 @@ WaveCopyPage::WaveCopyPage(pagehost::WizardHost& host, QObject* parent)
                                 24, 24, 592, 80, "lblWaveCopyStatus");
     lblWaveCopyStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblWaveCopyStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    AddText(picWaveCopying, QStringLiteral("Please wait. This may take a few minutes."), 24, 112, 592, 20);
+    lblWaveCopyWait = AddText(picWaveCopying, QStringLiteral("Please wait. This may take a few minutes."), 24,
+                              112, 592, 20);
 }
 
 void WaveCopyPage::Back() {
@@ -82,6 +83,7 @@ void WaveCopyPage::WaveCopyPageNext() {
     host_.EnableNext(false);
     picWaveCopying->show();
     picWaveCopying->raise();
+    lblWaveCopyWait->show();
     lblWaveCopyStatus->setText(QStringLiteral("Please wait..."));
     session.Output.DestFolder = check.folder;
 
@@ -94,6 +96,8 @@ void WaveCopyPage::WaveCopyPageNext() {
     if (!copied.isEmpty()) {
         lblWaveCopyStatus->setText(
             QStringLiteral("Error moving or copying files. Click Back to try again. Details: ") + copied);
+        // Nothing is copying any more: the page asks no one to wait under the error.
+        lblWaveCopyWait->hide();
         host_.EnableNext(false);
         host_.EnableBack(true);
         return;

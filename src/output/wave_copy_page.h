@@ -36,6 +36,8 @@ public:
     QPushButton* cmdBrowseWaveCopy = nullptr;
     QWidget* picWaveCopying = nullptr;
     QLabel* lblWaveCopyStatus = nullptr;
+    // "Please wait. This may take a few minutes.": shown only while the copy runs.
+    QLabel* lblWaveCopyWait = nullptr;
 
 private:
     pagehost::WizardHost& host_;

@@ -37,6 +37,9 @@ struct WaveformState {
     int32_t ScrollStep = 1;
     // The recording's header was accepted by the last load.
     bool WaveLoaded = false;
+    // Why the last load refused a recording it could read but not draw, as a line for the
+    // user; empty when it drew it or refused its header.
+    QString WaveRefusal;
 };
 
 // The track marks' selection and the split recording's track list.

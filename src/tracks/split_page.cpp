@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QScopedValueRollback>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -56,6 +57,10 @@ void SplitPage::StartSplitTracks() {
         // recording or the files being written until it ends.
         pagehost::BusyScope busy(s, QStringLiteral("splitting"));
         host_.EnableExit(false);
+        // A run killed during the split leaves nothing of it: the next start removes the files
+        // the journal names. A split that ends keeps its files (or removes them itself).
+        core::WorkJournal journal;
+        const QScopedValueRollback<core::WorkJournal*> journalled(journal_, &journal);
 
         WaveHeaderError = false;
         const std::vector<pagehost::MarkRange>& marks = s.Tracks.Marks;
@@ -89,6 +94,9 @@ void SplitPage::StartSplitTracks() {
                                          QLocale::system().toString(now.date(), QLocale::ShortFormat);
                 const QString folder = core::AddBackslash(s.Recording.RecordDirectory);
                 s.Tracks.RecordingXmlPath = folder + QStringLiteral("recording.xml");
+                // The store writes the list through a copy beside it.
+                journal.Add(s.Tracks.RecordingXmlPath);
+                journal.Add(s.Tracks.RecordingXmlPath + QStringLiteral(".tmp"));
                 if (!WriteRecordingXml(s.Tracks.RecordingXmlPath, folder, count)) {
                     error = SplitError::FromErrno(EIO);
                     error.description = QStringLiteral("The track list could not be written: ") +
@@ -172,6 +180,7 @@ SplitError SplitPage::SplitTrack(int64_t startSeconds, int64_t lengthSeconds, co
     const int64_t rate = layout_.sampleRate;
     const int fd = ::open(QFile::encodeName(waveFileName_).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return SplitError::FromErrno(errno);
+    if (journal_) journal_->Add(file);
     const SplitError e = WriteTrackFile(fd, layout_, file, startSeconds * rate, lengthSeconds * rate, chunkBytes_,
                                         copyMethod);
     ::close(fd);

@@ -91,6 +91,17 @@ std::optional<RecordingLayout> ReadRecordingLayout(const QString& path) {
     return layout;
 }
 
+QString DrawRefusal(const RecordingLayout& layout) {
+    if (layout.sampleRate < kLowestDrawnRate)
+        return QStringLiteral("Its sample rate, %1 Hz, is below the lowest a recording can have (%2 Hz).")
+            .arg(layout.sampleRate)
+            .arg(kLowestDrawnRate);
+    if (layout.seconds > kLongestDrawnSeconds)
+        return QStringLiteral("It lasts longer than %1 hours, more than the waveform can show.")
+            .arg(kLongestDrawnSeconds / 3600);
+    return QString();
+}
+
 int PointY(int left, int right) {
     const double yl = kMid - double(core::CInt(left / 35.0));
     const double yr = kMid - double(core::CInt(right / 35.0));

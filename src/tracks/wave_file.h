@@ -25,6 +25,18 @@ struct RecordingLayout {
 // to 0 seconds.
 std::optional<RecordingLayout> ReadRecordingLayout(const QString& path);
 
+// The lowest sample rate the waveform page draws: no sound card records below it, and a rate of
+// a few Hz would make every byte of the file a second of picture.
+inline constexpr int32_t kLowestDrawnRate = 8000;
+// The longest recording the page draws. Its picture then holds 24 h × 20 units ÷ 15 = 115,200
+// columns of 191 rows, about 90 MB, and its summaries under 10 MB: far longer than any profile
+// records, and within what the page may take of memory.
+inline constexpr int32_t kLongestDrawnSeconds = 24 * 3600;
+
+// Why the waveform page cannot draw a recording of this layout, as a line for the user; empty
+// when it can. Decided from the header alone, before anything is read or allocated.
+QString DrawRefusal(const RecordingLayout& layout);
+
 // The point of a frame (both channels as 16-bit values): the average of each channel's height
 // above the centre, in units from the top of the picture.
 int PointY(int left, int right);

@@ -12,6 +12,8 @@ namespace tracks {
 QImage PaintWave(const WaveSummary& summary, const WaveColors& colors) {
     const int width = std::max(1, summary.ColumnCount());
     QImage image(width, kPictureRows, QImage::Format_RGB32);
+    // An image that could not be allocated has no scan lines to paint into.
+    if (image.isNull() || !image.bits()) return QImage();
     image.fill(colors.background);
     if (summary.ColumnCount() == 0) return image;
     auto row = [&](int y, QRgb rgb) {

@@ -17,7 +17,7 @@ struct WaveColors {
 };
 
 // ⌈waveWidth / 15⌉ × 191 pixels: background, the centre line, the two guide lines, then each
-// column's run of the trace.
+// column's run of the trace. A null image when the picture cannot be allocated.
 QImage PaintWave(const WaveSummary& summary, const WaveColors& colors = {});
 
 // Whether the picture differs from its background at unit x on the row of noiseY (units from

@@ -313,6 +313,7 @@ void WaveformPage::PublishMarks() {
 bool WaveformPage::LoadWaveform() {
     pagehost::Session& s = State();
     s.Wave.WaveLoaded = true;
+    s.Wave.WaveRefusal.clear();
     picWave->hide();
     picLoading->setGeometry(0, 0, picSlider->width(), picSlider->height());
     lblLoadWave->setText(QStringLiteral("Loading wave image..."));
@@ -343,6 +344,13 @@ void WaveformPage::LoadWaveFormFileData(const QString& fileName) {
         s.Wave.WaveLoaded = false;
         return;
     }
+    // A header the page could read but not draw (a few bytes standing for days of picture) is
+    // refused before anything is read or allocated.
+    if (const QString refusal = DrawRefusal(*layout); !refusal.isEmpty()) {
+        s.Wave.WaveLoaded = false;
+        s.Wave.WaveRefusal = refusal;
+        return;
+    }
     s.Wave.WaveSampleRate = layout->sampleRate;
     s.Wave.WaveSeconds = layout->seconds;
     GraphWave(fileName, *layout);
@@ -370,6 +378,12 @@ void WaveformPage::GraphWave(const QString& fileName, const RecordingLayout& lay
     colors.foreground = picWaveform->palette().color(QPalette::ButtonText);
     colors.guide = picWaveform->palette().color(QPalette::Button);
     picture_ = PaintWave(summary_, colors);
+    if (picture_.isNull()) {
+        s.Wave.WaveLoaded = false;
+        s.Wave.WaveRefusal = QStringLiteral("There is not enough memory to show its waveform.");
+        summary_ = WaveSummary();
+        return;
+    }
     picWave->resize(summary_.ColumnCount(), kPictureRows);
     picWave->SetImage(&picture_);
     linPOS->setGeometry(0, UpperGuideRow(), 1, LowerGuideRow() - UpperGuideRow() + 1);
@@ -598,6 +612,7 @@ void WaveformPage::UnloadTrackMarks() {
     for (int i = int(imgTrack.size()) - 1; i > 0; --i) DestroyMarkControls(i);
     marks_.RemoveAll();
     for (QWidget* w : MarkControls(0)) w->hide();
+    describedMark_ = -1;
 }
 
 int WaveformPage::AddTrack(double trackStart, double trackEnd) {
@@ -661,7 +676,7 @@ void WaveformPage::imgTrack_MouseUp(int index, int button, int /*shift*/, double
     WaveSlide->setMaximum(t.SelEnd);
     WaveSlide->setMinimum(t.SelStart);
     SetSlider(t.SelStart);
-    ShowRangeLabels(QStringLiteral("Track ") + QString::number(index + 1));
+    ShowRangeLabels(index);
     if (button == 2) {
         linPOS->show();
         const TrackMark& m = marks_.Mark(index);
@@ -670,9 +685,11 @@ void WaveformPage::imgTrack_MouseUp(int index, int button, int /*shift*/, double
     }
 }
 
-void WaveformPage::ShowRangeLabels(const QString& name) {
+void WaveformPage::ShowRangeLabels(int mark) {
     const pagehost::TrackState& t = State().Tracks;
-    lblWaveTrackName->setText(name);
+    describedMark_ = mark;
+    lblWaveTrackName->setText(mark < 0 ? QStringLiteral("(entire recording)")
+                                       : QStringLiteral("Track ") + QString::number(mark + 1));
     lblWaveTrackLength->setText(FormatDuration(t.SelEnd - t.SelStart));
     lblWaveTrackStart->setText(FormatDuration(t.SelStart) + "/" + FormatDuration(t.SelEnd));
 }
@@ -883,6 +900,8 @@ void WaveformPage::CombineTracks(int& trackOne, int& trackTwo) {
 void WaveformPage::imgX_Click(int index) {
     if (index < 0 || index >= marks_.Count()) return;
     const int first = marks_.CombineFirst;
+    const int described = describedMark_;
+    const bool describedSelected = described >= 0 && marks_.SelTrack() == described;
     DeleteMark(marks_, index);
     if (!marks_.AnyMark()) {
         for (QWidget* w : MarkControls(0)) w->hide();
@@ -890,6 +909,15 @@ void WaveformPage::imgX_Click(int index) {
         // The clicked button may be the last element's: it is hidden now and freed later.
         DestroyMarkControls(int(imgTrack.size()) - 1);
         PlaceTabs();
+    }
+    // The selection panel never goes on describing a mark that is gone or naming it by its old
+    // number. A deleted described mark leaves the whole recording selected (its range is no
+    // mark's any more); a described mark moved down keeps being selected under its new number.
+    if (described == index) {
+        SelectWholeRecording();
+    } else if (described > index) {
+        if (describedSelected) ColorTracks(described - 1);
+        ShowRangeLabels(described - 1);
     }
     if (marks_.CombineMode && first >= 0 && marks_.CombineFirst != first) {
         // The first pick went with the deleted mark, or moved down one index with its mark.
@@ -938,7 +966,7 @@ void WaveformPage::StartPlay(double x) {
     WaveSlide->setMaximum(s.Tracks.SelEnd);
     SetSlider(int(UnitsToSeconds(x, s.Wave.WaveWidth, s.Wave.WaveSeconds)));
     WaveSlide_MouseUp();
-    ShowRangeLabels(QStringLiteral("(entire recording)"));
+    ShowRangeLabels(-1);
 }
 
 void WaveformPage::picWave_MouseUp(int button, int /*shift*/, double x, double /*y*/) {
@@ -950,21 +978,25 @@ void WaveformPage::picWave_MouseUp(int button, int /*shift*/, double x, double /
         picWaveInfo->hide();
     }
     if (marks_.SplitMode) marks_.SplitMode = false;
-    pagehost::Session& s = State();
     if (button == 1) {
-        cmdWaveStop_Click();
-        s.Tracks.SelEnd = s.Wave.WaveSeconds;
-        s.Tracks.SelStart = 0;
-        lblWaveTime->setText(QStringLiteral("0:00"));
-        linPOS->hide();
-        ColorTracks(-1);
-        WaveSlide->setMinimum(0);
-        WaveSlide->setMaximum(s.Tracks.SelEnd);
-        SetSlider(0);
-        ShowRangeLabels(QStringLiteral("(entire recording)"));
+        SelectWholeRecording();
     } else if (button == 2) {
         StartPlay(x);
     }
+}
+
+void WaveformPage::SelectWholeRecording() {
+    pagehost::Session& s = State();
+    cmdWaveStop_Click();
+    s.Tracks.SelEnd = s.Wave.WaveSeconds;
+    s.Tracks.SelStart = 0;
+    lblWaveTime->setText(QStringLiteral("0:00"));
+    linPOS->hide();
+    ColorTracks(-1);
+    WaveSlide->setMinimum(0);
+    WaveSlide->setMaximum(s.Tracks.SelEnd);
+    SetSlider(0);
+    ShowRangeLabels(-1);
 }
 
 void WaveformPage::WaveSlide_MouseDown() { timWaveform->stop(); }

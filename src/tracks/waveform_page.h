@@ -204,7 +204,10 @@ private:
     void PlaceMark(int index);
     void PlaceTabs();
     void PlacePicture();
-    void ShowRangeLabels(const QString& name);
+    // The selection panel describes mark `mark`, or the entire recording for -1.
+    void ShowRangeLabels(int mark);
+    // No mark selected; the play range, the slider and the panel are the whole recording's.
+    void SelectWholeRecording();
     void SetSlider(int value);
     bool SetScrollValue(int value);
     void LoadProgress(double done);
@@ -216,6 +219,8 @@ private:
 
     pagehost::WizardHost& host_;
     TrackMarks marks_;
+    // The mark the selection panel describes, -1 for the entire recording.
+    int describedMark_ = -1;
     DetectionSettings detection_;
     WaveSummary summary_;
     QImage picture_;

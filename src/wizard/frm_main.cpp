@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "help/html_help.h"
 #include "core/paths.h"
+#include "core/work_journal.h"
 #include "common/message_box.h"
 #include "core/numbers.h"
 #include "settings/settings_store.h"
@@ -34,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 namespace wizard {
@@ -55,6 +57,23 @@ const char* const kHeadings[kPageCount] = {
     "Recording Profiles", "Recording", "Waveform View", "Spliting Tracks...", "Digital Formats",
     "MP3 Options", "Compressing...", "WMA Options", "Compressing...", "Wave Options", "Finished!",
 };
+
+// Whether `popup`, a window of its own, belongs to a control inside `panel`: through its
+// parents (a drop-down list) or through the box it completes (a completion list has no parent;
+// its focus goes to that box).
+bool PopupOf(const QWidget* popup, const QWidget* panel) {
+    for (const QWidget* start : {popup, static_cast<const QWidget*>(popup->focusProxy())})
+        for (const QWidget* w = start; w; w = w->parentWidget())
+            if (w == panel) return true;
+    return false;
+}
+
+// Closes every open list or menu of the controls inside `panel`: a page that is no longer shown
+// leaves nothing of itself floating over the next one.
+void ClosePopupsOf(const QWidget* panel) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowType() == Qt::Popup && w->isVisible() && PopupOf(w, panel)) w->hide();
+}
 
 }  // namespace
 
@@ -169,6 +188,8 @@ QWidget* frmMain::BuildPanel(Page page, const QString& heading, QWidget* contain
     title->setFont(f);
     title->setGeometry(24, 14, kPageWidth - 48, 32);
     panel->hide();
+    // However a page is left (Next, Back, a reset, the whole window hidden), its hide event comes.
+    panel->installEventFilter(this);
     return panel;
 }
 
@@ -232,6 +253,8 @@ void frmMain::LoadBackgrounds() {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && std::find(panels_.begin(), panels_.end(), watched) != panels_.end())
+        ClosePopupsOf(static_cast<QWidget*>(watched));
     // Enter presses a focused button of the window, as Space does: outside a dialog the buttons
     // would ignore it.
     if (event->type() == QEvent::KeyPress) {
@@ -306,6 +329,9 @@ bool frmMain::Form_Load() {
     // once per user, so none of them is in use.
     core::RemoveLeftovers(session_.Recording.RecordDirectory, QStringLiteral(".platterwise-"));
     core::RemoveLeftovers(output::SaveInPath(ReadSetting("SaveIn", "", "", "Desktop")), QStringLiteral(".platterwise-"));
+    // Half-made files of a killed run in any other folder (a copy to a folder chosen only on a
+    // page, the track files of a split): its jobs named them in their journals.
+    core::RemoveUnfinishedWork();
 
     if (!volumePage_->LoadMixer()) return false;
     PageLoad();

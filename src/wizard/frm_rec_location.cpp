@@ -22,6 +22,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 
 namespace wizard {
 
@@ -84,7 +85,9 @@ frmRecLocation::frmRecLocation(QWidget* owner) : QDialog(owner) {
 
     txtDirectory = new QLineEdit(this);
     txtDirectory->setObjectName("txtDirectory");
-    txtDirectory->setMaxLength(300);
+    // No limit of its own: a folder the system can reach is kept whole, however long its path
+    // (the settings file and the track list hold any length).
+    txtDirectory->setMaxLength(std::numeric_limits<int>::max());
     cmdReset = new QPushButton("&Reset", this);
     cmdReset->setObjectName("cmdReset");
     cmdOK = new QPushButton("&OK", this);

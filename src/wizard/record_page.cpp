@@ -5,6 +5,8 @@
 #include "core/numbers.h"
 #include "platform/audio/audio.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -211,12 +213,16 @@ void RecordPage::cmdRec_Click() {
 }
 
 void RecordPage::cmdPause_Click() {
+    // The status line says what the recorder does: a paused take (by the button or at the flip
+    // point) is not "Recording...".
     if (cmdPause->text() == QLatin1String("&Pause")) {
         cmdPause->setText("&Resume");
         host_.Recorder().PauseCapture();
+        lblRecStatus->setText("Recording paused.");
     } else {
         cmdPause->setText("&Pause");
         host_.Recorder().ResumeCapture();
+        lblRecStatus->setText("Recording...");
     }
 }
 
@@ -300,7 +306,8 @@ void RecordPage::StopRecording() {
     lblRecStatus->setText("Recording finished. Closing recording...");
     lblRecStatus->repaint();
     RemoveStandbyGuard();
-    host_.Recorder().StopCapture();
+    host_.Recorder().BeginStopCapture();
+    WaitForTakeClosed();
     recording_ = false;
     lblRecStatus->setText(QString());
     host_.EnableNext(false);
@@ -309,6 +316,31 @@ void RecordPage::StopRecording() {
     host_.EnableBack(true);
     host_.EnableExit(true);
     cmdRec->setEnabled(true);
+}
+
+void RecordPage::WaitForTakeClosed() {
+    audio::AudioRecord& recorder = host_.Recorder();
+    if (!recorder.StopPending()) return;
+    // The recorder finishes the file on its own thread; a slow or stalled disk keeps the window
+    // answering meanwhile. The status line says that the recording is being closed, and nothing
+    // on the page moves on (nor does the window close) until the take is whole.
+    pagehost::BusyScope busy(host_.State(), QStringLiteral("closing the recording"));
+    cmdRec->setEnabled(false);
+    cmdStop->setEnabled(false);
+    cmdPause->setEnabled(false);
+    host_.EnableNext(false);
+    host_.EnableBack(false);
+    host_.EnableExit(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!recorder.StopPending()) loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    QApplication::restoreOverrideCursor();
 }
 
 void RecordPage::WaveFormStep() {
@@ -323,8 +355,11 @@ void RecordPage::WaveFormStep() {
     host_.EnableBack(true);
     cmdRec->setEnabled(true);
     lblRecStatus->setText("The recording is corrupted. Please try to record again. If you continue to get this message, please contact Quorvane.");
-    common::MsgBoxPositioned("The recording is corrupted and cannot be used. Please try to record again.\r\n"
-                             "If you continue to experence this problem, please contact Quorvane Technical Support",
+    // The waveform page's reason, when it read the recording but could not draw it.
+    const QString why = host_.State().Wave.WaveRefusal;
+    common::MsgBoxPositioned("The recording is corrupted and cannot be used. Please try to record again.\r\n" +
+                                 (why.isEmpty() ? QString() : why + "\r\n") +
+                                 "If you continue to experence this problem, please contact Quorvane Technical Support",
                              common::vbExclamation, "Recording Damaged");
 }
 

@@ -96,6 +96,8 @@ private:
     // After a take ended before its profile's length: Record again, Back, or (long enough) Next.
     void StoppedByHand();
     void CaptureEndedByItself();
+    // Keeps the window answering until the recorder has finished the take's file.
+    void WaitForTakeClosed();
 
     WizardHost& host_;
     platform::SleepInhibitor inhibitor_;

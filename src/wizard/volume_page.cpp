@@ -494,6 +494,13 @@ void VolumePage::ScanEnded() {
     host_.EnableBack(true);
 }
 
+void VolumePage::SaveInputChoice() {
+    settings::WriteSetting(QString::number(cboMixer->currentIndex()), "Mixer", "Soundcard", "");
+    const int line = cboLine->currentIndex();
+    if (line >= 0 && IsWindowVisibleNow())
+        settings::WriteSetting(" " + QString::number(line), "Line", "Soundcard", "");
+}
+
 void VolumePage::ScanStep() {
     audio::AudioRecord& rec = host_.Recorder();
     if (OlderWindows()) {
@@ -633,6 +640,9 @@ void VolumePage::timDoVolume_Timer() {
         cmdAdjust->setEnabled(true);
         rec.SetInputVolume(int(core::CInt(sliVolume->maximum() / 2.0)));
         ScanEnded();
+        // The input found is the one the user records from: the next start selects it again,
+        // instead of the input chosen before the scan (often the first, a silent one).
+        SaveInputChoice();
         cboMixer->setEnabled(true);
         cboLine->setEnabled(true);
         lblScanInfo->setText(QStringLiteral("Line found. Click Adjust to optimize the volume."));

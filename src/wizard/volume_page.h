@@ -107,6 +107,8 @@ private:
     void ScanStep();
     void ScanFailed();
     void ScanEnded();
+    // The device and line now selected, stored as the user's own choice would be.
+    void SaveInputChoice();
     void OptimisationStep(double level);
 
     WizardHost& host_;

@@ -4,6 +4,7 @@
 #include "animgif/anim_gif.h"
 #include "animgif/gif_frames.h"
 #include "gif_fixture.h"
+#include "support/budgets.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -405,3 +406,78 @@ TEST_F(AnimGifTest, CompressGifFillsTheControlsPlaceAndLoops) {
 }
 
 }  // namespace
+
+namespace {
+
+// `count` frames that each fill a w x h rectangle at the corner of a w x h screen, with the
+// fewest bytes an image can have (a clear code, one pixel, the end code): the decoder still
+// makes the whole screen for each.
+QByteArray ManyFrames(int w, int h, int count) {
+    QByteArray frame("\x21\xF9\x04\x04\x01\x00\x00\x00", 8);
+    frame.append(char(0x2C)).append(QByteArray(4, 0));
+    frame.append(char(w & 0xFF)).append(char(w >> 8)).append(char(h & 0xFF)).append(char(h >> 8));
+    frame.append(char(0)).append(char(2)).append("\x02\x44\x01\x00", 4);
+    return GifBuilder(w, h).Raw(frame.repeated(count)).Finish();
+}
+
+}  // namespace
+
+// However many frames a file holds, and however large, it is loaded or refused within a second
+// and a bounded amount of memory, and the frames it replaces go as fast. The time is the
+// thread's own processor time: other work on a busy machine does not count.
+TEST_F(AnimGifTest, AnyFileIsLoadedOrRefusedWithinASecond) {
+    using animgif::kMaxDecodedPixels;
+    using animgif::kMaxFrames;
+    constexpr qint64 kScreen = 4096 * 1024;
+    ASSERT_EQ(kMaxDecodedPixels % kScreen, 0);
+    struct Case {
+        const char* name;
+        QByteArray bytes;  // empty: the sparse file below
+        int frames;        // 0: refused
+    };
+    const int screens = int(kMaxDecodedPixels / kScreen);
+    const Case cases[] = {
+        {"100 screens of 4096 x 1024", ManyFrames(4096, 1024, 100), 0},
+        {"400 screens of 4096 x 1024", ManyFrames(4096, 1024, 400), 0},
+        {"10,000 frames of 1 x 1", ManyFrames(1, 1, 10000), 0},
+        {"100,000 frames of 1 x 1", ManyFrames(1, 1, 100000), 0},
+        {"the most frames", ManyFrames(1, 1, kMaxFrames), kMaxFrames},
+        {"one frame more", ManyFrames(1, 1, kMaxFrames + 1), 0},
+        {"the most pixels", ManyFrames(4096, 1024, screens), screens},
+        {"one screen more", ManyFrames(4096, 1024, screens + 1), 0},
+        {"a file of 2 GB", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path;
+        if (c.bytes.isEmpty()) {
+            // A header, then a hole read as zeros: no disk is used.
+            path = Write("huge.gif", GifBuilder(8, 8).Frame({0, 0, 8, 8}, 1, kRed).Finish());
+            QFile file(path);
+            ASSERT_TRUE(file.resize(qint64(2) << 30));
+        } else {
+            path = Write("many.gif", c.bytes);
+        }
+        ASSERT_TRUE(Load(ThreeFrames()));
+        ASSERT_TRUE(gif_.SetGifPath(path));
+        testsupport::PeakMemory memory;
+        testsupport::ThreadCpuClock clock;
+        const bool loaded = gif_.StartGif();
+        const qint64 loadMs = clock.ElapsedMs();
+        EXPECT_EQ(loaded, c.frames > 0);
+        EXPECT_LT(loadMs, 1000);
+        if (memory.Available()) {
+            EXPECT_LT(memory.RiseBytes(), qint64(150) << 20);
+        }
+        if (loaded) {
+            EXPECT_EQ(gif_.TotalFrames(), c.frames - 1);
+        } else {
+            EXPECT_EQ(gif_.LastError().Number, animgif::kErrFormat);
+            EXPECT_EQ(gif_.ElementCount(), 3);  // the earlier frames stay
+        }
+        const testsupport::ThreadCpuClock teardown;
+        ASSERT_TRUE(Load(ThreeFrames()));  // the frames go
+        EXPECT_LT(teardown.ElapsedMs(), 1000);
+        QFile::remove(path);
+    }
+}

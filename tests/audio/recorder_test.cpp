@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <thread>
 #include <numbers>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -582,4 +583,58 @@ TEST_F(RecorderTest, AStalledDiskEndsTheTakeWithoutHoldingUpTheWindow) {
     EXPECT_EQ(qint64(w.dataSize), w.fileSize - 44) << "the header tells the true size";
     EXPECT_GE(w.dataSize, 88200u) << "what the buffer held went to the file";
     EXPECT_LE(w.dataSize, 2 * 88200u + 65536) << "nothing after the buffer ran full";
+}
+
+// A stop begun while the disk stalls returns at once and takes no more sound; the recorder says
+// that it still finishes the file until the disk has taken the rest, and StopCapture waits for
+// that. Both ways the file ends whole, with the sound taken before the stop.
+TEST_F(RecorderTest, AStopBegunWhileTheDiskStallsReturnsAtOnceAndFinishesTheFileLater) {
+    ToneFeed feed(Tone("tone.wav", 8, 10000));
+    ASSERT_TRUE(feed.Started());
+    for (const bool waitWithStopCapture : {false, true}) {
+        SCOPED_TRACE(waitWithStopCapture ? "StopCapture waits" : "polled");
+        std::atomic<bool> stalled{false};
+        auto stalling = audio::CreateRecorder([&](int fd, const void* data, size_t n) {
+            while (stalled.load()) ::usleep(5'000);
+            return ::write(fd, data, n);
+        });
+        stalling->SelectMixer(FindMixer(*stalling, kLineInput));
+        const QString file = home.File(waitWithStopCapture ? "waited.wav" : "polled.wav");
+        stalling->CaptureFile(file);
+        ASSERT_TRUE(stalling->StartCapture(2, 44100)) << stalling->LastError().toStdString();
+        ASSERT_TRUE(WaitForLevel(*stalling, 2000, 3000));
+        const double writtenBeforeStall = stalling->CapturedSeconds();
+        stalled = true;
+        // The disk answers again after 1.1 s, whatever the test waits for meanwhile.
+        std::thread disk([&] {
+            SleepMs(1100);
+            stalled = false;
+        });
+        SleepMs(300);
+
+        QElapsedTimer t;
+        t.start();
+        stalling->BeginStopCapture();
+        EXPECT_LT(t.elapsed(), 100) << "the stop does not wait for the disk";
+        EXPECT_FALSE(stalling->IsCapturing());
+        EXPECT_TRUE(stalling->StopPending());
+        SleepMs(300);
+        EXPECT_TRUE(stalling->StopPending()) << "the disk still stalls";
+
+        if (waitWithStopCapture) {
+            stalling->StopCapture();
+            EXPECT_FALSE(stalling->StopPending());
+        } else {
+            t.restart();
+            while (stalling->StopPending() && t.elapsed() < 5000) SleepMs(10);
+            EXPECT_FALSE(stalling->StopPending());
+        }
+        disk.join();
+        const WavFields w = ReadWav(file);
+        EXPECT_EQ(qint64(w.dataSize), w.fileSize - 44) << "the header tells the true size";
+        EXPECT_DOUBLE_EQ(stalling->CapturedSeconds(), w.dataSize / 176400.0);
+        EXPECT_GE(w.dataSize / 176400.0, writtenBeforeStall + 0.2)
+            << "the sound taken during the stall went to the file";
+        EXPECT_TRUE(stalling->LastError().isEmpty()) << stalling->LastError().toStdString();
+    }
 }

@@ -423,6 +423,7 @@ TEST_F(DiscwrightTest, AWriteCallsTheEngineInItsOrderAndShowsTheFinishPanel) {
         }
     }
     EXPECT_FALSE(w->picFinish->isHidden());
+    EXPECT_EQ(w->lblBurnWait->text(), "The CD was created.");
     EXPECT_EQ(w->lblStatus->text(), "Finished disc.");
     EXPECT_EQ(w->barProject->value(), 100);
     EXPECT_TRUE(w->optEnd->isChecked());
@@ -453,6 +454,8 @@ TEST_F(DiscwrightTest, EjectRequestsAfterAWrite) {
         EXPECT_EQ(messages.Prompts().contains("Test.txt file present, using Debug test mode."), c.testMode);
         EXPECT_EQ(w->Engine->TestMode(), c.testMode);
         EXPECT_EQ(writer.Images().size(), images + (c.testMode ? 0 : 2));
+        EXPECT_EQ(w->lblBurnWait->text(),
+                  c.testMode ? "The test write is finished. No CD was written." : "The CD was created.");
     }
 }
 
@@ -477,9 +480,10 @@ TEST_F(DiscwrightTest, RemoveTracksSettingSetsTheBox) {
 }
 
 TEST_F(DiscwrightTest, BurnAnotherCdStartsAfreshAndRemovesTheBurntTracks) {
-    Open(BurnList({{Wav("a.wav", 5), QString("A")}}));
+    Open(BurnList({{Wav("a.wav", 3 * kMinute), QString("A")}}));
     picker.answers << Wav("b.wav", 5);
     w->cmdAddWave_Click();  // still available: "Burn another CD" is preselected
+    ASSERT_EQ(w->lblMediaSize->text(), "0:03:00 of 1:19:57");
     ASSERT_TRUE(WriteDisc());
     EXPECT_TRUE(w->optCD->isChecked());
     ASSERT_EQ(w->chkRemove->checkState(), Qt::Checked);
@@ -488,6 +492,10 @@ TEST_F(DiscwrightTest, BurnAnotherCdStartsAfreshAndRemovesTheBurntTracks) {
     EXPECT_EQ(w->lstTracks->count(), 0);
     EXPECT_EQ(w->Engine->ProjectTrackCount(), 0);
     EXPECT_FALSE(w->picInsertCD->isHidden());  // the written disc was ejected
+    // The capacity display counts nothing of the burnt tracks, at once and not at the next tick.
+    EXPECT_EQ(w->lblMediaSize->text(), "0:00:00 of 1:20:00");
+    EXPECT_EQ(w->lblDiscUsed->text(), "0 min. used");
+    EXPECT_EQ(w->barDisc->value(), 0);
     writer.SetTray("blank");
     w->timMedia_Timer();
     w->lstATracks->setCurrentRow(0);
@@ -549,10 +557,11 @@ TEST_F(DiscwrightTest, CancelAskedFirstThenEndsInTheCancelledPanel) {
 }
 
 TEST_F(DiscwrightTest, ForcedFailuresShowTheirError) {
-    const struct { QMap<QString, QString> keys; const char* error; bool exitEnabled; } cases[] = {
+    const struct { QMap<QString, QString> keys; const char* error; const char* status; bool exitEnabled; } cases[] = {
         {{{"fail", "track:1"}, {"error_code", "5"}, {"error_text1", "A"}, {"error_text2", "B"}, {"error_text3", "C"}},
-         "Device Error: (5)   A\r\nB - C", false},
-        {{{"fail", "start"}}, "Disc Write could not be started. Please restart your computer and try again.", true},
+         "Device Error: (5)   A\r\nB - C", "Write Error!", false},
+        {{{"fail", "start"}}, "Disc Write could not be started. Please restart your computer and try again.",
+         "The write did not start.", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -562,6 +571,9 @@ TEST_F(DiscwrightTest, ForcedFailuresShowTheirError) {
         ASSERT_TRUE(WriteDisc());
         EXPECT_FALSE(w->picBurnError->isHidden());
         EXPECT_EQ(w->lblError->text(), c.error);
+        // Above the error panel nothing goes on saying the CD is being made.
+        EXPECT_EQ(w->lblBurnWait->text(), "The CD was not created.");
+        EXPECT_EQ(w->lblStatus->text(), c.status);
         EXPECT_TRUE(w->cmdBack->isEnabled());
         EXPECT_EQ(w->cmdCancel->isEnabled(), c.exitEnabled);
         EXPECT_FALSE(w->cmdCancelCD->isEnabled());
@@ -773,6 +785,7 @@ TEST_F(DiscwrightTest, EachStatusMovesItsBarsAndText) {
         {6, "Writing Lead-out....", 70, 5},
         {7, "before", 5, 5},
         {8, "Updating Volume....", 5, 5},
+        {11, "Write Error!", 5, 5},
         {12, "before", 5, 5},
     };
     for (const auto& c : cases) {

@@ -127,7 +127,16 @@ TEST_F(HandoffTest, OnlyAProgramThatRanEndedWellAndRemovedTheMarkerMadeADisc) {
         {"crashed after removing", {true, true, -1}, true, false},
         {"exit code 1", {true, false, 1}, true, false},
         {"marker left", {true, false, 0}, false, false},
+        {"written after a failure", {true, false, 0}, true, true},
     };
+    QWidget* panel = host.Panel(Page::Finish);
+    QLabel* heading = panel->findChild<QLabel*>("lblHeading");
+    ASSERT_NE(heading, nullptr);
+    const QString finished = heading->text();
+    QLabel* ready = nullptr;
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->text() == "You are ready to enjoy your music!") ready = label;
+    ASSERT_NE(ready, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(Marker());
@@ -139,6 +148,9 @@ TEST_F(HandoffTest, OnlyAProgramThatRanEndedWellAndRemovedTheMarkerMadeADisc) {
         finish->MakeAudioCD();
         EXPECT_EQ(MadeDisc(), c.made);
         EXPECT_EQ(ReportedNotCreated(), !c.made);
+        // Nothing above the failure text calls the page finished and the music ready.
+        EXPECT_EQ(heading->text(), c.made ? finished : QString("Audio CD Not Created"));
+        EXPECT_EQ(ready->isHidden(), !c.made);
         EXPECT_FALSE(host.OwnerWindow()->isHidden());
         EXPECT_TRUE(host.IsPageVisible(Page::Finish));
         EXPECT_FALSE(host.IsPageVisible(Page::Output));

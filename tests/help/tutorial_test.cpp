@@ -13,7 +13,9 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -279,6 +281,36 @@ TEST(HelpButton, OpensTheStartPageWithoutTheWatch) {
     EXPECT_FALSE(f.window->timHelp.isActive());
     EXPECT_EQ(f.window->pos(), before);
     EXPECT_TRUE(f.messages.shown.isEmpty());
+}
+
+// The colour and size of the title of the topic a help window shows.
+std::pair<std::string, qreal> TitleInk(QWidget* window) {
+    const auto* browser = window ? window->findChild<QTextBrowser*>("helpBrowser") : nullptr;
+    if (!browser) return {};
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+        if (block.blockFormat().headingLevel() == 1) {
+            const QTextCharFormat f = block.begin().fragment().charFormat();
+            return {f.foreground().color().name().toStdString(), f.fontPointSize()};
+        }
+    return {};
+}
+
+// The pane and the help window draw their topics in the help's own style, as the pages move.
+TEST(HelpButton, ThePaneAndTheHelpWindowDrawTopicsInTheHelpStyle) {
+    const std::pair<std::string, qreal> title{"#1f3f74", 14};
+    TutorialWindow f;
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(TitleInk(helpview::Window(f.Pane())), title) << "Page1.htm";
+    f.window->cmdNext_Click();
+    EXPECT_EQ(f.PaneTopic(f.Pane()), "Page2.htm");
+    EXPECT_EQ(TitleInk(helpview::Window(f.Pane())), title) << "Page2.htm";
+
+    f.window->cmdHelp->click();
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "helpWindow_Main" && w->isVisible()) shown = w;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(TitleInk(shown), title) << "index.htm";
 }
 
 TEST(HelpButton, TheMP3OptionsHelpSitsBesideTheDialogAndLeavesThePaneBe) {

@@ -18,8 +18,17 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextTable>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -245,6 +254,47 @@ TEST_F(HelpFile, SearchWorksInEveryLaterWindow) {
     }
 }
 
+// Opening the Search tab, by the search command or by the tab itself, leaves the keyboard in the
+// query box, also when the box waited for the index first.
+TEST_F(HelpFile, TheSearchTabPutsTheKeyboardInTheQueryBox) {
+    QHelpSearchEngine* search = helpview::Engine(kHelpFile)->searchEngine();
+    for (const bool byCommand : {true, false}) {
+        SCOPED_TRACE(byCommand ? "search command" : "tab clicked");
+        const auto id = helpview::HtmlHelp(nullptr, kHelpFile + ">Main",
+                                           byCommand ? helpview::HH_DISPLAY_SEARCH : helpview::HH_DISPLAY_TOC,
+                                           byCommand ? helpview::Data(helpview::SearchQuery{}) : helpview::Data());
+        QWidget* window = helpview::Window(id);
+        ASSERT_NE(window, nullptr);
+        window->show();
+        window->activateWindow();
+        QApplication::processEvents();
+        auto* tabs = window->findChild<QTabWidget*>("helpTabs");
+        ASSERT_NE(tabs, nullptr);
+        if (!byCommand) {
+            tabs->tabBar()->setFocus();
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                              tabs->tabBar()->tabRect(2).center());
+        }
+        ASSERT_EQ(helpview::WindowTab(id), "search");
+        // The box waits, disabled, while the index is built on first use.
+        QTest::qWait(50);
+        helpview::WaitForIndexing();
+        QApplication::processEvents();
+        ASSERT_TRUE(search->queryWidget()->isEnabled());
+        auto* input = search->queryWidget()->findChild<QLineEdit*>();
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(window->focusWidget(), input)
+            << (window->focusWidget() ? window->focusWidget()->metaObject()->className() : "none");
+        // Typed at once, the words go into the box.
+        QTest::keyClicks(window->focusWidget(), "flip");
+        EXPECT_EQ(input->text(), "flip");
+        input->clear();
+        helpview::HtmlHelp(nullptr, QString(), helpview::HH_CLOSE_ALL, std::monostate{});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
 // A message a topic quotes is the program's own text, word for word: the sources hold it (string
 // literals joined as the compiler joins them).
 TEST(HelpTopics, EveryQuotedMessageIsTheProgramsExactText) {
@@ -279,6 +329,132 @@ TEST(HelpTopics, EveryQuotedMessageIsTheProgramsExactText) {
         }
     }
     EXPECT_GT(quoted, 60);
+}
+
+// The rendered document of a help window.
+QTextDocument* Rendered(helpview::WindowId id) {
+    QWidget* w = helpview::Window(id);
+    auto* browser = w ? w->findChild<QTextBrowser*>("helpBrowser") : nullptr;
+    return browser ? browser->document() : nullptr;
+}
+
+// Each text in turn, in document order, drawn throughout as `styled` says: the first such place
+// after the one found for the text before. The words may also show plainly in between (a control
+// named in a sentence), so a place that is not styled is passed over; false when none is.
+bool StyledInOrder(QTextDocument* doc, const QStringList& texts,
+                   const std::function<bool(const QTextCharFormat&)>& styled, QString* missing) {
+    QTextCursor from(doc);
+    for (const QString& text : texts) {
+        bool found = false;
+        for (QTextCursor at = doc->find(text, from); !at.isNull(); at = doc->find(text, at)) {
+            bool all = true;
+            QTextCursor c(doc);
+            for (int pos = at.selectionStart() + 1; pos <= at.selectionEnd() && all; ++pos) {
+                c.setPosition(pos);
+                all = styled(c.charFormat());
+            }
+            if (all) {
+                from = at;
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            *missing = text;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The plain texts of every element of that class in a topic's source.
+QStringList ClassTexts(const QString& source, const QString& element, const QString& cls) {
+    const QRegularExpression pattern(
+        QStringLiteral("<%1 class=\"%2\">(.*?)</%1>").arg(element, cls),
+        QRegularExpression::DotMatchesEverythingOption);
+    QStringList out;
+    for (auto it = pattern.globalMatch(source); it.hasNext();)
+        out << QTextDocumentFragment::fromHtml(it.next().captured(1)).toPlainText().simplified();
+    return out;
+}
+
+// Every topic shows in the help's own style in the help window and in the tutorial pane: the
+// headings, the body text, the controls, the messages and the notes as the sheet draws them.
+TEST_F(HelpFile, EveryTopicIsDrawnWithTheHelpStyleSheet) {
+    struct Heading { int level; std::string color; qreal points; };
+    const Heading headings[] = {{1, "#1f3f74", 14}, {2, "#1f3f74", 11}, {3, "#1f3f74", 10}};
+    const QString folder = QStringLiteral(PW_SOURCE_DIR "/assets/help/");
+    const QStringList topics = QDir(folder).entryList({"*.htm"}, QDir::Files);
+    int notes = 0;
+    for (const QString& window : {QString("Main"), QString("Tutorial")}) {
+        for (const QString& topic : topics) {
+            SCOPED_TRACE((window + " " + topic).toStdString());
+            QFile f(folder + topic);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(f.readAll());
+            const auto id = helpview::HtmlHelp(nullptr, kHelpFile + ">" + window,
+                                               helpview::HH_DISPLAY_TOPIC, topic);
+            QTextDocument* doc = Rendered(id);
+            ASSERT_NE(doc, nullptr);
+
+            const QStringList nexts = ClassTexts(source, "p", "next");
+            bool titled = false;
+            for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+                if (block.text().trimmed().isEmpty()) continue;
+                const int level = block.blockFormat().headingLevel();
+                SCOPED_TRACE(block.text().toStdString());
+                if (level == 0) {
+                    // Plain body text in the sheet's ink; the way on in its green.
+                    const std::string ink = nexts.contains(block.text().simplified()) ? "#1f5f1f" : "#1a1a1a";
+                    for (auto it = block.begin(); !it.atEnd(); ++it) {
+                        const QTextCharFormat f = it.fragment().charFormat();
+                        if (it.fragment().text().trimmed().isEmpty() || f.isAnchor() || f.fontItalic() ||
+                            f.fontWeight() == QFont::Bold)
+                            continue;
+                        EXPECT_EQ(f.foreground().color().name().toStdString(), ink) << it.fragment().text().toStdString();
+                    }
+                    continue;
+                }
+                titled |= level == 1;
+                // A heading's words in its colour and size (a message quoted in it keeps its own ink).
+                for (const Heading& h : headings)
+                    for (auto it = block.begin(); h.level == level && !it.atEnd(); ++it) {
+                        const QTextCharFormat f = it.fragment().charFormat();
+                        if (it.fragment().text().trimmed().isEmpty()) continue;
+                        EXPECT_EQ(f.fontPointSize(), h.points);
+                        EXPECT_EQ(f.fontWeight(), QFont::Bold);
+                        if (!f.fontItalic()) EXPECT_EQ(f.foreground().color().name().toStdString(), h.color);
+                    }
+            }
+            EXPECT_TRUE(titled) << "a topic opens with its title";
+
+            QString missing;
+            EXPECT_TRUE(StyledInOrder(doc, ClassTexts(source, "span", "control"),
+                                      [](const QTextCharFormat& f) { return f.fontWeight() == QFont::Bold; },
+                                      &missing))
+                << "control not bold: " << missing.toStdString();
+            EXPECT_TRUE(StyledInOrder(doc, ClassTexts(source, "span", "message"),
+                                      [](const QTextCharFormat& f) {
+                                          return f.fontItalic() && f.foreground().color().name() == "#5a2a00";
+                                      },
+                                      &missing))
+                << "message not in its style: " << missing.toStdString();
+            // A note sits in a framed, tinted box.
+            for (const QString& note : ClassTexts(source, "td", "note")) {
+                ++notes;
+                const QTextCursor found = doc->find(note.left(30));
+                ASSERT_FALSE(found.isNull()) << note.toStdString();
+                QTextTable* box = found.currentTable();
+                ASSERT_NE(box, nullptr) << "a note is drawn in a box";
+                const QTextTableCellFormat cell = box->cellAt(found).format().toTableCellFormat();
+                EXPECT_EQ(cell.background().color().name().toStdString(), "#eef3fb");
+                EXPECT_EQ(cell.topBorder(), 1);
+                EXPECT_EQ(cell.leftBorderBrush().color().name().toStdString(), "#b8c9e6");
+                EXPECT_EQ(cell.leftBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+            }
+        }
+    }
+    EXPECT_GT(notes, 0);
 }
 
 TEST_F(HelpFile, TextPopupFromTheFileAndLiteral) {

@@ -16,7 +16,15 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+
 #include "core/process.h"
+#include "platform/audio/decoder.h"
 #include "output_fixture.h"
 #include "animgif/anim_gif.h"
 #include "support/fake_launcher.h"
@@ -27,6 +35,22 @@ namespace {
 
 using pagehost::Page;
 using testsupport::FakeLauncher;
+
+// Every frame of a file as 16-bit stereo at 44100 Hz, decoded by the players' FFmpeg reader;
+// empty when it cannot be read.
+std::vector<int16_t> DecodeAll(const QString& path) {
+    std::string error;
+    const std::unique_ptr<audio::PcmSource> source =
+        audio::OpenPcmSource(QFile::encodeName(path).toStdString(), &error, &audio::kCdFormat);
+    std::vector<int16_t> samples;
+    if (!source) return samples;
+    std::vector<uint8_t> chunk(1 << 16);
+    while (const size_t got = source->Read(chunk.data(), chunk.size())) {
+        const auto* first = reinterpret_cast<const int16_t*>(chunk.data());
+        samples.insert(samples.end(), first, first + got / 2);
+    }
+    return samples;
+}
 
 QStringList Files(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
 
@@ -240,19 +264,39 @@ QJsonObject Probe(const QString& file) {
 TEST(WMARealUtility, TwoTracksAndAProfileWithoutANumber) {
     ASSERT_FALSE(QStandardPaths::findExecutable("ffprobe").isEmpty()) << "ffprobe is not installed";
     {
+        // The files are the user's like any other they make: readable by all under umask 022.
+        const mode_t umaskBefore = umask(022);
         OutputPages p;
         ToWMAPage(p, QStringLiteral(PW_WM8EUTIL));
         p.wma.WMAPageNext();
+        umask(umaskBefore);
         ASSERT_TRUE(p.host.IsPageVisible(Page::Finish)) << p.wmaCompress.lblCompressError->text().toStdString();
         EXPECT_EQ(Files(p.destDir), QStringList({"Say hi.wma", "Track 2.wma"}));
         for (const QString name : {"Say hi.wma", "Track 2.wma"}) {
             SCOPED_TRACE(name.toStdString());
             EXPECT_GT(QFileInfo(p.destDir + name).size(), 0);
+            struct stat st {};
+            ASSERT_EQ(stat(QFile::encodeName(p.destDir + name).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0644u) << "0" << QString::number(st.st_mode & 07777, 8).toStdString();
             const QJsonObject info = Probe(p.destDir + name);
             const QJsonObject stream = info["streams"].toArray().at(0).toObject();
             EXPECT_EQ(stream["codec_name"].toString(), "wmav2");
             EXPECT_EQ(stream["sample_rate"].toString(), "44100");
             EXPECT_EQ(stream["channels"].toInt(), 2);
+        }
+        {
+            // The sound lines up with its WAV from the first frame and holds every frame: the
+            // first block follows the tone sample for sample (a shift would put it out of phase).
+            const std::vector<int16_t> wav = DecodeAll(p.recordDir + "Track 1.wav");
+            const std::vector<int16_t> wma = DecodeAll(p.destDir + "Say hi.wma");
+            ASSERT_GT(wav.size(), 4096u);
+            EXPECT_GE(wma.size(), wav.size());
+            double signal = 0, error = 0;
+            for (size_t i = 0; i < 4096 && i < wma.size(); ++i) {  // 2,048 stereo frames
+                signal += double(wav[i]) * wav[i];
+                error += (double(wav[i]) - wma[i]) * (double(wav[i]) - wma[i]);
+            }
+            EXPECT_GT(10 * std::log10(signal / std::max(error, 1.0)), 20.0);
         }
         const QJsonObject tags = Probe(p.destDir + "Say hi.wma")["format"].toObject()["tags"].toObject();
         EXPECT_EQ(tags["title"].toString(), "Say \"hi\"");
@@ -382,6 +426,12 @@ TEST(WaveCopy, KeepingAnExistingFileEndsAsACancelledCopy) {
     OutputPages& p = s.p;
     p.waveCopy.cboWaveCopy->setEditText(p.destDir);
     testsupport::WriteFile(p.destDir + "Track 2.wav", "the user's own");
+    QLabel* wait = nullptr;
+    for (QLabel* label : p.waveCopy.picWaveCopying->findChildren<QLabel*>())
+        if (label->text() == "Please wait. This may take a few minutes.") wait = label;
+    ASSERT_NE(wait, nullptr);
+    bool waitShownDuringCopy = false;
+    p.messages.onShow = [&](const common::MessageRequest&) { waitShownDuringCopy = !wait->isHidden(); };
     p.messages.answers << common::vbNo;
     p.waveCopy.WaveCopyPageNext();
 
@@ -390,6 +440,9 @@ TEST(WaveCopy, KeepingAnExistingFileEndsAsACancelledCopy) {
     EXPECT_TRUE(p.messages.shown.at(0).prompt.contains("\"Track 2.wav\""));
     EXPECT_EQ(p.waveCopy.lblWaveCopyStatus->text(),
               "Error moving or copying files. Click Back to try again. Details: Move canceled.");
+    // While the copy asked, the page said to wait; under the error it no longer does.
+    EXPECT_TRUE(waitShownDuringCopy);
+    EXPECT_TRUE(wait->isHidden());
     EXPECT_EQ(testsupport::ReadFile(p.destDir + "Track 2.wav"), "the user's own");
     EXPECT_TRUE(p.host.IsPageVisible(Page::WaveCopy));
     EXPECT_FALSE(p.waveCopy.picWaveCopying->isHidden());
@@ -399,6 +452,12 @@ TEST(WaveCopy, KeepingAnExistingFileEndsAsACancelledCopy) {
     p.waveCopy.Back();
     EXPECT_TRUE(p.waveCopy.picWaveCopying->isHidden());
     EXPECT_TRUE(p.host.IsPageVisible(Page::Output));
+    // The next try says to wait again while it copies.
+    p.host.ShowOnly(Page::WaveCopy);
+    waitShownDuringCopy = false;
+    p.messages.answers << common::vbNo;
+    p.waveCopy.WaveCopyPageNext();
+    EXPECT_TRUE(waitShownDuringCopy);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "profile_fixture.h"
 
+#include "settings/tracklist/track_list.h"
 #include "wizard/frm_rec_location.h"
 
 #include <QCheckBox>
@@ -217,4 +218,53 @@ TEST(RecLocationDialog, OpeningShowsTheCurrentFolderInTheList) {
     QTest::qWait(300);  // later sorting steps keep it in view
     EXPECT_TRUE(shown());
     EXPECT_EQ(dialog.txtDirectory->text(), folder);
+}
+
+// A folder whose path is longer than any fixed box would keep, exactly `length` characters.
+static QString MakeLongFolder(const QString& base, int length) {
+    QString path = base;
+    while (path.size() < length) {
+        const int left = length - int(path.size()) - 1;  // after the "/"
+        // Parts of at most 200 characters (a name's limit is 255), none shorter than 10.
+        const int part = left > 210 ? 200 : left;
+        path += "/" + QString(part, QChar(u'a' + int(path.size()) % 26));
+    }
+    return QDir().mkpath(path) ? path : QString();
+}
+
+// A long folder, typed or picked in the lists, is kept whole: OK accepts it, and the settings
+// file gives it back whole.
+TEST_F(ProfilePageTest, ALongFolderIsKeptWholeTypedOrPicked) {
+    WriteProfiles(Abcd(), " 0");
+    page->LoadProfiles();
+    const QString folder = MakeLongFolder(home.Path(), 369);
+    ASSERT_EQ(folder.size(), 369);
+    for (bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed" : "picked");
+        host.session.Recording.RecordDirectory = home.Path() + "/";
+        QString shown;
+        page->SetDialogRunner([&](QDialog& d) {
+            auto& dialog = static_cast<frmRecLocation&>(d);
+            if (typed) {
+                dialog.txtDirectory->clear();
+                QTest::keyClicks(dialog.txtDirectory, folder);
+            } else {
+                dialog.SetDrive(folder);
+                dialog.SetFolderPath(folder);
+            }
+            shown = dialog.txtDirectory->text();
+            dialog.cmdOK_Click();
+        });
+        page->lblRecLocation_Click();
+        EXPECT_EQ(shown.toStdString(), folder.toStdString());
+        EXPECT_TRUE(messages.shown.isEmpty()) << (messages.shown.isEmpty() ? std::string()
+                                                   : messages.shown[0].title.toStdString());
+        messages.shown.clear();
+        EXPECT_EQ(host.session.Recording.RecordDirectory.toStdString(), (folder + "/").toStdString());
+        EXPECT_EQ(StoredRecordDirectory().toStdString(), (folder + "/").toStdString());
+    }
+    // The track list made in that folder names its files whole.
+    const tracklist::TrackList list(folder + "/recording.xml");
+    ASSERT_TRUE(list.SetValue(1, tracklist::TrackList::kFilename, folder + "/Track 1.wav"));
+    EXPECT_EQ(list.FileName(1).toStdString(), (folder + "/Track 1.wav").toStdString());
 }

@@ -7,6 +7,7 @@
 #include "support/test_paths.h"
 #include "wizard/record_page.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -127,9 +128,11 @@ TEST_F(RecordPageTest, FlipOnceAndStopAtTheEndWhateverTheTicksRead) {
         host.session.Recording.RecordLimit = c.limit;
         host.session.Recording.FlipSecond = int16_t(c.flip);
         bool pausedDuringBox = false, clockOffDuringBox = false;
+        QString statusDuringBox;
         messages.onShow = [&](const common::MessageRequest&) {
             pausedDuringBox = host.recorder.paused;
             clockOffDuringBox = !page->timRecord->isActive();
+            statusDuringBox = page->lblRecStatus->text();
         };
         page->cmdRec_Click();
         for (size_t i = 0; i + 1 < c.clock.size(); ++i) {
@@ -142,6 +145,8 @@ TEST_F(RecordPageTest, FlipOnceAndStopAtTheEndWhateverTheTicksRead) {
             EXPECT_EQ(messages.shown[0].style, 48);
             EXPECT_TRUE(pausedDuringBox);
             EXPECT_TRUE(clockOffDuringBox);
+            EXPECT_EQ(statusDuringBox, "Recording paused.");
+            EXPECT_EQ(page->lblRecStatus->text(), "Recording...");
             EXPECT_FALSE(host.recorder.paused);  // resumed after OK
             EXPECT_EQ(LogCount("PauseCapture"), 1);
             EXPECT_EQ(LogCount("ResumeCapture"), 1);
@@ -230,6 +235,29 @@ TEST_F(RecordPageTest, ARecordingFolderRemovedMidTakeStopsAndSaysSo) {
                                         "Please choose another recording location.");
 }
 
+// The status line follows the Pause button: a paused take never reads "Recording...".
+TEST_F(RecordPageTest, TheStatusLineSaysWhenTheTakeIsPaused) {
+    host.session.Recording.FlipSecond = 0;
+    page->cmdRec_Click();
+    Tick(10);
+    const struct {
+        const char* button;
+        bool paused;
+        const char* status;
+    } steps[] = {
+        {"&Resume", true, "Recording paused."},
+        {"&Pause", false, "Recording..."},
+        {"&Resume", true, "Recording paused."},
+    };
+    for (const auto& step : steps) {
+        page->cmdPause_Click();
+        Tick(11);
+        EXPECT_EQ(page->cmdPause->text(), step.button);
+        EXPECT_EQ(host.recorder.paused, step.paused);
+        EXPECT_EQ(page->lblRecStatus->text(), step.status);
+    }
+}
+
 TEST_F(RecordPageTest, StopAnsweredNoLeavesTheRecordingRunning) {
     page->cmdRec_Click();
     Tick(30);
@@ -281,6 +309,24 @@ TEST_F(RecordPageTest, ADamagedRecordingReturnsToTheProfilePage) {
               "The recording is corrupted and cannot be used. Please try to record again.\r\n"
               "If you continue to experence this problem, please contact Quorvane Technical Support");
     EXPECT_EQ(messages.shown[0].style, 48);
+}
+
+// A recording the waveform page read but could not draw: the box gives the page's reason.
+TEST_F(RecordPageTest, ARefusedRecordingSaysWhy) {
+    const QString why = "Its sample rate, 1 Hz, is below the lowest a recording can have (8000 Hz).";
+    host.enterPage = [&](Page) {
+        host.session.Wave.WaveRefusal = why;
+        return false;
+    };
+    host.session.Recording.FlipSecond = 0;
+    page->cmdRec_Click();
+    Tick(5520);
+    EXPECT_TRUE(host.IsPageVisible(Page::RecordFrom));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, "Recording Damaged");
+    EXPECT_EQ(messages.shown[0].prompt,
+              "The recording is corrupted and cannot be used. Please try to record again.\r\n" + why +
+                  "\r\nIf you continue to experence this problem, please contact Quorvane Technical Support");
 }
 
 TEST_F(RecordPageTest, GraphTickShiftsTheHistoryAndStoresTheRoundedAverage) {
@@ -363,3 +409,72 @@ TEST_F(RecordPageTest, EnteringShowsPauseOnlyWithoutAFlipPointAndWaitsOnRecord) 
 }
 
 }  // namespace
+
+namespace {
+
+// What the window shows while the recorder still finishes the take's file.
+struct WhileClosing {
+    int looks = 0;
+    bool busy = true, buttonsOff = true, captionSays = true, stayedOnPage = true;
+};
+
+}  // namespace
+
+// The disk is slow to take the end of the take: the window keeps answering (its timers fire),
+// the page says it closes the recording and lets nothing move on (nor the window close) until
+// the recorder has finished the file; then the page goes on as after any stop.
+TEST_F(RecordPageTest, WhileTheTakeIsClosedTheWindowAnswersAndNothingMovesOn) {
+    struct Case { const char* name; bool byHand; };
+    for (const Case c : {Case{"Stop and Yes", true}, Case{"the profile's end", false}}) {
+        SCOPED_TRACE(c.name);
+        host.session.Recording.FlipSecond = 0;
+        host.calls.clear();
+        page->cmdRec_Click();
+        Tick(c.byHand ? 120 : 5519);
+        QElapsedTimer slow;
+        host.recorder.stopPending = [&] { return slow.isValid() && slow.elapsed() < 400; };
+        WhileClosing seen;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (!host.recorder.stopPending()) return;
+            ++seen.looks;
+            seen.busy = seen.busy && host.session.Busy();
+            seen.buttonsOff = seen.buttonsOff && !host.cmdNext()->isEnabled() &&
+                              !host.cmdBack()->isEnabled() && !host.cmdCancel()->isEnabled() &&
+                              !page->cmdRec->isEnabled() && !page->cmdStop->isEnabled() &&
+                              !page->cmdPause->isEnabled();
+            seen.captionSays = seen.captionSays &&
+                               page->lblRecStatus->text() == "Recording finished. Closing recording...";
+            seen.stayedOnPage = seen.stayedOnPage && host.CountCalls("EnterPage(picWaveform)") == 0;
+        });
+        look.start(10);
+        slow.start();
+        if (c.byHand) {
+            messages.answers = {common::vbYes};
+            page->cmdStop_Click();
+        } else {
+            Tick(5520);
+        }
+        look.stop();
+        host.recorder.stopPending = nullptr;
+
+        EXPECT_GE(slow.elapsed(), 400) << "the page waited for the take";
+        EXPECT_GE(seen.looks, 10) << "the window answered while it waited";
+        EXPECT_TRUE(seen.busy);
+        EXPECT_TRUE(seen.buttonsOff);
+        EXPECT_TRUE(seen.captionSays);
+        EXPECT_TRUE(seen.stayedOnPage);
+        EXPECT_FALSE(host.session.Busy());
+        EXPECT_FALSE(page->IsRecording());
+        if (c.byHand) {
+            EXPECT_TRUE(host.cmdNext()->isEnabled());
+            EXPECT_TRUE(host.cmdCancel()->isEnabled());
+            EXPECT_TRUE(page->cmdRec->isEnabled());
+            EXPECT_EQ(page->lblRecStatus->text(),
+                      "Click Record to start over, Back to change settings, or Next to continue with what you've recorded.");
+        } else {
+            EXPECT_EQ(host.CountCalls("EnterPage(picWaveform)"), 1);
+        }
+        host.ShowOnly(Page::Record);
+    }
+}

@@ -88,6 +88,7 @@ void FakeRecorder::StopCapture() {
     capturing = false;
     paused = false;
 }
+bool FakeRecorder::StopPending() { return stopPending && stopPending(); }
 bool FakeRecorder::IsCapturing() { return capturing; }
 void FakeRecorder::PauseCapture() { log << "PauseCapture"; paused = true; }
 void FakeRecorder::ResumeCapture() { log << "ResumeCapture"; paused = false; }

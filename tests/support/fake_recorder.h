@@ -4,6 +4,7 @@
 #include "platform/audio/audio.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace testsupport {
@@ -41,6 +42,7 @@ public:
     void CaptureOptionB(bool value) override;
     bool StartCapture(int channels, int sampleRate) override;
     void StopCapture() override;
+    bool StopPending() override;
     bool IsCapturing() override;
     void PauseCapture() override;
     void ResumeCapture() override;
@@ -63,6 +65,8 @@ public:
     QString captureFile, monitorFile;
     // When set, StopCapture writes a valid 44-byte WAV header with this many seconds of silence.
     double writeSecondsOnStop = -1;
+    // When set, answers StopPending() after a stop: a disk that is slow to take the take's end.
+    std::function<bool()> stopPending;
     QStringList log;
 
     int VolumeOf(int device, int line) const;

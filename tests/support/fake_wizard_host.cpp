@@ -1,4 +1,5 @@
 #include "support/fake_wizard_host.h"
+#include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
@@ -14,6 +15,9 @@ FakeWizardHost::FakeWizardHost() : window_(std::make_unique<QWidget>()) {
         auto* panel = new QWidget(window_.get());
         panel->setObjectName(pagehost::PageObjectName(page));
         panel->setGeometry(0, 0, 640, 420);
+        // Every page has a heading of the main window's at its top, as in the real window.
+        auto* heading = new QLabel(QStringLiteral("Heading of ") + panel->objectName(), panel);
+        heading->setObjectName("lblHeading");
         panel->hide();
         panels_[page] = panel;
     }

@@ -2,6 +2,7 @@
 #include "track_fixtures.h"
 
 #include "common/message_box.h"
+#include "core/files.h"
 #include "settings/settings_store.h"
 #include "support/fake_messages.h"
 #include "support/fake_wizard_host.h"
@@ -29,7 +30,7 @@ using tracks::ToPixels;
 using tracktest::Stretch;
 using Spans = std::vector<std::pair<double, double>>;
 
-// 200 s at 4000 Hz: 50 units a second, 10,000 units.
+// 200 s at 8000 Hz: 50 units a second, 10,000 units.
 const std::vector<Stretch> kTwoSongs = {{5, false}, {90, true}, {10, false}, {90, true}, {5, false}};
 
 class MarkEditingPageTest : public ::testing::Test {
@@ -42,10 +43,10 @@ protected:
         page = std::make_unique<tracks::WaveformPage>(host);
         page->SetAutoSplit(true);
         tracktest::Layout l;
-        l.rate = 4000;
+        l.rate = 8000;
         ASSERT_TRUE(tracktest::WriteRecording(host.session.Recording.RecordingFile, l,
-                                              tracktest::FramesOf(kTwoSongs, 4000),
-                                              tracktest::Stretches(kTwoSongs, 4000)));
+                                              tracktest::FramesOf(kTwoSongs, 8000),
+                                              tracktest::Stretches(kTwoSongs, 8000)));
         ASSERT_TRUE(page->Enter());
     }
     void Marks(const Spans& spans) {
@@ -263,6 +264,49 @@ TEST_F(MarkEditingPageTest, TheDeleteButtonRemovesItsMarkEvenWhenItIsTheLastElem
     QTest::mouseClick(page->imgX[0], Qt::LeftButton);
     EXPECT_FALSE(page->FirstTrackMarkVisible());
     EXPECT_TRUE(page->imgTrack[0]->isHidden());
+}
+
+// The selection panel describes what is there after a delete: never a deleted mark, never a
+// mark under the number it had before the marks below it went.
+TEST_F(MarkEditingPageTest, AfterADeleteThePanelDescribesWhatIsThere) {
+    const struct {
+        const char* name;
+        int selected, deleted;  // selected -1: the entire recording
+        int selectedAfter;
+        const char* trackName;
+        bool sameRange;
+    } cases[] = {
+        {"the described mark", 3, 3, -1, "(entire recording)", false},
+        {"the described first mark", 0, 0, -1, "(entire recording)", false},
+        {"a mark below it", 2, 0, 1, "Track 2", true},
+        {"a mark above it", 1, 3, 1, "Track 2", true},
+        {"any mark, the entire recording described", -1, 1, -1, "(entire recording)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Marks({{100, 1000}, {1100, 2000}, {2100, 3000}, {3100, 4000}});
+        if (c.selected >= 0) Click(c.selected, 100);
+        else page->picWave_MouseUp(1, 0, 0, 0);
+        const QString range = page->lblWaveTrackStart->text();
+        const QString length = page->lblWaveTrackLength->text();
+        const int32_t start = host.session.Tracks.SelStart, end = host.session.Tracks.SelEnd;
+        page->imgX_Click(c.deleted);
+        EXPECT_EQ(page->lblWaveTrackName->text(), c.trackName);
+        EXPECT_EQ(host.session.Tracks.SelTrack, c.selectedAfter);
+        if (c.selectedAfter >= 0) EXPECT_EQ(page->Marks().Mark(c.selectedAfter).tab, tracks::TabPicture::Selected);
+        if (c.sameRange) {
+            EXPECT_EQ(page->lblWaveTrackStart->text(), range);
+            EXPECT_EQ(page->lblWaveTrackLength->text(), length);
+            EXPECT_EQ(host.session.Tracks.SelStart, start);
+            EXPECT_EQ(host.session.Tracks.SelEnd, end);
+        } else {
+            // What the panel shows is what Play plays: the whole recording.
+            EXPECT_EQ(host.session.Tracks.SelStart, 0);
+            EXPECT_EQ(host.session.Tracks.SelEnd, host.session.Wave.WaveSeconds);
+            EXPECT_EQ(page->lblWaveTrackStart->text(), "0:00/" + core::FormatDuration(host.session.Wave.WaveSeconds));
+            EXPECT_EQ(page->lblWaveTrackLength->text(), core::FormatDuration(host.session.Wave.WaveSeconds));
+        }
+    }
 }
 
 TEST_F(MarkEditingPageTest, DeletingTheFirstPickStartsThePicksAgain) {

@@ -30,9 +30,9 @@ namespace {
 using pagehost::Page;
 using tracktest::Stretch;
 
-// 150 s at 4000 Hz (50 units a second): a 40-s song and a 90-s song.
+// 150 s at 8000 Hz (50 units a second): a 40-s song and a 90-s song.
 const std::vector<Stretch> kSongs = {{5, false}, {40, true}, {10, false}, {90, true}, {5, false}};
-constexpr int64_t kBytesPerSecond = 4000 * 4;
+constexpr int64_t kBytesPerSecond = 8000 * 4;
 
 class SplitPageTest : public ::testing::Test {
 protected:
@@ -48,10 +48,10 @@ protected:
         split = std::make_unique<tracks::SplitPage>(host);
         host.unloadTrackMarks = [this] { waveform->UnloadTrackMarks(); };
         tracktest::Layout l;
-        l.rate = 4000;
+        l.rate = 8000;
         ASSERT_TRUE(tracktest::WriteRecording(host.session.Recording.RecordingFile, l,
-                                              tracktest::FramesOf(kSongs, 4000),
-                                              tracktest::Stretches(kSongs, 4000)));
+                                              tracktest::FramesOf(kSongs, 8000),
+                                              tracktest::Stretches(kSongs, 8000)));
         ASSERT_TRUE(waveform->Enter());
         ASSERT_EQ(waveform->Marks().Count(), 2);
         recordingHash = Hash(host.session.Recording.RecordingFile);
@@ -170,8 +170,8 @@ TEST_F(SplitPageTest, ARejectedHeaderGoesBackToTheRecordPageWithoutMarks) {
 // track. The child reports what it saw; the files are checked here.
 TEST_F(SplitPageTest, AFullDiskKeepsTheRecordingAndReturnsToTheWaveform) {
     const std::vector<int64_t> lengths = Lengths();
-    ASSERT_LT(44 + lengths[0] * kBytesPerSecond, 1 << 20);
-    ASSERT_GT(44 + lengths[1] * kBytesPerSecond, 1 << 20);
+    ASSERT_LT(44 + lengths[0] * kBytesPerSecond, 2 << 20);
+    ASSERT_GT(44 + lengths[1] * kBytesPerSecond, 2 << 20);
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
     const pid_t child = ::fork();
@@ -183,7 +183,7 @@ TEST_F(SplitPageTest, AFullDiskKeepsTheRecordingAndReturnsToTheWaveform) {
             if (!ok) wrong << what;
         };
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1 << 20, 1 << 20};
+        const rlimit limit{2 << 20, 2 << 20};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         bool refused = false;
         messages.onShow = [&](const common::MessageRequest&) {

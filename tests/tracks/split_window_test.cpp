@@ -22,9 +22,9 @@ TEST(SplitInMainWindow, NextConfirmSplitsAndRefusesCloseWhileWriting) {
     s.Recording.RecordingFile = f.home.File("recording.wav");
     const std::vector<tracktest::Stretch> plan = {{5, false}, {40, true}, {5, false}, {40, true}, {5, false}};
     tracktest::Layout layout;
-    layout.rate = 4000;
-    ASSERT_TRUE(tracktest::WriteRecording(s.Recording.RecordingFile, layout, tracktest::FramesOf(plan, 4000),
-                                          tracktest::Stretches(plan, 4000)));
+    layout.rate = 8000;
+    ASSERT_TRUE(tracktest::WriteRecording(s.Recording.RecordingFile, layout, tracktest::FramesOf(plan, 8000),
+                                          tracktest::Stretches(plan, 8000)));
     auto* page = f.window->findChild<tracks::WaveformPage*>();
     ASSERT_NE(page, nullptr);
     f.window->HidePage(pagehost::Page::Welcome);
@@ -68,9 +68,9 @@ TEST(SplitInMainWindow, AnyAnswerButYesStaysOnTheWaveformPage) {
         s.Recording.RecordingFile = f.home.File("recording.wav");
         const std::vector<tracktest::Stretch> plan = {{5, false}, {40, true}, {5, false}};
         tracktest::Layout layout;
-        layout.rate = 4000;
-        ASSERT_TRUE(tracktest::WriteRecording(s.Recording.RecordingFile, layout, tracktest::FramesOf(plan, 4000),
-                                              tracktest::Stretches(plan, 4000)));
+        layout.rate = 8000;
+        ASSERT_TRUE(tracktest::WriteRecording(s.Recording.RecordingFile, layout, tracktest::FramesOf(plan, 8000),
+                                              tracktest::Stretches(plan, 8000)));
         f.window->HidePage(pagehost::Page::Welcome);
         ASSERT_TRUE(f.window->EnterPage(pagehost::Page::Waveform));
         f.messages.answers = {answer};

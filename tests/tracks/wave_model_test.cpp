@@ -12,6 +12,11 @@
 
 #include <set>
 
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace tracks;
@@ -92,6 +97,72 @@ TEST(ReadRecordingLayout, WholeSecondsRoundHalfToEven) {
         ASSERT_TRUE(layout);
         EXPECT_EQ(layout->seconds, c.expected);
     }
+}
+
+// ------------------------------------------------------------------ what the page draws
+
+// The page draws what a sound card records, up to a day of it; the rest is refused with a line
+// that names the reason, from the header alone.
+TEST(DrawRefusal, RatesBelowAnyRecordingAndPicturesBeyondADay) {
+    const struct {
+        const char* name;
+        int32_t rate;
+        int32_t seconds;
+        const char* refusal;  // empty: drawn
+    } cases[] = {
+        {"1 Hz", 1, 100, "Its sample rate, 1 Hz, is below the lowest a recording can have (8000 Hz)."},
+        {"just below the lowest rate", kLowestDrawnRate - 1, 100,
+         "Its sample rate, 7999 Hz, is below the lowest a recording can have (8000 Hz)."},
+        {"the lowest rate", kLowestDrawnRate, 100, ""},
+        {"a recording as the program makes it", 44100, 92 * 60, ""},
+        {"a high rate", 192000, 60, ""},
+        {"a whole day", 8000, 24 * 3600, ""},
+        {"a day and a second", 8000, 24 * 3600 + 1,
+         "It lasts longer than 24 hours, more than the waveform can show."},
+        {"as long as the header can say", 44100, INT32_MAX / 50,
+         "It lasts longer than 24 hours, more than the waveform can show."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingLayout layout;
+        layout.channels = 1;
+        layout.bits = 8;
+        layout.blockAlign = 1;
+        layout.sampleRate = c.rate;
+        layout.seconds = c.seconds;
+        layout.frames = int64_t(c.rate) * c.seconds;
+        EXPECT_EQ(DrawRefusal(layout).toStdString(), std::string(c.refusal));
+    }
+}
+
+// A picture whose image cannot be allocated comes back null, never painted through missing scan
+// lines. The child process lets the allocation fail by a limit on its address space.
+TEST(PaintWave, APictureThatCannotBeAllocatedComesBackNull) {
+    WaveSummary summary;
+    summary.waveWidth = 100000 * kTwipsPerPixel;  // 100,000 columns: a picture of 76 MB
+    summary.units.assign(size_t(summary.waveWidth) + 1, UnitExtent{1000, 1800});
+    summary.BuildColumns();
+    ASSERT_FALSE(PaintWave(summary).isNull());  // with memory to spare it is painted
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for 32 MB more than the child holds now.
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(32) << 20);
+        const struct rlimit r{limit, limit};
+        if (pages <= 0 || ::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(3);
+        const QImage picture = PaintWave(summary);
+        ::_exit(picture.isNull() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // ------------------------------------------------------------------ scale and points

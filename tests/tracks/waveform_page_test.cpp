@@ -5,6 +5,7 @@
 #include "settings/settings_store.h"
 #include "support/fake_messages.h"
 #include "support/fake_wizard_host.h"
+#include "support/budgets.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 #include "tracks/frm_detect_options.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QLabel>
@@ -27,6 +29,11 @@
 
 #include <memory>
 
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using pagehost::Page;
@@ -36,7 +43,7 @@ using tracktest::Stretch;
 const char* const kNoRecording = "No Recording";
 const QString kSection = QStringLiteral("Advanced\\Track Detection");
 
-// 200 s at 4000 Hz: two 90-s songs → 50 units per second, 10,000 units, the bar scrolls.
+// 200 s at 8000 Hz: two 90-s songs → 50 units per second, 10,000 units, the bar scrolls.
 const std::vector<Stretch> kTwoSongs = {{5, false}, {90, true}, {10, false}, {90, true}, {5, false}};
 
 class WaveformPageTest : public ::testing::Test {
@@ -49,7 +56,7 @@ protected:
         page = std::make_unique<tracks::WaveformPage>(host);
         page->SetAutoSplit(true);
     }
-    void Record(const std::vector<Stretch>& plan, uint32_t rate = 4000) {
+    void Record(const std::vector<Stretch>& plan, uint32_t rate = 8000) {
         tracktest::Layout l;
         l.rate = rate;
         ASSERT_TRUE(tracktest::WriteRecording(host.session.Recording.RecordingFile, l,
@@ -92,7 +99,7 @@ TEST_F(WaveformPageTest, ARecordingIsDrawnWithItsSongsMarked) {
     const auto& w = host.session.Wave;
     EXPECT_TRUE(w.WaveLoaded);
     EXPECT_EQ(w.WaveSeconds, 200);
-    EXPECT_EQ(w.WaveSampleRate, 4000);
+    EXPECT_EQ(w.WaveSampleRate, 8000);
     EXPECT_EQ(host.session.Waveform.DrawScale, 50);
     EXPECT_EQ(w.WaveWidth, 10000);
     EXPECT_EQ(w.ScrollStep, 1);
@@ -136,6 +143,107 @@ TEST_F(WaveformPageTest, ADamagedRecordingIsRefused) {
         EXPECT_FALSE(host.session.Busy());
         EXPECT_TRUE(host.cmdCancel()->isEnabled());
     }
+}
+
+// Headers the page can read but not draw (a few bytes standing for days of picture) are refused
+// at once with the reason, within a bounded amount of memory, and nothing is painted; the
+// lowest rate and a plain recording are still drawn.
+TEST_F(WaveformPageTest, ARecordingThePageCannotDrawIsRefusedWithItsReason) {
+    const struct {
+        const char* name;
+        uint32_t rate;
+        int64_t dataBytes;  // mono, 8 bits: one byte a frame
+        const char* refusal;  // empty: drawn
+    } cases[] = {
+        {"1 Hz, 1 MB", 1, int64_t(1) << 20,
+         "Its sample rate, 1 Hz, is below the lowest a recording can have (8000 Hz)."},
+        {"8000 Hz, a day and a second", 8000, int64_t(8000) * (24 * 3600 + 1),
+         "It lasts longer than 24 hours, more than the waveform can show."},
+        {"1 Hz, 10 MB", 1, int64_t(10) << 20,
+         "Its sample rate, 1 Hz, is below the lowest a recording can have (8000 Hz)."},
+        {"8000 Hz, 10 s", 8000, 80000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tracktest::Layout l;
+        l.channels = 1;
+        l.bits = 8;
+        l.rate = c.rate;
+        const QString& file = host.session.Recording.RecordingFile;
+        testsupport::WriteFile(file, tracktest::Header(l, c.dataBytes));
+        {
+            QFile f(file);  // the samples: a hole read as zeros, no disk used
+            ASSERT_TRUE(f.resize(f.size() + c.dataBytes));
+        }
+        testsupport::PeakMemory memory;
+        const testsupport::ThreadCpuClock clock;
+        const bool drawn = page->Enter();
+        const qint64 ms = clock.ElapsedMs();
+        const auto& w = host.session.Wave;
+        EXPECT_EQ(w.WaveRefusal.toStdString(), std::string(c.refusal));
+        EXPECT_EQ(drawn, *c.refusal == 0);
+        EXPECT_EQ(w.WaveLoaded, drawn);
+        EXPECT_EQ(page->picWave->isHidden(), !drawn);
+        EXPECT_TRUE(page->picLoading->isHidden());
+        EXPECT_FALSE(host.session.Busy());
+        EXPECT_TRUE(host.cmdCancel()->isEnabled());
+        if (drawn) {
+            EXPECT_EQ(page->Picture().size(), QSize(34, 191));  // 500 units
+        } else {
+            EXPECT_LT(ms, 1000);
+            if (memory.Available()) {
+                EXPECT_LT(memory.RiseBytes(), qint64(150) << 20);
+            }
+        }
+    }
+}
+
+// A picture the system cannot give memory for refuses the recording with that reason; nothing is
+// painted through an image that was never made. The child process runs the page under a limit
+// on its address space.
+TEST_F(WaveformPageTest, APictureWithoutMemoryRefusesTheRecording) {
+    tracktest::Layout l;
+    l.channels = 1;
+    l.bits = 8;
+    l.rate = 8000;
+    const int64_t dataBytes = int64_t(8000) * 20 * 3600;  // 20 h: 96,000 columns, 73 MB of picture
+    const QString& file = host.session.Recording.RecordingFile;
+    testsupport::WriteFile(file, tracktest::Header(l, dataBytes));
+    {
+        QFile f(file);  // the samples: a hole read as zeros, no disk used
+        ASSERT_TRUE(f.resize(f.size() + dataBytes));
+    }
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        // Room for the read and the summaries, not for the picture.
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(48) << 20);
+        const struct rlimit r{limit, limit};
+        if (pages <= 0 || ::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(3);
+        const bool drawn = page->Enter();
+        const QByteArray text = (drawn ? QByteArray("drawn") : host.session.Wave.WaveRefusal.toUtf8()) +
+                                (page->picWave->isHidden() ? "" : "; the picture shows");
+        (void)!::write(report[1], text.constData(), size_t(text.size()));
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    QByteArray said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(said.toStdString(), "There is not enough memory to show its waveform.");
 }
 
 TEST_F(WaveformPageTest, ExitBackNextAndCloseAreRefusedWhileLoading) {

@@ -17,10 +17,10 @@ TEST(WaveformInMainWindow, CloseExitAndBackAreRefusedWhileTheRecordingIsRead) {
     s.Recording.RecordingFile = f.home.File("recording.wav");
     const std::vector<tracktest::Stretch> plan = {{5, false}, {40, true}, {5, false}};
     tracktest::Layout layout;
-    layout.rate = 4000;
+    layout.rate = 8000;
     ASSERT_TRUE(tracktest::WriteRecording(s.Recording.RecordingFile, layout,
-                                          tracktest::FramesOf(plan, 4000),
-                                          tracktest::Stretches(plan, 4000)));
+                                          tracktest::FramesOf(plan, 8000),
+                                          tracktest::Stretches(plan, 8000)));
     auto* page = f.window->findChild<tracks::WaveformPage*>();
     ASSERT_NE(page, nullptr);
     page->loadTurnMs = 0;

@@ -2,7 +2,11 @@
 // pages, buttons and monitor as the wizard's rules say.
 #include "main_window_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -353,5 +357,67 @@ TEST(PageMachine, NextTriesTheMp3WavCopyAndWmaPagesFirstInThatOrder) {
         EXPECT_TRUE(f.messages.shown[0].prompt.startsWith(QString::fromLatin1(c.ran) + "\r\n"))
             << f.messages.shown[0].prompt.toStdString();
         EXPECT_EQ(f.messages.shown[0].title, "Folder not found");
+    }
+}
+
+// A list opened on a page (a save-in box's completion list, a drop-down) closes with the page,
+// whichever way the page goes: the MP3 page giving way to the Compressing page as Next does, a
+// page hidden by the machine, the whole window hidden for the CD program.
+TEST(PageMachine, NoOpenListOfAPageOutlivesThePage) {
+    enum class Leave { ToCompressing, HidePage, HideWindow };
+    const struct {
+        const char* name;
+        Page page;
+        const char* box;
+        bool completion;  // the completion list, else the box's own drop-down
+        Leave leave;
+    } cases[] = {
+        {"MP3 save-in completion, on to Compressing", Page::MP3, "cboMP3Save", true, Leave::ToCompressing},
+        {"WMA save-in completion, page hidden", Page::WMA, "cboWMASave", true, Leave::HidePage},
+        {"WAV save-in completion, window hidden", Page::WaveCopy, "cboWaveCopy", true, Leave::HideWindow},
+        {"MP3 bitrate drop-down, page hidden", Page::MP3, "cboMP3Bitrate", false, Leave::HidePage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started f;
+        const QString folder = f.home.Path() + "/Music";
+        ASSERT_TRUE(QDir().mkpath(folder + "/Albums"));
+        f.Only({c.page});
+        f.window->show();
+        auto* box = f.window->findChild<QComboBox*>(c.box);
+        ASSERT_NE(box, nullptr);
+        QWidget* list = nullptr;
+        if (c.completion) {
+            // The whole path of an existing folder typed into the box.
+            box->setFocus();
+            box->setEditText(folder);
+            QCompleter* completer = box->completer();
+            ASSERT_NE(completer, nullptr);
+            // The folder model reads the disk in the background: ask again until it has.
+            auto* folders = qobject_cast<QFileSystemModel*>(completer->model());
+            ASSERT_NE(folders, nullptr);
+            folders->index(folder);
+            const bool shown = QTest::qWaitFor([&] {
+                completer->setCompletionPrefix(folder);
+                completer->complete();
+                return completer->popup()->isVisible();
+            }, 5000);
+            ASSERT_TRUE(shown);
+            list = completer->popup();
+        } else {
+            box->showPopup();
+            list = box->view()->window();
+            ASSERT_TRUE(list->isVisible());
+        }
+        if (c.leave == Leave::ToCompressing) {
+            f.window->ShowPage(Page::MP3Compress);
+            f.window->HidePage(c.page);
+        } else if (c.leave == Leave::HidePage) {
+            f.window->HidePage(c.page);
+        } else {
+            f.window->hide();
+        }
+        EXPECT_FALSE(list->isVisible());
+        f.window->hide();
     }
 }

@@ -384,3 +384,48 @@ TEST(Monitor, RestartsAfter121Ticks) {
                                        "StartCapture(2,44100)"}));
     EXPECT_EQ(Vol(f.window).MonitorTicks, 0);
 }
+
+// The input a scan finds is the user's input from then on: after exit, the next start selects
+// it, not the input chosen before the scan (here the first, silent one).
+TEST(Scan, TheInputFoundIsSelectedAgainAtTheNextStart) {
+    struct Case {
+        const char* name;
+        int version;
+        std::vector<FakeDevice> devices;
+        std::vector<std::vector<int>> levels;  // music on one input only
+        int ticks;                              // until the scan has reached it
+        int mixer, line;                        // the input found
+    };
+    const Case cases[] = {
+        {"one input per device", 6, ThreeDevices(), {{0}, {5000}, {0}}, 12, 1, 0},
+        {"several lines per device", 5,
+         {Dev("Card A", {"Mic", "CD"}), Dev("Card B", {"Aux", "Line In"})},
+         {{0, 0}, {0, 5000}},
+         36, 1, 1},
+    };
+    for (const Case& c : cases) {
+        OnVolumePage f(c.devices, c.version);
+        f.rec->levelByInput = c.levels;
+        Vol(f.window).cmdScan_Click();
+        f.Ticks(c.ticks + 1);
+        ASSERT_FALSE(Vol(f.window).Scanning) << c.name;
+        ASSERT_EQ(f.rec->mixer, c.mixer) << c.name;
+        ASSERT_EQ(f.rec->line, c.line) << c.name;
+        ASSERT_TRUE(f.window->UnloadMainWindow()) << c.name;
+        f.window.reset();
+
+        // The next start, same home, same devices.
+        auto recorder = std::make_unique<testsupport::FakeRecorder>();
+        recorder->SetDevices(c.devices);
+        testsupport::FakeRecorder* again = recorder.get();
+        f.window = std::make_unique<wizard::frmMain>(std::move(recorder),
+                                                     std::make_unique<testsupport::FakePlayer>());
+        ASSERT_TRUE(f.window->Form_Load()) << c.name;
+        EXPECT_EQ(Vol(f.window).cboMixer->currentIndex(), c.mixer) << c.name;
+        EXPECT_EQ(again->mixer, c.mixer) << c.name;
+        EXPECT_EQ(again->line, c.line) << c.name;
+        if (c.version < 6) {
+            EXPECT_EQ(Vol(f.window).cboLine->currentIndex(), c.line) << c.name;
+        }
+    }
+}

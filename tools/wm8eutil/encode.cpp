@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -68,6 +71,14 @@ std::string Reason(int code) {
 // Paths go to FFmpeg through the file protocol, so a name holding ":" is never taken for a
 // protocol.
 std::string FileUrl(const std::string& path) { return "file:" + path; }
+
+// Writing over a file keeps the permissions its owner gave it, as writing into it would.
+void TakeModeOf(const std::string& existing, const std::string& part) {
+    struct stat st {};
+    if (stat(existing.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        chmod(part.c_str(), st.st_mode & 0777);
+    }
+}
 
 struct Failure {
     int code = kDone;
@@ -196,7 +207,16 @@ private:
     }
 
     // Reads, decodes, resamples and encodes the whole input.
+    //
+    // The encoder works in blocks of frame_size samples, and a decoder gives out nothing for the
+    // first block it reads: a stream that starts with the track would lose its first block (46 ms
+    // at 44.1 kHz, the attack of a song that starts at its mark). So one block of silence goes
+    // first, and a decoder's first sample is the track's first sample. At the end, a block is
+    // rebuilt only from its own packet and the next one: the last partial block is completed
+    // with silence and one more block of silence follows, so the track's last samples decode
+    // whole. ASF records no encoder delay or padding to trim, so every player sees the same.
     Failure Convert() {
+        if (Failure f = AddSilence(enc_->frame_size); f.code) return f;
         for (;;) {
             int err = av_read_frame(in_, packet_);
             if (err == AVERROR_EOF) break;
@@ -215,8 +235,33 @@ private:
         if (Failure f = Drain(); f.code) return f;
         // Whatever the resampler still holds.
         if (Failure f = Resample(nullptr, 0); f.code) return f;
+        if (trackSamples_ == 0) {
+            // No sound: an empty stream, not one of silence only.
+            av_audio_fifo_reset(fifo_);
+        } else {
+            const int frameSize = enc_->frame_size;
+            const int partial = av_audio_fifo_size(fifo_) % frameSize;
+            if (Failure f = AddSilence((partial ? frameSize - partial : 0) + frameSize); f.code) {
+                return f;
+            }
+        }
         if (Failure f = EncodeFifo(true); f.code) return f;
         return SendToEncoder(nullptr);
+    }
+
+    // Queues `samples` of silence for the encoder.
+    Failure AddSilence(int samples) {
+        uint8_t** silence = nullptr;
+        if (av_samples_alloc_array_and_samples(&silence, nullptr, o_.channels, samples,
+                                               enc_->sample_fmt, 0) < 0) {
+            return Fail(kEncoderFailure, "out of memory");
+        }
+        av_samples_set_silence(silence, 0, samples, o_.channels, enc_->sample_fmt);
+        const int written = av_audio_fifo_write(fifo_, reinterpret_cast<void**>(silence), samples);
+        av_freep(&silence[0]);
+        av_freep(&silence);
+        if (written < samples) return Fail(kEncoderFailure, "out of memory");
+        return {};
     }
 
     // Takes every decoded frame and passes it on.
@@ -251,6 +296,7 @@ private:
             if (made > 0 && av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted_), made) < made) {
                 return Fail(kEncoderFailure, "out of memory");
             }
+            trackSamples_ += made;
             // Flushing may take more than one call; feeding takes one.
             if (data || made == 0) return {};
         }
@@ -304,6 +350,7 @@ private:
         avio_flush(out_->pb);
         if (out_->pb->error < 0) return OutputFailure(out_->pb->error);
         if ((err = avio_closep(&out_->pb)) < 0) return OutputFailure(err);
+        TakeModeOf(o_.output, part_);
         if (std::rename(part_.c_str(), o_.output.c_str()) != 0) {
             return Fail(kOutputUnwritable, "cannot rename \"" + part_ + "\" to \"" + o_.output +
                                                "\": " + std::strerror(errno));
@@ -326,6 +373,7 @@ private:
     int convertedRoom_ = 0;
     int streamIndex_ = -1;
     int64_t nextPts_ = 0;
+    int64_t trackSamples_ = 0;  // the track's own samples, silence added aside
 };
 
 // The file being written, for the signal handler: a stop by SIGTERM (the program that started
@@ -339,15 +387,27 @@ void RemovePartAndEnd(int sig) {
 
 // A new empty file of a short name beside OUTPUT, made now so that the name is ours: a long
 // OUTPUT name plus a suffix could pass the file system's limit of a name, while this one fits
-// wherever OUTPUT fits. Empty when the folder takes no new file (errno then tells why).
+// wherever OUTPUT fits. It is made with the mode any new file of the user gets (0666 under the
+// umask, and the folder's default ACL), which the finished output keeps: a temporary file's
+// private 0600 would make the output unreadable to everyone else. Empty when the folder takes no
+// new file (errno then tells why).
 std::string MakePartFile(const std::string& output) {
     const std::string::size_type slash = output.rfind('/');
-    std::string name = (slash == std::string::npos ? std::string() : output.substr(0, slash + 1)) +
-                       ".wm8eutil-XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return {};
-    close(fd);
-    return name;
+    const std::string folder = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + ".wm8eutil-";
+        for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
+            return name;
+        }
+        if (errno != EEXIST) return {};
+    }
+    errno = EEXIST;
+    return {};
 }
 
 }  // namespace

@@ -52,6 +52,13 @@ public:
     virtual bool StartCapture(int channels, int sampleRate) = 0;
     // Ends the capture; when it returns the file's header is complete. Idempotent.
     virtual void StopCapture() = 0;
+    // Ends the capture without waiting for the disk: no more sound is taken from here on, and
+    // what is still buffered goes to the file in the background. The file is complete once
+    // StopPending() answers false (StopCapture() waits for that). A window calls this so that a
+    // slow or stalled disk never holds it up.
+    virtual void BeginStopCapture() { StopCapture(); }
+    // True while a stop begun by BeginStopCapture() still writes the file.
+    virtual bool StopPending() { return false; }
     virtual bool IsCapturing() = 0;
     virtual void PauseCapture() = 0;
     virtual void ResumeCapture() = 0;

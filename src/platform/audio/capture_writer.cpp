@@ -68,7 +68,10 @@ CaptureWriter::CaptureWriter(int fd, bool monitor, size_t frameBytes, size_t byt
       bytesPerSecond_(bytesPerSecond),
       write_(write ? std::move(write) : WriteFunction(::write)),
       ring_(capacity - capacity % frameBytes) {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+        Run();
+        done_ = true;
+    });
 }
 
 CaptureWriter::~CaptureWriter() {
@@ -114,12 +117,16 @@ void CaptureWriter::StreamLost() {
     dataReady_.notify_all();
 }
 
-bool CaptureWriter::Finish() {
+void CaptureWriter::RequestFinish() {
     {
         std::lock_guard lock(mu_);
         stop_ = true;
     }
     dataReady_.notify_all();
+}
+
+bool CaptureWriter::Finish() {
+    RequestFinish();
     if (thread_.joinable())
         thread_.join();
     return finishedOk_;

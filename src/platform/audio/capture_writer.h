@@ -51,6 +51,11 @@ public:
     // The caller's stop: writes what the buffer holds, finishes the file and joins the thread.
     // Idempotent. False when the file could not be finished completely.
     bool Finish();
+    // The same stop without waiting: the writer takes no more sound and finishes the file on
+    // its own thread; Done() tells when it has, and Finish() then returns at once.
+    void RequestFinish();
+    // The writer's thread has ended: the file is finished (or was never there).
+    bool Done() const { return done_.load(); }
 
     // False once the writer ended by itself (and its file is finished).
     bool Running() const { return !ended_.load(); }
@@ -87,6 +92,7 @@ private:
     bool behind_ = false;      // the buffer was full: write what it holds, then end by itself
 
     std::atomic<bool> ended_{false};
+    std::atomic<bool> done_{false};
     std::atomic<End> how_{End::None};
     std::atomic<int> errno_{0};
     std::atomic<uint64_t> dataBytes_{0};

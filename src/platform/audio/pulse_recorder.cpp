@@ -268,6 +268,13 @@ public:
     }
 
     void StopCapture() override {
+        BeginStopCapture();
+        // Everything buffered is written and the header patched before this returns: from
+        // here on the file is complete.
+        EndStop();
+    }
+
+    void BeginStopCapture() override {
         {
             PulseLock lock(loop_);
             DropStreamLocked();
@@ -278,11 +285,14 @@ public:
         if (!capturing_)
             return;
         capturing_ = false;
-        // Everything buffered is written and the header patched before this returns: from
-        // here on the file is complete.
-        if (!writer_->Finish())
-            lastError_ = QStringLiteral("The recording file %1 could not be written completely.")
-                             .arg(capturingFile_);
+        stopping_ = true;
+        writer_->RequestFinish();
+    }
+
+    bool StopPending() override {
+        if (stopping_ && writer_->Done())
+            EndStop();  // joins a thread that has ended: at once
+        return stopping_;
     }
 
     bool IsCapturing() override {
@@ -343,6 +353,16 @@ private:
         else
             lastError_ = QStringLiteral("The recording stopped because the sound server or the "
                                         "device went away; %1 holds what was recorded until then.")
+                             .arg(capturingFile_);
+    }
+
+    // Waits for the stop begun to finish the file, and says when it could not.
+    void EndStop() {
+        if (!stopping_)
+            return;
+        stopping_ = false;
+        if (!writer_->Finish())
+            lastError_ = QStringLiteral("The recording file %1 could not be written completely.")
                              .arg(capturingFile_);
     }
 
@@ -522,6 +542,7 @@ private:
     QString lastError_;
 
     bool capturing_ = false;     // started and not yet stopped by the caller
+    bool stopping_ = false;      // stopped by the caller; the writer still finishes the file
     bool endReported_ = false;  // the reason of a capture that ended by itself was taken
 
     // Shared with the stream's callbacks: guarded by the loop's lock, or atomic. The writer is

@@ -19,6 +19,7 @@
 #include <QHelpSearchResultWidget>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSplitter>
@@ -308,10 +309,15 @@ public:
             // The query waits while the index is being built.
             connect(se, &QHelpSearchEngine::indexingStarted, this,
                     [se] { se->queryWidget()->setEnabled(false); });
-            connect(se, &QHelpSearchEngine::indexingFinished, this,
-                    [se] { se->queryWidget()->setEnabled(true); });
+            connect(se, &QHelpSearchEngine::indexingFinished, this, [this, se] {
+                se->queryWidget()->setEnabled(true);
+                FocusQuery();
+            });
             connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
-                if (tab == 2) PrepareSearch(entry_);
+                if (tab == 2) {
+                    PrepareSearch(entry_);
+                    FocusQuery();
+                }
             });
             connect(se->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this,
                     &HelpWindow::Open);
@@ -331,7 +337,17 @@ public:
     }
     void Open(const QUrl& url) { browser_->setSource(url); }
     void ShowTab(int tab) {
-        if (tabs_) tabs_->setCurrentIndex(tab);
+        if (!tabs_) return;
+        tabs_->setCurrentIndex(tab);
+        if (tab == 2) FocusQuery();
+    }
+    // On the Search tab the keyboard goes to the query box, once the box takes it (it waits,
+    // disabled, while the index is built).
+    void FocusQuery() {
+        if (!tabs_ || tabs_->currentIndex() != 2) return;
+        QHelpSearchQueryWidget* query = entry_.engine->searchEngine()->queryWidget();
+        if (!query->isEnabled() || !isAncestorOf(query)) return;
+        if (auto* input = query->findChild<QLineEdit*>()) input->setFocus(Qt::TabFocusReason);
     }
     QString Tab() const {
         if (!tabs_) return {};

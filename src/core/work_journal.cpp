@@ -1,0 +1,79 @@
+#include "core/work_journal.h"
+
+#include "core/paths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace core {
+
+namespace {
+
+// Names are kept as the file system's bytes, each ended by a NUL: a name may hold any other byte.
+bool WriteWhole(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString WorkJournalFolder() { return UserDataFolder() + QStringLiteral("Unfinished/"); }
+
+WorkJournal::~WorkJournal() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    QFile::remove(journal_);
+}
+
+bool WorkJournal::Add(const QString& path) {
+    if (fd_ < 0) {
+        const QString folder = WorkJournalFolder();
+        QDir().mkpath(folder);
+        QByteArray name = QFile::encodeName(folder) + "job-XXXXXX";
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC | O_APPEND);
+        if (fd_ < 0) return false;
+        journal_ = QFile::decodeName(name);
+    }
+    QByteArray entry = QFile::encodeName(path);
+    entry.append('\0');
+    // On the disk before the file is made: a power cut then leaves no file the next start
+    // does not know of.
+    return WriteWhole(fd_, entry) && ::fdatasync(fd_) == 0;
+}
+
+int RemoveUnfinishedWork() {
+    const QDir folder(WorkJournalFolder());
+    int removed = 0;
+    const QFileInfoList journals =
+        folder.entryInfoList({QStringLiteral("job-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& journal : journals) {
+        QFile file(journal.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray bytes = file.read(1 << 20);  // a job names a few hundred files at most
+        file.close();
+        QList<QByteArray> names = bytes.split('\0');
+        names.removeLast();  // empty, or a name cut short by the kill: never a whole name
+        for (const QByteArray& name : names) {
+            if (!name.startsWith('/')) continue;
+            struct stat st {};
+            if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (::unlink(name.constData()) == 0) ++removed;
+        }
+        QFile::remove(journal.absoluteFilePath());
+    }
+    return removed;
+}
+
+}  // namespace core

@@ -1,0 +1,173 @@
+// A run killed (SIGKILL) while it copies tracks into a folder chosen only on a page, or while it
+// splits: the next start removes what that run left half made, wherever it wrote, and nothing
+// the run had finished.
+#include "main_window_fixture.h"
+
+#include "core/work_journal.h"
+#include "settings/settings_store.h"
+#include "support/test_files.h"
+#include "support/wav_fixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using wizardtest::MainWindowFixture;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// The size of the copy being made in `folder`, -1 while there is none.
+qint64 HalfCopySize(const QString& folder) {
+    const QFileInfoList copies =
+        QDir(folder).entryInfoList({".platterwise-copy-*"}, QDir::Files | QDir::Hidden);
+    return copies.isEmpty() ? -1 : copies.first().size();
+}
+
+QStringList Journals() {
+    return QDir(core::WorkJournalFolder()).entryList(QDir::Files | QDir::Hidden);
+}
+
+}  // namespace
+
+// The copy reads its last source from a pipe that the test feeds, so the kill finds the copy
+// under way: before any byte, half way, and on the second file after the first was placed.
+TEST(KilledRun, AHalfCopyInAFolderThatIsNotSaveInGoesAtTheNextStart) {
+    struct Case {
+        const char* name;
+        bool wholeFileFirst;  // a regular file is copied (and placed) before the pipe
+        int fedBytes;         // fed into the pipe before the kill
+    };
+    const Case cases[] = {{"before any byte", false, 0},
+                          {"half way", false, 48 * 1024},
+                          {"on the second file", true, 16 * 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowFixture f;
+        const QString source = f.home.File("rec");
+        const QString dest = f.home.File("chosen on the page");
+        ASSERT_TRUE(QDir().mkpath(source));
+        ASSERT_TRUE(QDir().mkpath(dest));
+        QStringList sources;
+        const QByteArray whole(100 * 1024, 'w');
+        if (c.wholeFileFirst) {
+            testsupport::WriteFile(source + "/Track 1.wav", whole);
+            sources << source + "/Track 1.wav";
+        }
+        const QString pipe = source + "/Track 2.wav";
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        sources << pipe;
+        // Held open for writing by the test: the copy waits for more until the kill.
+        const int feed = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(feed, 0);
+
+        QProcess run;
+        run.start(PW_WORK_HELPER, QStringList{"copy", dest} + sources);
+        ASSERT_TRUE(run.waitForStarted());
+        if (c.fedBytes > 0) {
+            const QByteArray bytes(c.fedBytes, 'p');
+            ASSERT_EQ(::write(feed, bytes.constData(), size_t(bytes.size())), bytes.size());
+        }
+        // The first file placed (its own copy renamed), and the pipe's copy holding what was fed.
+        ASSERT_TRUE(WaitFor([&] {
+            return (!c.wholeFileFirst || QFileInfo::exists(dest + "/Track 1.wav")) &&
+                   HalfCopySize(dest) >= c.fedBytes;
+        }))
+            << "the copy did not get under way";
+        ::kill(pid_t(run.processId()), SIGKILL);
+        ASSERT_TRUE(run.waitForFinished());
+        ::close(feed);
+        ASSERT_GE(HalfCopySize(dest), c.fedBytes) << "the kill left a half copy";
+
+        ASSERT_TRUE(f.Start());
+        const QStringList expected = c.wholeFileFirst ? QStringList{"Track 1.wav"} : QStringList{};
+        EXPECT_EQ(Entries(dest), expected);
+        if (c.wholeFileFirst) {
+            EXPECT_EQ(testsupport::ReadFile(dest + "/Track 1.wav"), whole);
+        }
+        EXPECT_EQ(Journals(), QStringList{});
+        EXPECT_TRUE(QFileInfo::exists(pipe)) << "the sources stay";
+    }
+}
+
+// Killed after the first track file: the next start removes that file; the take stays for
+// another try.
+TEST(KilledRun, TheTrackFilesOfAKilledSplitGoAtTheNextStartAndTheTakeStays) {
+    MainWindowFixture f;
+    const QString folder = f.home.File("rec");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::WriteToneWav(folder + "/recording.wav", 10, 8000));
+    const qint64 takeSize = QFileInfo(folder + "/recording.wav").size();
+
+    QProcess run;
+    run.start(PW_WORK_HELPER, {"split", folder});
+    ASSERT_TRUE(run.waitForFinished());
+    ASSERT_EQ(run.exitStatus(), QProcess::CrashExit) << run.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(folder + "/Track 1.wav")) << "the kill came after the first track";
+
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(Entries(folder), QStringList{"recording.wav"});
+    EXPECT_EQ(QFileInfo(folder + "/recording.wav").size(), takeSize);
+    EXPECT_EQ(Journals(), QStringList{});
+}
+
+// Only files the journal names go, and only regular files: a folder or a link that stands where
+// a named file was is the user's. A name cut short by the kill is never taken for a whole one.
+TEST(KilledRun, TheStartRemovesOnlyTheRegularFilesAJournalNamesInFull) {
+    MainWindowFixture f;
+    const QString folder = f.home.File("out");
+    ASSERT_TRUE(QDir().mkpath(folder + "/a folder"));
+    testsupport::WriteFile(folder + "/named", "half");
+    testsupport::WriteFile(folder + "/not named", "mine");
+    testsupport::WriteFile(folder + "/target", "mine");
+    ASSERT_EQ(::symlink(QFile::encodeName(folder + "/target").constData(),
+                        QFile::encodeName(folder + "/a link").constData()), 0);
+    testsupport::WriteFile(folder + "/cut", "mine");
+    QByteArray journal;
+    for (const char* name : {"named", "a folder", "a link", "gone already"})
+        journal += QFile::encodeName(folder + "/" + name) + '\0';
+    journal += QFile::encodeName(folder + "/cut");  // the kill came in the middle of this name
+    ASSERT_TRUE(QDir().mkpath(core::WorkJournalFolder()));
+    testsupport::WriteFile(core::WorkJournalFolder() + "job-Ab12Cd", journal);
+
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(Entries(folder), (QStringList{"a folder", "a link", "cut", "not named", "target"}));
+    EXPECT_EQ(Journals(), QStringList{});
+}
+
+// A job that ends, whichever way, takes its journal with it and leaves its files as they are.
+TEST(KilledRun, AJobThatEndsLeavesNoJournal) {
+    testsupport::TempHome home;
+    const QString file = home.File("made");
+    {
+        core::WorkJournal journal;
+        ASSERT_TRUE(journal.Add(file));
+        testsupport::WriteFile(file, "whole");
+        EXPECT_EQ(Journals().size(), 1);
+    }
+    EXPECT_EQ(Journals(), QStringList{});
+    EXPECT_EQ(core::RemoveUnfinishedWork(), 0);
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
