@@ -31,10 +31,19 @@ bool WriteWhole(int fd, const QByteArray& bytes) {
 
 QString WorkJournalFolder() { return UserDataFolder() + QStringLiteral("Unfinished/"); }
 
-WorkJournal::~WorkJournal() {
+WorkJournal::~WorkJournal() { End(); }
+
+void WorkJournal::End() {
     if (fd_ < 0) return;
     ::close(fd_);
+    fd_ = -1;
     QFile::remove(journal_);
+    const int folder = ::open(QFile::encodeName(WorkJournalFolder()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 bool WorkJournal::Add(const QString& path) {

@@ -13,6 +13,11 @@ public:
     WorkJournal() = default;
     // The job ended: its journal goes; the files it named stay as the job left them.
     ~WorkJournal();
+    // Ends the journal before the job does: the files named so far are whole and the job's to
+    // keep, so no next start may remove them. A job calls this before it removes anything the
+    // user would otherwise be left with (the recording its tracks replace). The journal's removal
+    // is on the disk when this returns.
+    void End();
     WorkJournal(const WorkJournal&) = delete;
     WorkJournal& operator=(const WorkJournal&) = delete;
 

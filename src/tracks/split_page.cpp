@@ -114,6 +114,9 @@ void SplitPage::StartSplitTracks() {
             if (error) {
                 SplitFailed(error);
             } else {
+                // The tracks and their list are whole: from here on they are the take, and a run
+                // killed after the recording goes must leave them to the next start.
+                journal.End();
                 core::DeleteFileQuietly(s.Recording.RecordingFile);
                 host_.EnableBack(true);
                 host_.HidePage(Page::Split);

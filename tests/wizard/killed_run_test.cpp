@@ -133,6 +133,26 @@ TEST(KilledRun, TheTrackFilesOfAKilledSplitGoAtTheNextStartAndTheTakeStays) {
     EXPECT_EQ(Journals(), QStringList{});
 }
 
+// Killed once the split is whole and the recording gone (as it moves on to the next page): the
+// tracks and their list are all that is left of the take, and the next start keeps them.
+TEST(KilledRun, AKillAfterTheSplitEndedKeepsItsTracks) {
+    MainWindowFixture f;
+    const QString folder = f.home.File("rec");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::WriteToneWav(folder + "/recording.wav", 10, 8000));
+
+    QProcess run;
+    run.start(PW_WORK_HELPER, {"split-whole", folder});
+    ASSERT_TRUE(run.waitForFinished());
+    ASSERT_EQ(run.exitStatus(), QProcess::CrashExit) << run.readAllStandardError().toStdString();
+    const QStringList made{"Track 1.wav", "Track 2.wav", "recording.xml"};
+    ASSERT_EQ(Entries(folder), made) << "the kill came after the recording went";
+
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(Entries(folder), made);
+    EXPECT_EQ(Journals(), QStringList{});
+}
+
 // Only files the journal names go, and only regular files: a folder or a link that stands where
 // a named file was is the user's. A name cut short by the kill is never taken for a whole one.
 TEST(KilledRun, TheStartRemovesOnlyTheRegularFilesAJournalNamesInFull) {

@@ -5,6 +5,8 @@
 //                                       under way)
 //   work_helper split FOLDER            splits FOLDER/recording.wav into two tracks and is killed
 //                                       (by itself, SIGKILL) after the first track file
+//   work_helper split-whole FOLDER      the same split, killed as it moves on to the next page
+//                                       (the tracks and their list whole, the recording gone)
 // The per-user data folder comes from the environment, as the test's own.
 #include "common/shell.h"
 #include "support/fake_messages.h"
@@ -38,7 +40,8 @@ int main(int argc, char** argv) {
                                                           QStringLiteral("Please Wait..."), &replace);
         return result.isEmpty() ? 0 : 1;
     }
-    if (mode == QLatin1String("split")) {
+    if (mode == QLatin1String("split") || mode == QLatin1String("split-whole")) {
+        const bool whole = mode == QLatin1String("split-whole");
         testsupport::FakeWizardHost host;
         host.session.Recording.RecordDirectory = folder + "/";
         host.session.Recording.RecordingFile = folder + "/recording.wav";
@@ -46,8 +49,15 @@ int main(int argc, char** argv) {
         host.session.Tracks.Marks = {{0, 150}, {250, 250}};  // 0 to 3 s and 5 to 10 s
         host.ShowOnly(pagehost::Page::Waveform);
         tracks::SplitPage page(host);
-        // The split gives the event loop a turn after each track file.
-        QTimer::singleShot(0, [] { std::raise(SIGKILL); });
+        if (whole) {
+            host.enterPage = [](pagehost::Page page) {
+                if (page == pagehost::Page::Output) std::raise(SIGKILL);
+                return true;
+            };
+        } else {
+            // The split gives the event loop a turn after each track file.
+            QTimer::singleShot(0, [] { std::raise(SIGKILL); });
+        }
         page.StartSplitTracks();
         return 3;  // not killed: the split never let events run
     }
