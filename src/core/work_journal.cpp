@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,9 @@ bool WorkJournal::Add(const QString& path) {
         fd_ = ::mkostemp(name.data(), O_CLOEXEC | O_APPEND);
         if (fd_ < 0) return false;
         journal_ = QFile::decodeName(name);
+        // Held while the job runs: a start that does not share this run's single-instance lock
+        // (another session's runtime folder) sees that the journal's job is still under way.
+        ::flock(fd_, LOCK_EX | LOCK_NB);
     }
     QByteArray entry = QFile::encodeName(path);
     entry.append('\0');
@@ -70,8 +74,9 @@ int RemoveUnfinishedWork() {
     for (const QFileInfo& journal : journals) {
         QFile file(journal.absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly)) continue;
+        // The job of a journal still locked runs in another process: its files are not left over.
+        if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;
         const QByteArray bytes = file.read(1 << 20);  // a job names a few hundred files at most
-        file.close();
         QList<QByteArray> names = bytes.split('\0');
         names.removeLast();  // empty, or a name cut short by the kill: never a whole name
         for (const QByteArray& name : names) {
@@ -81,6 +86,7 @@ int RemoveUnfinishedWork() {
             if (::unlink(name.constData()) == 0) ++removed;
         }
         QFile::remove(journal.absoluteFilePath());
+        file.close();
     }
     return removed;
 }

@@ -35,7 +35,8 @@ QString WorkJournalFolder();
 
 // For the start-up, with the program's single-instance lock held (so no job of this program
 // runs): removes each regular file that a journal left behind names (links and folders of that
-// name are the user's and stay), then the journals. Answers how many files went.
+// name are the user's and stay), then the journals. A journal whose job still holds it (a run
+// that did not see this one's lock) is left with its files. Answers how many files went.
 int RemoveUnfinishedWork();
 
 }  // namespace core

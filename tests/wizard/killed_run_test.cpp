@@ -177,6 +177,38 @@ TEST(KilledRun, TheStartRemovesOnlyTheRegularFilesAJournalNamesInFull) {
     EXPECT_EQ(Journals(), QStringList{});
 }
 
+// A start that finds the journal of a job still under way (another copy of the program, run where
+// the single-instance lock is not the same file) leaves that job's files alone; once that run is
+// killed, the next start removes them.
+TEST(KilledRun, TheStartLeavesTheFilesOfAJobStillUnderWay) {
+    testsupport::TempHome home;
+    const QString source = home.File("rec");
+    const QString dest = home.File("chosen on the page");
+    ASSERT_TRUE(QDir().mkpath(source));
+    ASSERT_TRUE(QDir().mkpath(dest));
+    const QString pipe = source + "/Track 1.wav";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int feed = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+    QProcess run;
+    run.start(PW_WORK_HELPER, {"copy", dest, pipe});
+    ASSERT_TRUE(run.waitForStarted());
+    const QByteArray bytes(16 * 1024, 'p');
+    ASSERT_EQ(::write(feed, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ASSERT_TRUE(WaitFor([&] { return HalfCopySize(dest) >= bytes.size(); })) << "the copy did not get under way";
+
+    EXPECT_EQ(core::RemoveUnfinishedWork(), 0);
+    EXPECT_EQ(HalfCopySize(dest), bytes.size()) << "the copy under way stays";
+    EXPECT_EQ(Journals().size(), 1);
+
+    ::kill(pid_t(run.processId()), SIGKILL);
+    ASSERT_TRUE(run.waitForFinished());
+    ::close(feed);
+    EXPECT_EQ(core::RemoveUnfinishedWork(), 1);
+    EXPECT_EQ(Entries(dest), QStringList{});
+    EXPECT_EQ(Journals(), QStringList{});
+}
+
 // A job that ends, whichever way, takes its journal with it and leaves its files as they are.
 TEST(KilledRun, AJobThatEndsLeavesNoJournal) {
     testsupport::TempHome home;
