@@ -306,6 +306,10 @@ bool frmMain::Form_Load() {
     // once per user, so none of them is in use.
     core::RemoveLeftovers(session_.Recording.RecordDirectory, QStringLiteral(".platterwise-"));
     core::RemoveLeftovers(output::SaveInPath(ReadSetting("SaveIn", "", "", "Desktop")), QStringLiteral(".platterwise-"));
+    // The copies that a write of the program's own files leaves when it is stopped by a kill.
+    for (const QString& own : {SettingsFilePath, core::UserDataFolder() + "profiles.xml",
+                               session_.Recording.RecordDirectory + "recording.xml"})
+        settings::RemoveLeftoverCopy(own);
 
     if (!volumePage_->LoadMixer()) return false;
     PageLoad();
