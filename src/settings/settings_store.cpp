@@ -78,6 +78,8 @@ public:
         ++g_opens;
         if (!file_.open(QIODevice::ReadOnly)) throw RunFailure{};
     }
+    // The lines of bytes already read (a file's kept content).
+    explicit LineReader(const QByteArray& bytes) : buffer_(bytes), inMemory_(true) {}
 
     int Handle() const { return file_.handle(); }
 
@@ -112,6 +114,7 @@ private:
     // Makes sure an unread byte is in the buffer; false at the end of the file.
     bool Fill() {
         if (pos_ < buffer_.size()) return true;
+        if (inMemory_) return false;
         buffer_.resize(1 << 16);
         const qint64 got = file_.read(buffer_.data(), buffer_.size());
         if (got < 0) throw RunFailure{};
@@ -124,6 +127,7 @@ private:
     QByteArray buffer_;
     qsizetype pos_ = 0;
     bool terminated_ = false;
+    bool inMemory_ = false;
 };
 
 QString Decode(const QByteArray& raw) { return QString::fromUtf8(raw); }
@@ -150,8 +154,14 @@ struct Parsed {
     bool settingsFile = false;  // the first line opens a root element
     bool closed = false;        // the last line that holds anything is a root element's close tag
     qint64 bytes = 0;
+    // The file's bytes when it is small (settings and profile files are): a writer copies from
+    // them instead of reading the file again.
+    std::optional<QByteArray> raw;
     bool Whole() const { return settingsFile && closed; }
 };
+
+// Files up to this size keep their bytes beside their parsed form.
+constexpr qint64 kKeptBytes = 1 << 20;
 
 class ParsedBuilder {
 public:
@@ -198,6 +208,7 @@ public:
         parsed_->lines.push_back(std::move(line));
     }
 
+    void SetRaw(QByteArray raw) { parsed_->raw = std::move(raw); }
     std::shared_ptr<const Parsed> Take() { return std::move(parsed_); }
 
 private:
@@ -230,10 +241,38 @@ qint64 CoarseNow() {
     return Nanoseconds(now);
 }
 
-bool MayChangeUnseen(const Stamp& stamp, qint64 coarseBefore) {
-    constexpr qint64 kSecond = 1000000000;
-    if (stamp.mtime % kSecond == 0) return stamp.mtime + 2 * kSecond > coarseBefore;
-    return stamp.mtime >= coarseBefore;
+// Whether the file system of `folder` gives a change made after a stat a time of its own, even
+// within one tick of the clock (fine-grained times on demand): then a stamp taken by a stat
+// always tells a later change. Tried once per folder on an unnamed file: two writes with a stat
+// between them, within one tick.
+bool g_probeFineTimes = true;
+
+bool FineTimes(const QString& folder) {
+    if (!g_probeFineTimes) return false;
+    static std::map<QString, bool> known;
+    const auto found = known.find(folder);
+    if (found != known.end()) return found->second;
+    bool fine = false;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const qint64 before = CoarseNow();
+            struct stat first {}, second {};
+            if (::write(fd, "x", 1) != 1 || ::fstat(fd, &first) != 0 || ::write(fd, "x", 1) != 1 ||
+                ::fstat(fd, &second) != 0)
+                break;
+            if (CoarseNow() != before) continue;  // a tick passed: try again
+            fine = Nanoseconds(first.st_mtim) != Nanoseconds(second.st_mtim);
+            break;
+        }
+        ::close(fd);
+    }
+    known[folder] = fine;
+    return fine;
+}
+
+bool MayChangeUnseen(const QString& file, const Stamp& stamp, qint64 coarseBefore) {
+    return !FineTimes(QFileInfo(file).absolutePath()) && detail::MayChangeUnseen(stamp.mtime, coarseBefore);
 }
 
 struct Kept {
@@ -265,17 +304,37 @@ void Forget(const QString& file) { KeptFiles().erase(file); }
 // Reads and parses the file as it is now.
 std::shared_ptr<const Parsed> ParseFile(const QString& file) {
     const qint64 before = CoarseNow();
-    LineReader in(file);
+    LineReader disk(file);
     struct stat info {};
-    if (::fstat(in.Handle(), &info) != 0) throw RunFailure{};
+    if (::fstat(disk.Handle(), &info) != 0) throw RunFailure{};
     ParsedBuilder builder;
-    while (!in.AtEnd()) {
-        const QByteArray raw = in.ReadLine();
-        builder.Add(raw, in.Terminated());
+    const auto parse = [&builder](LineReader& in) {
+        while (!in.AtEnd()) {
+            const QByteArray raw = in.ReadLine();
+            builder.Add(raw, in.Terminated());
+        }
+    };
+    if (info.st_size <= kKeptBytes) {
+        // A small file is read whole, in one step, and its bytes are kept.
+        QFile whole;
+        if (!whole.open(disk.Handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) throw RunFailure{};
+        QByteArray bytes;
+        for (;;) {
+            const QByteArray block = whole.read(kKeptBytes + 1 - bytes.size());
+            if (block.isEmpty()) break;
+            bytes += block;
+            if (bytes.size() > kKeptBytes) throw RunFailure{};  // grew while read: read again next time
+        }
+        if (whole.error() != QFileDevice::NoError) throw RunFailure{};
+        LineReader in(bytes);
+        parse(in);
+        builder.SetRaw(std::move(bytes));
+    } else {
+        parse(disk);
     }
     std::shared_ptr<const Parsed> parsed = builder.Take();
     const Stamp stamp = StampOf(info);
-    Keep(file, stamp, MayChangeUnseen(stamp, before), parsed);
+    Keep(file, stamp, MayChangeUnseen(file, stamp, before), parsed);
     return parsed;
 }
 
@@ -312,26 +371,31 @@ public:
     void Write(const QByteArray& line) {
         if (file_.write(line) != line.size() || file_.write("\r\n", 2) != 2) throw RunFailure{};
         builder_.Add(line, true);
+        if (written_.size() <= kKeptBytes) written_ += line + "\r\n";
     }
     void WriteText(const QString& line) { Write(line.toUtf8()); }
 
     // Flushes the copy to the disk and closes it; the copy is complete before it replaces the
     // file. Gives the copy's stamp and whether it may still change unseen.
-    std::pair<Stamp, bool> Finish() {
+    std::pair<Stamp, bool> Finish(const QString& file) {
         const qint64 before = CoarseNow();
         struct stat info {};
         if (!file_.flush() || ::fsync(file_.handle()) != 0 || ::fstat(file_.handle(), &info) != 0)
             throw RunFailure{};
         file_.close();
         const Stamp stamp = StampOf(info);
-        return {stamp, MayChangeUnseen(stamp, before)};
+        return {stamp, MayChangeUnseen(file, stamp, before)};
     }
 
-    std::shared_ptr<const Parsed> TakeParsed() { return builder_.Take(); }
+    std::shared_ptr<const Parsed> TakeParsed() {
+        if (written_.size() <= kKeptBytes) builder_.SetRaw(std::move(written_));
+        return builder_.Take();
+    }
 
 private:
     QFile file_;
     ParsedBuilder builder_;
+    QByteArray written_;
 };
 
 void CopyRemainingLines(LineReader& in, LineWriter& out) {
@@ -342,7 +406,7 @@ void CopyRemainingLines(LineReader& in, LineWriter& out) {
 // atomically, so a stop at any moment leaves either the old or the new content. The copy's
 // parsed form is kept for the file.
 void ReplaceWithTempFile(LineWriter& out, const QString& file) {
-    const auto [stamp, racy] = out.Finish();
+    const auto [stamp, racy] = out.Finish(file);
     const QByteArray target = QFile::encodeName(file);
     if (::rename(QFile::encodeName(TempName(file)).constData(), target.constData()) != 0)
         throw RunFailure{};
@@ -575,7 +639,7 @@ bool WriteSettingOrFail(const QString& value, const QString& key, const QString&
     }
 
     return ThroughCopy(file, [&] {
-        LineReader in(file);
+        LineReader in = parsed->raw ? LineReader(*parsed->raw) : LineReader(file);
         LineWriter out(TempName(file));
         out.Write(in.ReadLine());
 
@@ -648,9 +712,9 @@ bool WriteSettingOrFail(const QString& value, const QString& key, const QString&
 bool DeleteSectionOrFail(const QString& sectionPath, const QString& file) {
     const QStringList components = SplitSectionPath(sectionPath);
     const int n = int(components.size());
-    LoadForWriting(file);
+    const std::shared_ptr<const Parsed> parsed = LoadForWriting(file);
     return ThroughCopy(file, [&] {
-        LineReader in(file);
+        LineReader in = parsed->raw ? LineReader(*parsed->raw) : LineReader(file);
         LineWriter out(TempName(file));
         out.Write(in.ReadLine());
 
@@ -800,5 +864,14 @@ void RemoveLeftoverCopy(const QString& fileName) {
 }
 
 int FileOpenCount() { return g_opens; }
+
+void detail::ProbeFineTimes(bool probe) { g_probeFineTimes = probe; }
+
+bool detail::MayChangeUnseen(qint64 mtime, qint64 coarseBefore) {
+    // A time in whole seconds comes from a file system that keeps no finer times (some keep two).
+    constexpr qint64 kSecond = 1000000000;
+    if (mtime % kSecond == 0) return mtime + 2 * kSecond > coarseBefore;
+    return mtime >= coarseBefore;
+}
 
 }  // namespace settings

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "settings/settings_detail.h"
 #include "settings/settings_store.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
@@ -821,33 +822,64 @@ TEST_F(SettingsStore, ListingOfDeepLongSectionsStaysInProportionToTheFile) {
 }
 
 // Reads of a file that did not change parse it once; a change made by anyone else is seen,
-// also one that keeps the size and lands in the same tick of the file clock.
+// also one that keeps the size and lands in the same tick of the file clock: on a file system
+// that times each change after a look anew, and on one whose times move once per tick.
 TEST_F(SettingsStore, UnchangedFileIsReadOnceAndEveryChangeIsSeen) {
-    Put(kExample);
-    ::usleep(30000);  // the file's time lies in a past tick
-    EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
-    const int opens = FileOpenCount();
-    for (int i = 0; i < 50; ++i)
-        for (const ExampleKey& k : kExampleKeys) ASSERT_EQ(Read(k.key, k.path, "d"), k.value);
-    EXPECT_EQ(FileOpenCount(), opens);
+    for (const bool probe : {true, false}) {
+        SCOPED_TRACE(probe ? "times probed" : "times taken as coarse");
+        detail::ProbeFineTimes(probe);
+        Put(kExample);
+        ::usleep(30000);  // the file's time lies in a past tick
+        EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
+        const int opens = FileOpenCount();
+        for (int i = 0; i < 50; ++i)
+            for (const ExampleKey& k : kExampleKeys) ASSERT_EQ(Read(k.key, k.path, "d"), k.value);
+        EXPECT_EQ(FileOpenCount(), opens);
 
-    // Changed in place, same size, right after a read: every later read sees the change.
-    for (int i = 0; i < 200; ++i) {
-        const QByteArray value = QByteArray::number(i % 10);
-        QByteArray changed = kExample;
-        changed.replace("\"Mixer\" Value=\"0\"", "\"Mixer\" Value=\"" + value + "\"");
-        QFile f(file_);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_EQ(f.write(changed), changed.size());
-        f.close();
-        ASSERT_EQ(Read("Mixer", "Soundcard"), QString(value)) << i;
+        // Changed in place, same size, right after a read: every later read sees the change.
+        for (int i = 0; i < 200; ++i) {
+            const QByteArray value = QByteArray::number(i % 10);
+            QByteArray changed = kExample;
+            changed.replace("\"Mixer\" Value=\"0\"", "\"Mixer\" Value=\"" + value + "\"");
+            QFile f(file_);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_EQ(f.write(changed), changed.size());
+            f.close();
+            ASSERT_EQ(Read("Mixer", "Soundcard"), QString(value)) << i;
+            // A write of this process right after: made from what the file holds now.
+            ASSERT_TRUE(WriteSetting("x", "Other", "Soundcard", file_));
+            ASSERT_EQ(Read("Mixer", "Soundcard"), QString(value)) << i;
+        }
+        // Replaced by another file of the same size.
+        Put(kExample);
+        QByteArray other = kExample;
+        other.replace("\"Mixer\" Value=\"0\"", "\"Mixer\" Value=\"5\"");
+        EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
+        Put(home_.File("other.xml"), other);
+        ASSERT_EQ(::rename(QFile::encodeName(home_.File("other.xml")).constData(), QFile::encodeName(file_).constData()), 0);
+        EXPECT_EQ(Read("Mixer", "Soundcard"), "5");
     }
-    // Replaced by another file of the same size.
-    QByteArray other = kExample;
-    other.replace("\"Mixer\" Value=\"0\"", "\"Mixer\" Value=\"5\"");
-    Put(home_.File("other.xml"), other);
-    ASSERT_EQ(::rename(QFile::encodeName(home_.File("other.xml")).constData(), QFile::encodeName(file_).constData()), 0);
-    EXPECT_EQ(Read("Mixer", "Soundcard"), "5");
+    detail::ProbeFineTimes(true);
+}
+
+// Which stamps cannot tell a later change: a time in the tick of the look or after it, and a
+// time in whole seconds within two seconds of the look.
+TEST(SettingsStoreTimes, StampsThatMayMissAChange) {
+    constexpr qint64 s = 1000000000;
+    struct Case {
+        qint64 mtime;
+        qint64 look;
+        bool mayMiss;
+    } const cases[] = {
+        {100 * s + 4000000, 100 * s + 4000000, true},   // changed in the tick of the look
+        {100 * s + 8000000, 100 * s + 4000000, true},   // a fine time after the look's tick
+        {100 * s + 3999999, 100 * s + 4000000, false},  // a tick before
+        {100 * s, 101 * s + 999999999, true},           // whole seconds, within two
+        {100 * s, 102 * s, false},
+        {100 * s, 100 * s + 1, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(detail::MayChangeUnseen(c.mtime, c.look), c.mayMiss) << c.mtime << " " << c.look;
 }
 
 // A write whose key already stands as it would be written leaves the file untouched; any other
