@@ -11,6 +11,7 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -856,6 +857,11 @@ TEST_F(SettingsStore, UnchangedFileIsReadOnceAndEveryChangeIsSeen) {
         other.replace("\"Mixer\" Value=\"0\"", "\"Mixer\" Value=\"5\"");
         EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
         Put(home_.File("other.xml"), other);
+        // ... even with the very same time: only the file's identity tells it.
+        struct stat current {};
+        ASSERT_EQ(::stat(QFile::encodeName(file_).constData(), &current), 0);
+        const timespec times[2] = {current.st_atim, current.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(home_.File("other.xml")).constData(), times, 0), 0);
         ASSERT_EQ(::rename(QFile::encodeName(home_.File("other.xml")).constData(), QFile::encodeName(file_).constData()), 0);
         EXPECT_EQ(Read("Mixer", "Soundcard"), "5");
     }

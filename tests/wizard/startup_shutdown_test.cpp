@@ -303,6 +303,11 @@ TEST(StartUp, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     WriteFile(f.home.File("rec/.platterwise-Ab12Cd/Track 1.mp3"), "half");
     WriteFile(f.home.File("rec/.platterwise-copy-Zx98Yw"), "half");
     WriteFile(f.home.File("out/.platterwise-copy-Q1w2E3"), "half");
+    // Copies of the program's own files that a write stopped by the kill left.
+    const QStringList copies = {settingsFile + ".tmp", core::UserDataFolder() + "profiles.xml.tmp",
+                                f.home.File("rec/recording.xml.tmp")};
+    for (const QString& copy : copies) WriteFile(copy, "half a copy");
+    WriteFile(settingsFile + ".damaged", "kept for the user");
     const QStringList kept = {"rec/Track 1.wav", "rec/.hidden", "rec/recording.xml", "out/Track 1.mp3",
                               "out/.platterwise"};
     for (const QString& name : kept) WriteFile(f.home.File(name), "mine");
@@ -312,6 +317,8 @@ TEST(StartUp, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     EXPECT_FALSE(QFileInfo::exists(f.home.File("rec/.platterwise-copy-Zx98Yw")));
     EXPECT_FALSE(QFileInfo::exists(f.home.File("out/.platterwise-copy-Q1w2E3")));
     for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(f.home.File(name))) << name.toStdString();
+    for (const QString& copy : copies) EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(settingsFile + ".damaged"));
 }
 
 // A settings.xml cut at any byte (a kill, a full disc) as a second run leaves it: the program
