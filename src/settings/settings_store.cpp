@@ -493,11 +493,24 @@ QString KeepDamagedCopy(const QString& file) {
     throw RunFailure{};
 }
 
+void RepairInPlace(const QString& file);
+
 // Makes a damaged file whole again: its original stays as a damaged copy, and the file made again
 // holds every complete line it held, each section left open closed, and the closing line. A file
 // without a root element holds nothing to keep and becomes a new empty file.
 void Repair(const QString& file) {
-    KeepDamagedCopy(file);
+    const QString kept = KeepDamagedCopy(file);
+    // A repair that cannot write leaves the file as it was and takes its copy back, so that
+    // every later try does not leave one more.
+    try {
+        RepairInPlace(file);
+    } catch (const RunFailure&) {
+        QFile::remove(kept);
+        throw;
+    }
+}
+
+void RepairInPlace(const QString& file) {
     ThroughCopy(file, [&] {
         LineReader in(file);
         LineWriter out(TempName(file));

@@ -8,6 +8,9 @@
 
 namespace settings {
 
+// Every call comes from the program's one user-interface thread: the kept parsed forms are shared
+// without a lock.
+
 // Which program's copy of the store: the main program writes an "<XML" root element and has all
 // operations; the CD program's copy writes an "<Asx" root and tolerates key lines it cannot cut.
 enum class Flavour { Main, CdProgram };

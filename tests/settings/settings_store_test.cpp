@@ -765,6 +765,22 @@ TEST_F(SettingsStore, DamagedCopiesNeverReplaceEachOther) {
     EXPECT_EQ(Get(file_ + ".damaged.3"), "garbage");
 }
 
+// A repair that cannot write its copy leaves the damaged file as it was and no copy of it beside;
+// once the copy can be written, the write works and one damaged copy is kept.
+TEST_F(SettingsStore, RepairThatCannotWriteLeavesNoCopyBehind) {
+    const QByteArray cut = kHeader + "\r\n<A>\r\n<Param Name=\"K\" Value=\"1\" />\r\n";
+    Put(cut);
+    ASSERT_TRUE(QDir().mkpath(file_ + ".tmp"));
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(WriteSetting("x", "K", "A", file_));
+    EXPECT_EQ(Get(), cut);
+    EXPECT_EQ(QDir(home_.Path()).entryList({"test.xml.damaged*"}), QStringList());
+    ASSERT_TRUE(QDir().rmdir(file_ + ".tmp"));
+    EXPECT_TRUE(WriteSetting("x", "K", "A", file_));
+    EXPECT_EQ(QDir(home_.Path()).entryList({"test.xml.damaged*"}), QStringList({"test.xml.damaged"}));
+    EXPECT_EQ(Get(file_ + ".damaged"), cut);
+    EXPECT_EQ(Read("K", "A"), "x");
+}
+
 // A byte-order mark in front of the root element belongs to no line: the file is whole.
 TEST_F(SettingsStore, ByteOrderMarkIsReadPast) {
     const QByteArray bytes = "\xEF\xBB\xBF" + kExample;
