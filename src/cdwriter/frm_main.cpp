@@ -316,6 +316,9 @@ void frmMain::Form_Load(const QString& argumentText) {
     cmdNext->setEnabled(false);
     SettingsFilePath = core::UserDataFolder() + "settings.xml";
     settings::SetSettingsFilePath(SettingsFilePath);
+    // The copy that a stopped write of settings.xml left: both programs make it only while they
+    // write, and platterwise waits while this program runs.
+    settings::RemoveLeftoverCopy(SettingsFilePath);
     // Decoded tracks of a run that was killed or crashed while it wrote a disc: only one CD
     // program runs at a time, so none of them is in use.
     core::RemoveLeftovers(core::TemporaryFolder(), QStringLiteral("discwright-cache-"));

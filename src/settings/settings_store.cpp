@@ -1,16 +1,28 @@
-// The settings file store: every call opens the file, scans it line by line from the top and
-// closes it again. Writers stream the old file into file + ".tmp" and then put the copy in the
-// file's place with one rename, so the file is at every moment either the old or the new one.
+// The settings file store. Readers work on the file's parsed form, which the store keeps per file
+// and parses again only when the file changed on disk (another inode, another size or another
+// modification time). Writers stream the file as it is on disk into file + ".tmp" and then put
+// the copy in the file's place with one rename, so the file is at every moment either the old or
+// the new one; the parsed form of what they wrote becomes the kept one.
+//
+// A read never changes a file that exists. Putting a damaged file aside and making it again is
+// done by the writers (and by RepairSettingsFile), which only ever write the programs' own files.
 #include "settings/settings_store.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "core/numbers.h"
 #include "settings/settings_detail.h"
@@ -24,6 +36,7 @@ using core::UCase;
 
 Flavour g_flavour = Flavour::Main;
 QString g_settingsFilePath;
+int g_opens = 0;
 
 // A failure in the middle of an operation (a file that cannot be opened, read or written, a line
 // that cannot be cut). Each operation catches it at its top and gives its failure result.
@@ -40,12 +53,35 @@ QString ResolveFile(const QString& fileName) {
 
 QString TempName(const QString& file) { return file + QStringLiteral(".tmp"); }
 
-// The file being read. A line ends at CR LF or at a lone CR; a lone LF stays in the line.
+const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+
+// A line that begins "<!" or "<?" is a comment or a declaration that a hand or another tool put
+// in the file: no section, no close tag, no key. Readers pass over it and writers copy it.
+bool IsComment(const QString& trimmed) {
+    return trimmed.startsWith(QLatin1String("<!")) || trimmed.startsWith(QLatin1String("<?"));
+}
+
+// The first line of a settings file opens either program's root element; a byte-order mark in
+// front of it is no part of the line.
+bool IsHeader(QByteArray first) {
+    if (first.startsWith(kByteOrderMark)) first.remove(0, kByteOrderMark.size());
+    first = first.trimmed();
+    return first.startsWith("<XML") || first.startsWith("<Asx");
+}
+
+// ---------------------------------------------------------------- reading lines
+
+// The file being read, in large blocks. A line ends at CR LF, at a lone CR or at a lone LF.
 class LineReader {
 public:
     explicit LineReader(const QString& path) : file_(path) {
+        ++g_opens;
         if (!file_.open(QIODevice::ReadOnly)) throw RunFailure{};
     }
+    // The lines of bytes already read (a file's kept content).
+    explicit LineReader(const QByteArray& bytes) : buffer_(bytes), inMemory_(true) {}
+
+    int Handle() const { return file_.handle(); }
 
     // True when no byte is left after the line read last.
     bool AtEnd() { return !Fill(); }
@@ -54,32 +90,32 @@ public:
     QByteArray ReadLine() {
         if (AtEnd()) throw RunFailure{};
         QByteArray line;
+        terminated_ = false;
         while (Fill()) {
-            const qsizetype cr = buffer_.indexOf('\r', pos_);
-            if (cr < 0) {
-                line.append(buffer_.constData() + pos_, buffer_.size() - pos_);
-                pos_ = buffer_.size();
-                continue;
-            }
-            line.append(buffer_.constData() + pos_, cr - pos_);
-            pos_ = cr + 1;
-            if (Fill() && buffer_.at(pos_) == '\n') ++pos_;
+            const char* begin = buffer_.constData() + pos_;
+            const char* end = buffer_.constData() + buffer_.size();
+            const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n'; });
+            line.append(begin, stop - begin);
+            pos_ += stop - begin;
+            if (stop == end) continue;
+            terminated_ = true;
+            const char first = *stop;
+            ++pos_;
+            if (first == '\r' && Fill() && buffer_.at(pos_) == '\n') ++pos_;
             return line;
         }
         return line;
     }
 
-    // Every line not yet read, for copying.
-    template <typename Sink>
-    void ForEachRemaining(Sink sink) {
-        while (!AtEnd()) sink(ReadLine());
-    }
+    // Whether the line read last was ended by a line break (a cut file's last line is not).
+    bool Terminated() const { return terminated_; }
 
 private:
     // Makes sure an unread byte is in the buffer; false at the end of the file.
     bool Fill() {
         if (pos_ < buffer_.size()) return true;
-        buffer_.resize(4096);
+        if (inMemory_) return false;
+        buffer_.resize(1 << 16);
         const qint64 got = file_.read(buffer_.data(), buffer_.size());
         if (got < 0) throw RunFailure{};
         buffer_.resize(got);
@@ -90,9 +126,242 @@ private:
     QFile file_;
     QByteArray buffer_;
     qsizetype pos_ = 0;
+    bool terminated_ = false;
+    bool inMemory_ = false;
 };
 
-// The copy being written. Every line is ended by CR LF.
+QString Decode(const QByteArray& raw) { return QString::fromUtf8(raw); }
+
+// ---------------------------------------------------------------- the parsed form
+
+// One line as the readers see it. Blank lines are not kept: no reader acts on them.
+struct Line {
+    QString text;   // the line with its blanks trimmed at both ends
+    QString name;   // upper-cased: an open tag's name, or the name of a line that starts "</"
+    QString param;  // upper-cased key name (GetParamName), "" for a line that is no key line
+    quint32 lead = 0;        // blanks in front of the text
+    bool open = false;       // IsOpenTag
+    bool close = false;      // IsCloseTag
+    bool slash = false;      // begins with "</"
+    bool nameCut = true;     // the open tag's name (or the close tag's) could be cut
+    bool closeCut = true;    // CloseTagName of the line could be cut
+    bool paramCut = true;    // GetParamName could cut the line (main program's copy)
+    bool exactKey = false;   // the line's bytes are the text's UTF-8 with `lead` blanks and nothing after
+};
+
+struct Parsed {
+    std::vector<Line> lines;  // lines[0] is the first line of the file, whatever it holds
+    bool settingsFile = false;  // the first line opens a root element
+    bool closed = false;        // the last line that holds anything is a root element's close tag
+    qint64 bytes = 0;
+    // The file's bytes when it is small (settings and profile files are): a writer copies from
+    // them instead of reading the file again.
+    std::optional<QByteArray> raw;
+    bool Whole() const { return settingsFile && closed; }
+};
+
+// Files up to this size keep their bytes beside their parsed form.
+constexpr qint64 kKeptBytes = 1 << 20;
+
+class ParsedBuilder {
+public:
+    void Add(const QByteArray& raw, bool terminated) {
+        parsed_->bytes += raw.size() + (terminated ? 2 : 0);
+        if (first_) {
+            first_ = false;
+            parsed_->settingsFile = IsHeader(raw) && (terminated || raw.trimmed().endsWith('>'));
+            Line header;
+            header.text = TrimBlanks(Decode(raw));
+            parsed_->lines.push_back(std::move(header));
+            return;
+        }
+        const QString decoded = Decode(raw);
+        qsizetype lead = 0;
+        while (lead < decoded.size() && decoded.at(lead) == QLatin1Char(' ')) ++lead;
+        if (lead == decoded.size()) return;  // blank
+        Line line;
+        line.text = TrimBlanks(decoded);
+        if (IsComment(line.text)) return;
+        // The last line of a file cut short is no line of it: whole lines end in ">".
+        if (!terminated && !line.text.endsWith(QLatin1Char('>'))) return;
+        line.lead = quint32(lead);
+        line.open = IsOpenTag(line.text);
+        line.close = IsCloseTag(line.text);
+        line.slash = line.text.startsWith(QLatin1String("</"));
+        const std::optional<QString> closeName = CloseTagName(line.text);
+        line.closeCut = closeName.has_value();
+        if (line.open) {
+            const std::optional<QString> name = OpenTagName(line.text);
+            line.nameCut = name.has_value();
+            if (name) line.name = UCase(*name);
+        } else if (line.close || line.slash) {
+            line.nameCut = line.closeCut;
+            if (closeName) line.name = UCase(*closeName);
+        }
+        const std::optional<QString> param = GetParamName(line.text, Flavour::Main);
+        line.paramCut = param.has_value();
+        if (param) line.param = UCase(*param);
+        if (!line.param.isEmpty())
+            line.exactKey = line.text.size() + lead == decoded.size() && decoded.toUtf8() == raw;
+        parsed_->closed = line.close && line.closeCut &&
+                          (line.name == QLatin1String("XML") || line.name == QLatin1String("ASX"));
+        parsed_->lines.push_back(std::move(line));
+    }
+
+    void SetRaw(QByteArray raw) { parsed_->raw = std::move(raw); }
+    std::shared_ptr<const Parsed> Take() { return std::move(parsed_); }
+
+private:
+    std::shared_ptr<Parsed> parsed_ = std::make_shared<Parsed>();
+    bool first_ = true;
+};
+
+// ---------------------------------------------------------------- the kept parsed forms
+
+// What identifies one state of a file on disk.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 mtime = 0;  // nanoseconds
+    bool operator==(const Stamp&) const = default;
+};
+
+qint64 Nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+Stamp StampOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim)};
+}
+
+// The coarse clock that stamps file times. A file whose time is not before it may still change
+// within the same tick without a new time; so may one on a file system that keeps whole seconds.
+qint64 CoarseNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return Nanoseconds(now);
+}
+
+// Whether the file system of `folder` gives a change made after a stat a time of its own, even
+// within one tick of the clock (fine-grained times on demand): then a stamp taken by a stat
+// always tells a later change. Tried once per folder on an unnamed file: two writes with a stat
+// between them, within one tick.
+bool g_probeFineTimes = true;
+
+bool FineTimes(const QString& folder) {
+    if (!g_probeFineTimes) return false;
+    static std::map<QString, bool> known;
+    const auto found = known.find(folder);
+    if (found != known.end()) return found->second;
+    bool fine = false;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const qint64 before = CoarseNow();
+            struct stat first {}, second {};
+            if (::write(fd, "x", 1) != 1 || ::fstat(fd, &first) != 0 || ::write(fd, "x", 1) != 1 ||
+                ::fstat(fd, &second) != 0)
+                break;
+            if (CoarseNow() != before) continue;  // a tick passed: try again
+            fine = Nanoseconds(first.st_mtim) != Nanoseconds(second.st_mtim);
+            break;
+        }
+        ::close(fd);
+    }
+    known[folder] = fine;
+    return fine;
+}
+
+bool MayChangeUnseen(const QString& file, const Stamp& stamp, qint64 coarseBefore) {
+    return !FineTimes(QFileInfo(file).absolutePath()) && detail::MayChangeUnseen(stamp.mtime, coarseBefore);
+}
+
+struct Kept {
+    Stamp stamp;
+    bool racy = true;  // may have changed without a new stamp: read again before use
+    std::shared_ptr<const Parsed> parsed;
+    quint64 used = 0;
+};
+
+std::map<QString, Kept>& KeptFiles() {
+    static std::map<QString, Kept> kept;
+    return kept;
+}
+quint64 g_useCounter = 0;
+constexpr size_t kKeptFiles = 8;
+
+void Keep(const QString& file, const Stamp& stamp, bool racy, std::shared_ptr<const Parsed> parsed) {
+    auto& kept = KeptFiles();
+    if (kept.size() >= kKeptFiles && kept.find(file) == kept.end()) {
+        auto oldest = std::min_element(kept.begin(), kept.end(),
+                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        kept.erase(oldest);
+    }
+    kept[file] = Kept{stamp, racy, std::move(parsed), ++g_useCounter};
+}
+
+void Forget(const QString& file) { KeptFiles().erase(file); }
+
+// Reads and parses the file as it is now.
+std::shared_ptr<const Parsed> ParseFile(const QString& file) {
+    const qint64 before = CoarseNow();
+    LineReader disk(file);
+    struct stat info {};
+    if (::fstat(disk.Handle(), &info) != 0) throw RunFailure{};
+    ParsedBuilder builder;
+    const auto parse = [&builder](LineReader& in) {
+        while (!in.AtEnd()) {
+            const QByteArray raw = in.ReadLine();
+            builder.Add(raw, in.Terminated());
+        }
+    };
+    if (info.st_size <= kKeptBytes) {
+        // A small file is read whole, in one step, and its bytes are kept.
+        QFile whole;
+        if (!whole.open(disk.Handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) throw RunFailure{};
+        QByteArray bytes;
+        for (;;) {
+            const QByteArray block = whole.read(kKeptBytes + 1 - bytes.size());
+            if (block.isEmpty()) break;
+            bytes += block;
+            if (bytes.size() > kKeptBytes) throw RunFailure{};  // grew while read: read again next time
+        }
+        if (whole.error() != QFileDevice::NoError) throw RunFailure{};
+        LineReader in(bytes);
+        parse(in);
+        builder.SetRaw(std::move(bytes));
+    } else {
+        parse(disk);
+    }
+    std::shared_ptr<const Parsed> parsed = builder.Take();
+    const Stamp stamp = StampOf(info);
+    Keep(file, stamp, MayChangeUnseen(file, stamp, before), parsed);
+    return parsed;
+}
+
+bool CreateFile(const QString& file);
+
+// The parsed form of the file. A missing file is created when `create` is set (the two lines of
+// a new file) and is a failure otherwise; so is a file that cannot be read.
+std::shared_ptr<const Parsed> Load(const QString& file, bool create) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0) {
+        const bool missing = errno == ENOENT && !QFileInfo(file).isSymLink();
+        if (!missing || !create || !CreateFile(file)) throw RunFailure{};
+        return Load(file, false);
+    }
+    auto& kept = KeptFiles();
+    const auto found = kept.find(file);
+    if (found != kept.end() && !found->second.racy && found->second.stamp == StampOf(info)) {
+        found->second.used = ++g_useCounter;
+        return found->second.parsed;
+    }
+    return ParseFile(file);
+}
+
+// ---------------------------------------------------------------- writing
+
+// The copy being written. Every line is ended by CR LF; what is written is parsed on the way, so
+// that the new file's parsed form is known without reading it again.
 class LineWriter {
 public:
     explicit LineWriter(const QString& path) : file_(path) {
@@ -101,32 +370,47 @@ public:
 
     void Write(const QByteArray& line) {
         if (file_.write(line) != line.size() || file_.write("\r\n", 2) != 2) throw RunFailure{};
+        builder_.Add(line, true);
+        if (written_.size() <= kKeptBytes) written_ += line + "\r\n";
     }
     void WriteText(const QString& line) { Write(line.toUtf8()); }
 
-    // Flushes the copy to the disk and closes it; the copy is complete before it replaces the file.
-    void Finish() {
-        if (!file_.flush() || ::fsync(file_.handle()) != 0) throw RunFailure{};
+    // Flushes the copy to the disk and closes it; the copy is complete before it replaces the
+    // file. Gives the copy's stamp and whether it may still change unseen.
+    std::pair<Stamp, bool> Finish(const QString& file) {
+        const qint64 before = CoarseNow();
+        struct stat info {};
+        if (!file_.flush() || ::fsync(file_.handle()) != 0 || ::fstat(file_.handle(), &info) != 0)
+            throw RunFailure{};
         file_.close();
+        const Stamp stamp = StampOf(info);
+        return {stamp, MayChangeUnseen(file, stamp, before)};
+    }
+
+    std::shared_ptr<const Parsed> TakeParsed() {
+        if (written_.size() <= kKeptBytes) builder_.SetRaw(std::move(written_));
+        return builder_.Take();
     }
 
 private:
     QFile file_;
+    ParsedBuilder builder_;
+    QByteArray written_;
 };
 
-QString Decode(const QByteArray& raw) { return QString::fromUtf8(raw); }
-
 void CopyRemainingLines(LineReader& in, LineWriter& out) {
-    in.ForEachRemaining([&out](const QByteArray& line) { out.Write(line); });
+    while (!in.AtEnd()) out.Write(in.ReadLine());
 }
 
 // Puts the finished copy in the file's place in one step: rename(2) replaces the old file
-// atomically, so a stop at any moment leaves either the old or the new content.
+// atomically, so a stop at any moment leaves either the old or the new content. The copy's
+// parsed form is kept for the file.
 void ReplaceWithTempFile(LineWriter& out, const QString& file) {
-    out.Finish();
+    const auto [stamp, racy] = out.Finish(file);
     const QByteArray target = QFile::encodeName(file);
     if (::rename(QFile::encodeName(TempName(file)).constData(), target.constData()) != 0)
         throw RunFailure{};
+    Keep(file, stamp, racy, out.TakeParsed());
     // Make the rename itself durable; a folder that cannot be synced does not undo the write.
     const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -136,46 +420,146 @@ void ReplaceWithTempFile(LineWriter& out, const QString& file) {
     }
 }
 
+// Runs a write through the temporary copy; on any failure the copy is removed and the file
+// keeps what it held.
+template <typename Body>
+auto ThroughCopy(const QString& file, Body body) {
+    try {
+        return body();
+    } catch (const RunFailure&) {
+        QFile::remove(TempName(file));
+        Forget(file);
+        throw;
+    }
+}
+
 // Writes a new file of two lines through the same temporary copy and rename as every write, so a
 // stop while it is made leaves no file or the whole file, never an empty one.
 bool CreateFile(const QString& file) {
     try {
-        LineWriter out(TempName(file));
-        out.WriteText(HeaderLine(g_flavour));
-        out.WriteText(ClosingLine(g_flavour));
-        ReplaceWithTempFile(out, file);
-        return true;
+        return ThroughCopy(file, [&] {
+            LineWriter out(TempName(file));
+            out.WriteText(HeaderLine(g_flavour));
+            out.WriteText(ClosingLine(g_flavour));
+            ReplaceWithTempFile(out, file);
+            return true;
+        });
     } catch (const RunFailure&) {
-        QFile::remove(TempName(file));
         return false;
     }
 }
 
-// A settings file begins with the root element's open tag, of either program's flavour. A file
-// that does not (empty, cut before its first line was written, binary) holds no setting.
-bool LooksLikeSettingsFile(QFile& in) {
-    const QByteArray start = in.read(64).trimmed();
-    return start.startsWith("<XML") || start.startsWith("<Asx");
-}
-
-// A missing file is created; a file that is no settings file is put aside as "<name>.damaged"
-// (its bytes are kept for whoever wants them) and made again, so reads give their defaults and
-// writes work instead of failing for good. A file that exists but cannot be opened is left as it
-// is, and the operation fails.
-void EnsureFile(const QString& file) {
-    {
-        QFile in(file);
-        if (in.open(QIODevice::ReadOnly)) {
-            if (LooksLikeSettingsFile(in)) return;
-            in.close();
-            const QString damaged = file + QStringLiteral(".damaged");
-            QFile::remove(damaged);
-            if (!QFile::rename(file, damaged)) throw RunFailure{};
-        } else if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+// Keeps the file's bytes under a name of its own beside it: "<name>.damaged", or when that is
+// taken "<name>.damaged.2", ".3" and on; an earlier copy is never replaced. The file itself stays.
+QString KeepDamagedCopy(const QString& file) {
+    const QByteArray source = QFile::encodeName(file);
+    for (int n = 1; n < 10000; ++n) {
+        const QString name = file + QStringLiteral(".damaged") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        const QByteArray target = QFile::encodeName(name);
+        if (::link(source.constData(), target.constData()) == 0) return name;
+        if (errno == EEXIST) continue;
+        // A file system without hard links: a copy made under a name nobody else holds.
+        const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) throw RunFailure{};
+        const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out < 0) {
+            const int error = errno;
+            ::close(in);
+            if (error == EEXIST) continue;
             throw RunFailure{};
         }
+        bool ok = true;
+        std::array<char, 1 << 16> block{};
+        for (;;) {
+            const ssize_t got = ::read(in, block.data(), block.size());
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            if (::write(out, block.data(), size_t(got)) != got) {
+                ok = false;
+                break;
+            }
+        }
+        ok = ::fsync(out) == 0 && ok;
+        ::close(in);
+        ::close(out);
+        if (!ok) {
+            ::unlink(target.constData());
+            throw RunFailure{};
+        }
+        return name;
     }
-    if (!CreateFile(file)) throw RunFailure{};
+    throw RunFailure{};
+}
+
+void RepairInPlace(const QString& file);
+
+// Makes a damaged file whole again: its original stays as a damaged copy, and the file made again
+// holds every complete line it held, each section left open closed, and the closing line. A file
+// without a root element holds nothing to keep and becomes a new empty file.
+void Repair(const QString& file) {
+    const QString kept = KeepDamagedCopy(file);
+    // A repair that cannot write leaves the file as it was and takes its copy back, so that
+    // every later try does not leave one more.
+    try {
+        RepairInPlace(file);
+    } catch (const RunFailure&) {
+        QFile::remove(kept);
+        throw;
+    }
+}
+
+void RepairInPlace(const QString& file) {
+    ThroughCopy(file, [&] {
+        LineReader in(file);
+        LineWriter out(TempName(file));
+        QByteArray root;
+        if (!in.AtEnd()) {
+            const QByteArray first = in.ReadLine();
+            if (IsHeader(first) && (in.Terminated() || first.trimmed().endsWith('>'))) {
+                out.Write(first);
+                root = first.contains("<Asx") ? "Asx" : "XML";
+            }
+        }
+        if (root.isEmpty()) {
+            out.WriteText(HeaderLine(g_flavour));
+            out.WriteText(ClosingLine(g_flavour));
+            ReplaceWithTempFile(out, file);
+            return;
+        }
+        std::vector<QString> open;  // the sections open at this line, outermost first
+        while (!in.AtEnd()) {
+            const QByteArray raw = in.ReadLine();
+            const QString line = TrimBlanks(Decode(raw));
+            // A line cut short is no line of the file; whole lines end in ">".
+            if (!in.Terminated() && !line.endsWith(QLatin1Char('>'))) break;
+            if (line.isEmpty() || IsComment(line)) {
+                out.Write(raw);
+                continue;
+            }
+            if (IsOpenTag(line)) {
+                open.push_back(OpenTagName(line).value_or(QString()));
+            } else if (IsCloseTag(line)) {
+                // A close tag with no section open is the root's: the closing line comes at the end.
+                if (open.empty()) continue;
+                open.pop_back();
+            }
+            out.Write(raw);
+        }
+        for (size_t k = open.size(); k-- > 0;)
+            out.WriteText(QString(5 * int(k), QLatin1Char(' ')) + QStringLiteral("</") + open[k] + QLatin1Char('>'));
+        out.WriteText(QStringLiteral("</") + QString::fromLatin1(root) + QLatin1Char('>'));
+        ReplaceWithTempFile(out, file);
+    });
+}
+
+// The file as a writer finds it: created when missing, made whole when damaged.
+std::shared_ptr<const Parsed> LoadForWriting(const QString& file) {
+    std::shared_ptr<const Parsed> parsed = Load(file, true);
+    if (parsed->Whole()) return parsed;
+    Repair(file);
+    return Load(file, false);
 }
 
 std::int16_t Deeper(std::int16_t depth) {
@@ -183,164 +567,224 @@ std::int16_t Deeper(std::int16_t depth) {
     return std::int16_t(depth + 1);
 }
 
+// ---------------------------------------------------------------- the operations
+
 QString ReadSettingOrFail(const QString& key, const QString& sectionPath, const QString& file,
                           const QString& defaultValue) {
     const QStringList components = SplitSectionPath(sectionPath);
-    EnsureFile(file);
-    LineReader in(file);
-    in.ReadLine();  // the header
+    const std::shared_ptr<const Parsed> parsed = Load(file, true);
+    // A file that is no settings file (one the user named: a recording, a picture) holds no key.
+    if (!parsed->settingsFile) return defaultValue;
+    const std::vector<Line>& lines = parsed->lines;
+    const size_t count = lines.size();
+    size_t i = 1;  // past the first line
 
-    // Each component is searched forward from the previous one, at any depth.
+    // Each component is searched forward from the previous one, at any depth. The file's last
+    // line is never taken as an open tag; a file that ends first holds no such key.
     for (const QString& component : components) {
         if (component.isEmpty()) continue;
         const QString wanted = UCase(component);
         for (;;) {
-            const QString line = TrimBlanks(Decode(in.ReadLine()));
-            if (in.AtEnd()) return defaultValue;
-            if (IsOpenTag(line) && UCase(Need(OpenTagName(line))) == wanted) break;
+            if (i + 1 >= count) return defaultValue;
+            const Line& line = lines[i++];
+            if (!line.open) continue;
+            if (!line.nameCut) throw RunFailure{};
+            if (line.name == wanted) break;
         }
     }
 
     const QString last = UCase(components.last());
     const QString wantedKey = UCase(key);
     std::int16_t depth = 0;
-    while (!in.AtEnd()) {
-        const QString stored = Decode(in.ReadLine());
-        const QString line = TrimBlanks(stored);
-        if (line.isEmpty()) continue;
-        const QString closeName = Need(CloseTagName(line));
-        if (IsCloseTag(line) && UCase(closeName) == last) return defaultValue;
-        if (IsCloseTag(line)) depth = NonNegative(std::int16_t(depth - 1));
-        if (IsOpenTag(line)) depth = Deeper(depth);
-        const QString name = Need(GetParamName(line, g_flavour));
-        if (UCase(name) == wantedKey && depth == 0) return Need(GetParamValue(stored));
+    for (; i < count; ++i) {
+        const Line& line = lines[i];
+        if (!line.closeCut) throw RunFailure{};
+        if (line.close && line.name == last) return defaultValue;
+        if (line.close) depth = NonNegative(std::int16_t(depth - 1));
+        if (line.open) depth = Deeper(depth);
+        if (!line.paramCut && g_flavour == Flavour::Main) throw RunFailure{};
+        if (line.param == wantedKey && depth == 0) return Need(GetParamValue(line.text));
     }
     return defaultValue;
+}
+
+// Where WriteSetting would put its key line in place of an existing one, or -1 when it would do
+// anything else (or could not tell): the lines and decisions of the writer below, on the parsed
+// form.
+qsizetype LineReplacedByWrite(const Parsed& parsed, const QString& key, const QStringList& components) {
+    const std::vector<Line>& lines = parsed.lines;
+    const size_t count = lines.size();
+    const int n = int(components.size());
+    size_t i = 1;
+    for (int c = 0; c < n; ++c) {
+        if (components.at(c).isEmpty()) continue;
+        const QString wanted = UCase(components.at(c));
+        const QString parent = UCase(components.at(c > 0 ? c - 1 : 0));
+        for (;;) {
+            if (i + 1 >= count) return -1;
+            const Line& line = lines[i++];
+            if (!line.nameCut) return -1;
+            if (line.slash && line.name == parent) return -1;
+            if (line.open && line.name == wanted) break;
+        }
+    }
+    const QString wantedKey = UCase(key);
+    for (; i < count; ++i) {
+        const Line& line = lines[i];
+        if (line.slash || line.open || !line.paramCut) return -1;
+        if (line.param == wantedKey) return qsizetype(i);
+    }
+    return -1;
 }
 
 bool WriteSettingOrFail(const QString& value, const QString& key, const QString& sectionPath,
                         const QString& file) {
     const QStringList components = SplitSectionPath(sectionPath);
     const int n = int(components.size());
-    EnsureFile(file);
-    LineReader in(file);
-    LineWriter out(TempName(file));
-    out.Write(in.ReadLine());
+    const std::shared_ptr<const Parsed> parsed = LoadForWriting(file);
 
-    // Writes the missing sections from component `first` on, with the key inside, then `held`.
-    const auto createSections = [&](int first, int keyBlanks, const QByteArray& held) {
-        for (int k = first; k < n; ++k)
-            out.WriteText(QString(5 * k, QLatin1Char(' ')) + QLatin1Char('<') + components.at(k) +
-                          QLatin1Char('>'));
-        out.WriteText(KeyLine(key, value, keyBlanks));
-        for (int k = n - 1; k >= first; --k)
-            out.WriteText(QString(5 * k, QLatin1Char(' ')) + QStringLiteral("</") + components.at(k) +
-                          QLatin1Char('>'));
-        out.Write(held);
-        CopyRemainingLines(in, out);
-        ReplaceWithTempFile(out, file);
-    };
+    // A key that already stands as this write would leave it: the file stays as it is.
+    const qsizetype same = LineReplacedByWrite(*parsed, key, components);
+    if (same >= 0) {
+        const Line& line = parsed->lines[size_t(same)];
+        const QString wanted = KeyLine(key, value, 0);
+        if (line.exactKey && line.lead == quint32(5 * n) && line.text == wanted) return true;
+    }
 
-    for (int i = 0; i < n; ++i) {
-        if (components.at(i).isEmpty()) continue;
-        const QString wanted = UCase(components.at(i));
-        const QString parent = UCase(components.at(i > 0 ? i - 1 : 0));
+    return ThroughCopy(file, [&] {
+        LineReader in = parsed->raw ? LineReader(*parsed->raw) : LineReader(file);
+        LineWriter out(TempName(file));
+        out.Write(in.ReadLine());
+
+        // Writes the missing sections from component `first` on, with the key inside, then `held`.
+        const auto createSections = [&](int first, int keyBlanks, const QByteArray& held) {
+            for (int k = first; k < n; ++k)
+                out.WriteText(QString(5 * k, QLatin1Char(' ')) + QLatin1Char('<') + components.at(k) +
+                              QLatin1Char('>'));
+            out.WriteText(KeyLine(key, value, keyBlanks));
+            for (int k = n - 1; k >= first; --k)
+                out.WriteText(QString(5 * k, QLatin1Char(' ')) + QStringLiteral("</") + components.at(k) +
+                              QLatin1Char('>'));
+            out.Write(held);
+            CopyRemainingLines(in, out);
+            ReplaceWithTempFile(out, file);
+        };
+
+        for (int i = 0; i < n; ++i) {
+            if (components.at(i).isEmpty()) continue;
+            const QString wanted = UCase(components.at(i));
+            const QString parent = UCase(components.at(i > 0 ? i - 1 : 0));
+            for (;;) {
+                const QByteArray raw = in.ReadLine();
+                if (in.AtEnd()) {
+                    createSections(i, 5 * (n - i), raw);
+                    return true;
+                }
+                const QString line = TrimBlanks(Decode(raw));
+                const bool open = IsOpenTag(line) && !IsComment(line);
+                const QString openName = open ? Need(OpenTagName(line)) : QString();
+                if (line.startsWith(QLatin1String("</")) && UCase(Need(CloseTagName(line))) == parent) {
+                    createSections(i, 5 * (n - 1), raw);
+                    return true;
+                }
+                out.Write(raw);
+                if (open && UCase(openName) == wanted) break;
+            }
+        }
+
+        const QString wantedKey = UCase(key);
         for (;;) {
-            const QByteArray raw = in.ReadLine();
             if (in.AtEnd()) {
-                createSections(i, 5 * (n - i), raw);
-                return true;
+                ReplaceWithTempFile(out, file);
+                return false;
             }
+            const QByteArray raw = in.ReadLine();
             const QString line = TrimBlanks(Decode(raw));
-            const bool open = IsOpenTag(line);
-            const QString openName = open ? Need(OpenTagName(line)) : QString();
-            if (line.startsWith(QLatin1String("</")) && UCase(Need(CloseTagName(line))) == parent) {
-                createSections(i, 5 * (n - 1), raw);
+            if (IsComment(line)) {
+                out.Write(raw);
+                continue;
+            }
+            if (line.startsWith(QLatin1String("</")) || IsOpenTag(line)) {
+                out.WriteText(KeyLine(key, value, 5 * (n - 1)));
+                out.Write(raw);
+                CopyRemainingLines(in, out);
+                ReplaceWithTempFile(out, file);
+                return true;
+            }
+            if (UCase(Need(GetParamName(line, g_flavour))) == wantedKey) {
+                out.WriteText(KeyLine(key, value, 5 * n));
+                CopyRemainingLines(in, out);
+                ReplaceWithTempFile(out, file);
                 return true;
             }
             out.Write(raw);
-            if (open && UCase(openName) == wanted) break;
         }
-    }
-
-    const QString wantedKey = UCase(key);
-    for (;;) {
-        if (in.AtEnd()) {
-            ReplaceWithTempFile(out, file);
-            return false;
-        }
-        const QByteArray raw = in.ReadLine();
-        const QString line = TrimBlanks(Decode(raw));
-        if (line.startsWith(QLatin1String("</")) || IsOpenTag(line)) {
-            out.WriteText(KeyLine(key, value, 5 * (n - 1)));
-            out.Write(raw);
-            CopyRemainingLines(in, out);
-            ReplaceWithTempFile(out, file);
-            return true;
-        }
-        if (UCase(Need(GetParamName(line, g_flavour))) == wantedKey) {
-            out.WriteText(KeyLine(key, value, 5 * n));
-            CopyRemainingLines(in, out);
-            ReplaceWithTempFile(out, file);
-            return true;
-        }
-        out.Write(raw);
-    }
+    });
 }
 
 bool DeleteSectionOrFail(const QString& sectionPath, const QString& file) {
     const QStringList components = SplitSectionPath(sectionPath);
     const int n = int(components.size());
-    EnsureFile(file);
-    LineReader in(file);
-    LineWriter out(TempName(file));
-    out.Write(in.ReadLine());
+    const std::shared_ptr<const Parsed> parsed = LoadForWriting(file);
+    return ThroughCopy(file, [&] {
+        LineReader in = parsed->raw ? LineReader(*parsed->raw) : LineReader(file);
+        LineWriter out(TempName(file));
+        out.Write(in.ReadLine());
 
-    for (int i = 0; i < n; ++i) {
-        if (components.at(i).isEmpty()) continue;
-        const QString wanted = UCase(components.at(i));
-        for (;;) {
-            const QByteArray raw = in.ReadLine();
-            if (in.AtEnd()) {
-                out.Write(raw);
-                ReplaceWithTempFile(out, file);
-                return false;
+        for (int i = 0; i < n; ++i) {
+            if (components.at(i).isEmpty()) continue;
+            const QString wanted = UCase(components.at(i));
+            for (;;) {
+                const QByteArray raw = in.ReadLine();
+                if (in.AtEnd()) {
+                    out.Write(raw);
+                    ReplaceWithTempFile(out, file);
+                    return false;
+                }
+                const QString line = TrimBlanks(Decode(raw));
+                const bool found = IsOpenTag(line) && !IsComment(line) && UCase(Need(OpenTagName(line))) == wanted;
+                if (!(found && i == n - 1)) out.Write(raw);
+                if (found) break;
             }
-            const QString line = TrimBlanks(Decode(raw));
-            const bool found = IsOpenTag(line) && UCase(Need(OpenTagName(line))) == wanted;
-            if (!(found && i == n - 1)) out.Write(raw);
-            if (found) break;
         }
-    }
 
-    // Drop everything up to and including the first close tag of the section's name. A file that
-    // ends before it fails here, and the file keeps its content.
-    const QString last = UCase(components.last());
-    for (;;) {
-        const QString line = TrimBlanks(Decode(in.ReadLine()));
-        if (IsCloseTag(line) && UCase(Need(CloseTagName(line))) == last) break;
-    }
-    CopyRemainingLines(in, out);
-    ReplaceWithTempFile(out, file);
-    return true;
+        // Drop everything up to and including the first close tag of the section's name. A file
+        // that ends before it fails here, and the file keeps its content.
+        const QString last = UCase(components.last());
+        for (;;) {
+            const QString line = TrimBlanks(Decode(in.ReadLine()));
+            if (IsCloseTag(line) && UCase(Need(CloseTagName(line))) == last) break;
+        }
+        CopyRemainingLines(in, out);
+        ReplaceWithTempFile(out, file);
+        return true;
+    });
 }
 
 void ListSectionsOrFail(QStringList& list, const QString& file) {
-    LineReader in(file);
-    in.ReadLine();  // the header
+    const std::shared_ptr<const Parsed> parsed = Load(file, false);
+    if (!parsed->settingsFile) return;
     constexpr int kLevels = 10;
     std::array<QString, kLevels + 1> names;  // levels 1 to 10
+    // A listing never holds more characters than a few times the file has bytes: nested sections
+    // with long names would otherwise repeat each name once per section inside it.
+    const qint64 budget = 4 * parsed->bytes + 4096;
+    qint64 spent = 0;
     std::int16_t level = 1;
-    while (!in.AtEnd()) {
-        const QString line = TrimBlanks(Decode(in.ReadLine()));
-        if (IsOpenTag(line)) {
+    for (size_t i = 1; i < parsed->lines.size(); ++i) {
+        const Line& line = parsed->lines[i];
+        if (line.open) {
             if (level < 1 || level > kLevels) return;
-            names[level] = line.mid(1, line.size() - 2);
+            names[level] = line.text.mid(1, line.text.size() - 2);
+            qint64 size = level - 1;
+            for (int k = 1; k <= level; ++k) size += names[k].size();
+            spent += size;
+            if (spent > budget) return;
             QStringList path;
             for (int k = 1; k <= level; ++k) path.append(names[k]);
             list.append(path.join(QLatin1Char('\\')));
             level = Deeper(level);
-        } else if (IsCloseTag(line)) {
+        } else if (line.close) {
             level = NonNegative(std::int16_t(level - 1));
         }
     }
@@ -390,8 +834,57 @@ void ListSections(QStringList& list, const QString& fileName) {
 bool CreateSettingsFile(const QString& fileName) { return CreateFile(ResolveFile(fileName)); }
 
 bool IsSettingsFile(const QString& fileName) {
-    QFile in(ResolveFile(fileName));
-    return in.open(QIODevice::ReadOnly) && LooksLikeSettingsFile(in);
+    try {
+        return Load(ResolveFile(fileName), false)->settingsFile;
+    } catch (const RunFailure&) {
+        return false;
+    }
+}
+
+bool IsWholeSettingsFile(const QString& fileName) {
+    try {
+        return Load(ResolveFile(fileName), false)->Whole();
+    } catch (const RunFailure&) {
+        return false;
+    }
+}
+
+bool RepairSettingsFile(const QString& fileName) {
+    const QString file = ResolveFile(fileName);
+    try {
+        if (!QFileInfo::exists(file)) return false;
+        return LoadForWriting(file)->Whole();
+    } catch (const RunFailure&) {
+        return false;
+    }
+}
+
+bool PutAside(const QString& fileName) {
+    const QString file = ResolveFile(fileName);
+    try {
+        KeepDamagedCopy(file);
+    } catch (const RunFailure&) {
+        return false;
+    }
+    Forget(file);
+    return QFile::remove(file);
+}
+
+void RemoveLeftoverCopy(const QString& fileName) {
+    const QString copy = TempName(ResolveFile(fileName));
+    const QFileInfo info(copy);
+    if (info.isFile() && !info.isSymLink()) QFile::remove(copy);
+}
+
+int FileOpenCount() { return g_opens; }
+
+void detail::ProbeFineTimes(bool probe) { g_probeFineTimes = probe; }
+
+bool detail::MayChangeUnseen(qint64 mtime, qint64 coarseBefore) {
+    // A time in whole seconds comes from a file system that keeps no finer times (some keep two).
+    constexpr qint64 kSecond = 1000000000;
+    if (mtime % kSecond == 0) return mtime + 2 * kSecond > coarseBefore;
+    return mtime >= coarseBefore;
 }
 
 }  // namespace settings

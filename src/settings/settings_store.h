@@ -1,11 +1,15 @@
 #pragma once
 // The line-oriented settings files (settings.xml, profiles.xml, recording.xml).
-// They look like XML but are read and written by a line scanner: every operation opens the file,
-// scans it from the first line and closes it again; nothing is cached between calls.
+// They look like XML but are read and written by a line scanner. The store keeps each file's
+// parsed form and reads the file again only when it changed on disk; a write whose key already
+// stands as it would write it leaves the file untouched.
 #include <QString>
 #include <QStringList>
 
 namespace settings {
+
+// Every call comes from the program's one user-interface thread: the kept parsed forms are shared
+// without a lock.
 
 // Which program's copy of the store: the main program writes an "<XML" root element and has all
 // operations; the CD program's copy writes an "<Asx" root and tolerates key lines it cannot cut.
@@ -18,12 +22,14 @@ void SetSettingsFilePath(const QString& path);
 QString SettingsFilePath();
 
 // The value of `key` in `sectionPath` ("A\B"; "" is the root), `defaultValue` when the key is
-// missing, "" when the read fails. A missing file is created first; so is a file that is no
-// settings file (see IsSettingsFile), after it is put aside as "<name>.damaged". The writer and
-// DeleteSection do the same.
+// missing, "" when the read fails. A missing file is created first. A file that exists is only
+// read, whatever it holds: one that is no settings file gives the default for every key, one cut
+// short gives the keys it holds and the default for the rest.
 QString ReadSetting(const QString& key, const QString& sectionPath, const QString& fileName,
                     const QString& defaultValue);
-// Writes through fileName + ".tmp", which then replaces the file. True when written.
+// Writes through fileName + ".tmp", which then replaces the file. True when written. The writers
+// work only on the programs' own files, so they make a damaged one whole first (RepairSettingsFile).
+// A failed write removes the ".tmp" copy.
 bool WriteSetting(const QString& value, const QString& key, const QString& sectionPath,
                   const QString& fileName);
 // What a later ReadSetting gives back for `value` once WriteSetting has stored it: the writer's
@@ -33,12 +39,33 @@ bool WriteSetting(const QString& value, const QString& key, const QString& secti
 QString StoredValue(const QString& value);
 // Removes the section and everything in it. True when it was found and removed.
 bool DeleteSection(const QString& sectionPath, const QString& fileName);
-// Appends every section path of the file, in file order, to `list` ("Profile0", "A\B").
+// Appends every section path of the file, in file order, to `list` ("Profile0", "A\B"). A file
+// that is no settings file lists nothing; a missing file is not created. The listing stops when
+// its paths would hold more than four characters per byte of the file (deep nesting of long
+// names repeats each name once per section inside it), as it stops below the tenth level.
 void ListSections(QStringList& list, const QString& fileName);
 // Writes a new file of two lines (header and closing line), replacing any file of that name,
 // through a temporary copy: a stop meanwhile leaves the old file or the new one.
 bool CreateSettingsFile(const QString& fileName);
-// True when the file can be opened and begins with either program's root element.
+// True when the file can be opened and begins with either program's root element (a UTF-8
+// byte-order mark in front of it is allowed).
 bool IsSettingsFile(const QString& fileName);
+// True when the file is a settings file that ends with its closing line (not cut short).
+bool IsWholeSettingsFile(const QString& fileName);
+
+// For the programs' own files only (settings.xml, profiles.xml, recording.xml), where they write
+// them. A file that is no whole settings file is kept under a name of its own beside it
+// ("<name>.damaged", then "<name>.damaged.2", ...; an earlier copy is never replaced) and made
+// again holding every complete line it held, its open sections closed. True when the file is
+// whole afterwards, also when it was already; a missing file stays missing and gives false.
+bool RepairSettingsFile(const QString& fileName);
+// Keeps the file's bytes under a damaged copy's name of its own, as above, and removes the file.
+bool PutAside(const QString& fileName);
+// Removes "<name>.tmp" that a write stopped by a kill or a crash left behind. Called at start for
+// the program's own files, when no write of this program can be running.
+void RemoveLeftoverCopy(const QString& fileName);
+
+// How many times the store has opened a file to read it, since the process began (for measuring).
+int FileOpenCount();
 
 }  // namespace settings

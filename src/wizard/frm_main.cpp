@@ -332,6 +332,10 @@ bool frmMain::Form_Load() {
     // Half-made files of a killed run in any other folder (a copy to a folder chosen only on a
     // page, the track files of a split): its jobs named them in their journals.
     core::RemoveUnfinishedWork();
+    // The copies that a write of the program's own files leaves when it is stopped by a kill.
+    for (const QString& own : {SettingsFilePath, core::UserDataFolder() + "profiles.xml",
+                               session_.Recording.RecordDirectory + "recording.xml"})
+        settings::RemoveLeftoverCopy(own);
 
     if (!volumePage_->LoadMixer()) return false;
     PageLoad();

@@ -56,6 +56,15 @@ bool ProfileListReadable(const QString& file) {
     return !ReadSetting(QStringLiteral("\u0001"), QString(), file, QStringLiteral("readable")).isEmpty();
 }
 
+// A section of the list with a profile's name in it.
+bool HoldsAProfile(const QString& file) {
+    QStringList sections;
+    settings::ListSections(sections, file);
+    for (const QString& section : sections)
+        if (!ReadSetting(QStringLiteral("ProfileName"), section, file, QString()).isEmpty()) return true;
+    return false;
+}
+
 int64_t DefaultFreeSpace(const QString& folder) {
     if (folder.isEmpty()) return 0;
     // The file system the folder is on; a folder not yet made counts on the one above it.
@@ -216,11 +225,17 @@ void ProfilePage::LoadProfiles() {
     const QString defaultFile = defaultProfilesFile_.isEmpty()
                                     ? core::AddBackslash(core::ProgramFolder()) + "profiles.xml"
                                     : defaultProfilesFile_;
-    // A list the store cannot read would say "no profiles" for good and refuse every new one:
-    // it is kept aside for the user and the default list takes its place.
-    if (core::FileExists(file) && (!settings::IsSettingsFile(file) || !ProfileListReadable(file))) {
-        QFile::remove(file + ".damaged");
-        QFile::rename(file, file + ".damaged");
+    // The program's own list. One cut short is made whole again with the profiles it still holds
+    // (the cut original kept aside); one that kept none, or that the store cannot read, would say
+    // "no profiles" for good: it is kept aside for the user and the default list takes its place.
+    if (core::FileExists(file) && !settings::IsWholeSettingsFile(file)) {
+        if (!settings::IsSettingsFile(file)) {
+            settings::PutAside(file);
+        } else if (settings::RepairSettingsFile(file) && !(ProfileListReadable(file) && HoldsAProfile(file))) {
+            QFile::remove(file);  // the repair kept the original aside
+        }
+    } else if (core::FileExists(file) && !ProfileListReadable(file)) {
+        settings::PutAside(file);
     }
     if (!core::FileExists(file) && core::FileExists(defaultFile) && QFile::copy(defaultFile, file)) {
         // The copy takes the installed file's mode; the user's own list must stay editable.

@@ -99,7 +99,15 @@ TEST_F(DiscwrightTest, LeftoversOfAKilledWriteAreRemovedAtTheNextStart) {
     testsupport::WriteFile(writer.Folder() + "/disc-001.bin.part", "half");
     testsupport::WriteFile(writer.Folder() + "/disc-001.cue.part", "half");
     testsupport::WriteFile(writer.Folder() + "/disc-000.bin", "a written disc");
+    // The copy a write of settings.xml left when it was stopped; the user's damaged copy stays.
+    ASSERT_TRUE(QDir().mkpath(core::UserDataFolder()));
+    testsupport::WriteFile(core::UserDataFolder() + "settings.xml", "<XML Version=\"Cobaltmere\">\r\n</XML>\r\n");
+    testsupport::WriteFile(core::UserDataFolder() + "settings.xml.tmp", "half a copy");
+    testsupport::WriteFile(core::UserDataFolder() + "settings.xml.damaged", "kept for the user");
+    tutorial.clear();  // the fixture writes no setting before the start
     Open(QString());
+    EXPECT_FALSE(QFileInfo::exists(core::UserDataFolder() + "settings.xml.tmp"));
+    EXPECT_TRUE(QFileInfo::exists(core::UserDataFolder() + "settings.xml.damaged"));
     EXPECT_FALSE(QFileInfo::exists(cache));
     EXPECT_FALSE(QFileInfo::exists(writer.Folder() + "/disc-001.bin.part"));
     EXPECT_FALSE(QFileInfo::exists(writer.Folder() + "/disc-001.cue.part"));
@@ -186,6 +194,29 @@ TEST_F(DiscwrightTest, AFileThatIsNoTrackListIsSaidSoAndLeftAsItWas) {
         EXPECT_EQ(messages.Prompts(), QStringList({file + "\r\nThis file is not a track list."}));
         EXPECT_EQ(testsupport::ReadFile(file), before);
         EXPECT_FALSE(QFileInfo::exists(file + ".damaged"));
+        w.reset();
+    }
+}
+
+// A file named on the command line that is no track list (a recording, a song, a picture) is only
+// read: it stays byte for byte and nothing is put beside it.
+TEST_F(DiscwrightTest, AFileThatIsNoTrackListIsLeftAsItIs) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"song.wav", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00", 24)},
+        {"tune.mp3", QByteArray("ID3\x03\x00\x00\x00\x00\x00\x0a\xff\xfb\x90\x00\r\n<Track1>\r\n", 26)},
+        {"picture.gif", QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00;", 14)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = files.filePath(c.name);
+        testsupport::WriteFile(path, c.bytes);
+        Open(path);
+        EXPECT_EQ(testsupport::ReadFile(path), c.bytes);
+        EXPECT_EQ(QDir(files.path()).entryList({QString(c.name) + "*"}), QStringList{c.name});
+        EXPECT_EQ(w->lstTracks->count(), 0);
         w.reset();
     }
 }

@@ -4,8 +4,11 @@
 #include "wizard/frm_rec_location.h"
 #include "common/message_box.h"
 #include "pagehost/session.h"
+#include "settings/settings_store.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -285,6 +288,78 @@ TEST(ProfileText, StoredFormHoldsNoLineBreaksAndNoClosingTags) {
         EXPECT_EQ(wizard::ProfileTextToStored(c.text), c.stored) << c.text.toStdString();
         EXPECT_EQ(wizard::ProfileTextFromStored(c.stored), c.back) << c.text.toStdString();
     }
+}
+
+// A list cut at any byte (a kill, a full disc): the page shows the profiles it still holds whole,
+// or the default list when it holds none; the list never stays empty, the cut original is kept
+// under a name of its own, and the list saves again.
+TEST_F(ProfilePageTest, AListCutAtEveryByteNeverLeavesThePageEmpty) {
+    ASSERT_TRUE(QDir().mkpath(home.File("program")));
+    ASSERT_TRUE(QFile::copy(PW_SOURCE_DIR "/assets/profiles.xml", home.File("program/profiles.xml")));
+    QFile source(PW_SOURCE_DIR "/assets/profiles.xml");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray full = source.readAll();
+    const int defaults = int(full.count("<Param Name=\"ProfileName\""));
+    const QString folder = QFileInfo(ProfilesPath()).path();
+    for (qsizetype cut = 0; cut <= full.size(); ++cut) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut);
+        for (const QString& old : QDir(folder).entryList({"profiles.xml*"})) QFile::remove(folder + "/" + old);
+        const QByteArray bytes = full.left(cut);
+        QFile f(ProfilesPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        page->LoadProfiles();
+        // Profiles whose name line is whole in what is left.
+        int held = 0;
+        for (qsizetype at = bytes.indexOf("<Param Name=\"ProfileName\""); at >= 0;
+             at = bytes.indexOf("<Param Name=\"ProfileName\"", at + 1))
+            if (bytes.indexOf("/>", at) >= 0) ++held;
+        ASSERT_EQ(page->ProfileCount(), held > 0 ? held : defaults);
+        EXPECT_TRUE(page->picNoProfiles->isHidden());
+        EXPECT_TRUE(settings::IsWholeSettingsFile(ProfilesPath()));
+        const bool whole = cut >= full.size() - 2;
+        QFile kept(ProfilesPath() + ".damaged");
+        if (whole) {
+            EXPECT_FALSE(kept.exists());
+        } else {
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), bytes);
+        }
+        EXPECT_TRUE(settings::WriteSetting(" 1", "LastUsed", "", ProfilesPath()));
+        EXPECT_EQ(settings::ReadSetting("LastUsed", "", ProfilesPath(), "d"), "1");
+    }
+}
+
+// A list that is no settings file at all, or one the store cannot read, goes aside whole under a
+// name of its own (an earlier copy stays) and the default list takes its place.
+TEST_F(ProfilePageTest, AListThatCannotBeReadGoesAsideUnderANameOfItsOwn) {
+    ASSERT_TRUE(QDir().mkpath(home.File("program")));
+    ASSERT_TRUE(QFile::copy(PW_SOURCE_DIR "/assets/profiles.xml", home.File("program/profiles.xml")));
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* keptAs;
+    } const cases[] = {
+        {"binary", QByteArray("\x00\x01GIF89a\r\n<Profile0>\r\n", 20), ".damaged"},
+        {"empty", QByteArray(), ".damaged.2"},
+        {"a line the store cannot cut", "<XML Version=\"Cobaltmere\">\r\n<Profile0\r\n</XML>\r\n", ".damaged.3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(ProfilesPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        page->LoadProfiles();
+        EXPECT_GE(page->ProfileCount(), 6);
+        QFile kept(ProfilesPath() + c.keptAs);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
+    }
+    QFile first(ProfilesPath() + ".damaged");
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), cases[0].bytes);
 }
 
 TEST_F(ProfilePageTest, ADamagedListIsKeptAsideAndTheDefaultsTakeItsPlace) {

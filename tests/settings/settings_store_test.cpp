@@ -11,10 +11,12 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "settings/settings_detail.h"
 #include "settings/settings_store.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
@@ -283,12 +285,20 @@ TEST_F(SettingsStore, MissingSectionsAreCreatedAtTheEndOrBeforeTheParentsCloseTa
     EXPECT_EQ(List(), QStringList({"A", "A\\B", "A\\B\\C", "Advanced", "Advanced\\Waveform"}));
 }
 
-TEST_F(SettingsStore, WriteIntoUnclosedSectionFailsAndKeepsTheContent) {
+// A file cut inside a section: a read gives what it holds, a write first makes the file whole
+// again (the cut original kept aside) and then works, instead of failing for good.
+TEST_F(SettingsStore, WriteIntoAFileCutInsideASectionRepairsItFirst) {
     const QByteArray damaged = Lines({"<XML Version=\"Cobaltmere\">", "<A>", "<Param Name=\"K\" Value=\"v\" />"});
     Put(damaged);
-    EXPECT_FALSE(WriteSetting("x", "Other", "A", file_));
-    EXPECT_EQ(Get(), damaged);
     EXPECT_EQ(Read("K", "A"), "v");
+    EXPECT_EQ(Read("Other", "A"), "<default>");
+    EXPECT_EQ(Get(), damaged);
+    EXPECT_TRUE(WriteSetting("x", "Other", "A", file_));
+    EXPECT_EQ(Get(), Lines({"<XML Version=\"Cobaltmere\">", "<A>", "<Param Name=\"K\" Value=\"v\" />",
+                            "<Param Name=\"Other\" Value=\"x\" />", "</A>", "</XML>"}));
+    EXPECT_EQ(Get(file_ + ".damaged"), damaged);
+    EXPECT_EQ(Read("K", "A"), "v");
+    EXPECT_EQ(Read("Other", "A"), "x");
 }
 
 TEST_F(SettingsStore, FailedWriteLeavesTheFileAsItWas) {
@@ -299,6 +309,8 @@ TEST_F(SettingsStore, FailedWriteLeavesTheFileAsItWas) {
     EXPECT_FALSE(WriteSetting("x", "Key", "S", home_.File("uncut.xml")));
     EXPECT_EQ(Get(home_.File("uncut.xml")),
               Lines({"<XML Version=\"Cobaltmere\">", "<S>", "<Param Name=K />", "</S>", "</XML>"}));
+    // The failed write's copy goes with it.
+    EXPECT_FALSE(QFileInfo::exists(home_.File("uncut.xml.tmp")));
     // The copy cannot be written.
     ASSERT_TRUE(QDir().mkpath(file_ + ".tmp"));
     EXPECT_FALSE(WriteSetting("x", "Mixer", "Soundcard", file_));
@@ -352,6 +364,7 @@ TEST_F(SettingsStore, WriteCutShortMidCopyLeavesTheFileByteForByte) {
         }
         EXPECT_FALSE(written);
         EXPECT_EQ(Get(), big);
+        EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
         // Without the limit the same write goes through: the cut copy was the only obstacle.
         EXPECT_TRUE(WriteSetting("new", c.key, c.section, file_));
         EXPECT_EQ(Read(c.key, c.section), "new");
@@ -384,14 +397,22 @@ TEST_F(SettingsStore, TextIsUtf8) {
     EXPECT_EQ(Read("TITLE", QString::fromUtf8("ärger")), value);
 }
 
-TEST_F(SettingsStore, LoneCrEndsALineLoneLfDoesNotCopiesEndInCrLf) {
-    // Lone CRs end lines; the LF inside the third line keeps two key lines in one.
+TEST_F(SettingsStore, LoneCrAndLoneLfEachEndALineCopiesEndInCrLf) {
+    // A file written with other line ends (a list made elsewhere, edited by hand) reads the same.
     Put("<XML Version=\"Cobaltmere\">\r<A>\r<Param Name=\"K\" Value=\"v\" />\n<Param Name=\"J\" "
         "Value=\"w\" />\r\n</A>\r</XML>");
-    EXPECT_EQ(Read("J", "A"), "<default>");
+    EXPECT_EQ(Read("K", "A"), "v");
+    EXPECT_EQ(Read("J", "A"), "w");
     EXPECT_TRUE(WriteSetting("1", "New", "A", file_));
-    EXPECT_EQ(Get(), "<XML Version=\"Cobaltmere\">\r\n<A>\r\n<Param Name=\"K\" Value=\"v\" />\n<Param Name=\"J\" "
+    EXPECT_EQ(Get(), "<XML Version=\"Cobaltmere\">\r\n<A>\r\n<Param Name=\"K\" Value=\"v\" />\r\n<Param Name=\"J\" "
                      "Value=\"w\" />\r\n<Param Name=\"New\" Value=\"1\" />\r\n</A>\r\n</XML>\r\n");
+
+    Put("<XML Version=\"Cobaltmere\">\n<Param Name=\"Tracks\" Value=\"2\" />\n<Track1>\n"
+        "<Param Name=\"Name\" Value=\"One\" />\n</Track1>\n<Track2>\n<Param Name=\"Name\" Value=\"Two\" />\n"
+        "</Track2>\n</XML>\n");
+    EXPECT_EQ(Read("Tracks", ""), "2");
+    EXPECT_EQ(Read("Name", "Track2"), "Two");
+    EXPECT_EQ(List(), QStringList({"Track1", "Track2"}));
 }
 
 TEST_F(SettingsStore, DeleteSectionRemovesItWithEverythingInside) {
@@ -480,10 +501,10 @@ TEST_F(SettingsStore, ListSectionsStopsBeyondTenLevelsAndNeverCreatesTheFile) {
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
-// A file that is no settings file (a kill while it was first made, a cut copy, binary bytes) is
-// put aside as "<name>.damaged" and made again, in both programs' flavours: reads give their
-// defaults and writes work, instead of "" and false for good.
-TEST_F(SettingsStore, FileThatIsNoSettingsFileIsPutAsideAndMadeAgain) {
+// A file that is no settings file (a kill while it was first made, a cut copy, binary bytes, a
+// recording the user named): reads give their defaults and leave it byte for byte; a write, which
+// only ever goes to the program's own files, puts it aside and makes it again, in both flavours.
+TEST_F(SettingsStore, FileThatIsNoSettingsFileIsOnlyReadAndAWriteMakesItAgain) {
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -492,25 +513,35 @@ TEST_F(SettingsStore, FileThatIsNoSettingsFileIsPutAsideAndMadeAgain) {
         {"empty", QByteArray()},
         {"cut before its root element", QByteArray("<XM")},
         {"binary", QByteArray("\x00\x01\xff\xfeRIFF\x00\x00<XML", 14)},
+        {"a recording", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \r\n<Profile0>\r\n<Param Name=\"K\" Value=\"w\" />\r\n</XML>\r\n", 66)},
+        {"a picture", QByteArray("GIF89a\x01\x00\x01\x00\r<S>\r<Param Name=K />\r", 33)},
     };
     for (const Flavour flavour : {Flavour::Main, Flavour::CdProgram}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             SetFlavour(flavour);
-            QFile::remove(file_ + ".damaged");
+            for (const QString& old : QDir(home_.File("")).entryList({"test.xml.damaged*"}))
+                QFile::remove(home_.File(old));
             Put(c.bytes);
             EXPECT_EQ(Read("K", "S", "d"), "d");
-            EXPECT_EQ(Get(file_ + ".damaged"), c.bytes);
-            const QByteArray root = flavour == Flavour::Main ? "XML" : "Asx";
-            EXPECT_EQ(Get(), Lines({"<" + root + " Version=\"Cobaltmere\">", "</" + root + ">"}));
-            EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
+            EXPECT_EQ(Read("K", "Profile0", "d"), "d");
+            EXPECT_EQ(Read("K", "", "d"), "d");
+            EXPECT_TRUE(List().isEmpty());
+            EXPECT_FALSE(IsSettingsFile(file_));
+            EXPECT_EQ(Get(), c.bytes);
+            EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged"));
 
-            // A write or a delete on such a file works on the new one too.
-            Put(c.bytes);
+            // A write or a delete on such a file works on a new one.
             EXPECT_TRUE(WriteSetting("v", "K", "S", file_));
+            EXPECT_EQ(Get(file_ + ".damaged"), c.bytes);
             EXPECT_EQ(Read("K", "S", "d"), "v");
+            const QByteArray root = flavour == Flavour::Main ? "XML" : "Asx";
+            EXPECT_EQ(Get(), Lines({"<" + root + " Version=\"Cobaltmere\">", "<S>", "     <Param Name=\"K\" Value=\"v\" />",
+                                    "</S>", "</" + root + ">"}));
+            EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
             Put(c.bytes);
             EXPECT_FALSE(DeleteSection("S", file_));
+            EXPECT_EQ(Get(file_ + ".damaged.2"), c.bytes);
             EXPECT_EQ(Read("K", "", "d"), "d");
         }
     }
@@ -549,11 +580,13 @@ TEST_F(SettingsStore, CreatingAFileNeverShowsItEmpty) {
     EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
 }
 
-TEST_F(SettingsStore, HeaderOnlyFileReadsRootKeysAsDefaultAndFailsSectionReads) {
-    // The section search reads past the end of a file that has nothing after its header.
+TEST_F(SettingsStore, HeaderOnlyFileReadsEveryKeyAsItsDefault) {
+    // The section search reaches the end of a file that has nothing after its header.
     Put(kHeader + "\r\n");
     EXPECT_EQ(Read("K", "", "d"), "d");
-    EXPECT_EQ(Read("K", "S", "d"), "");
+    EXPECT_EQ(Read("K", "S", "d"), "d");
+    EXPECT_EQ(Read("K", "A\\B", "d"), "d");
+    EXPECT_EQ(Get(), kHeader + "\r\n");
 }
 
 TEST_F(SettingsStore, CreateSettingsFileReplacesAnyFile) {
@@ -619,6 +652,334 @@ TEST_F(SettingsStore, CdProgramPassesOverAKeyLineItCannotCut) {
     SetFlavour(Flavour::CdProgram);
     EXPECT_EQ(Read("K", "S", "d"), "v");
     EXPECT_EQ(Read("Missing", "S", "d"), "d");
+}
+
+// The keys of kExample, each with the line that holds it.
+struct ExampleKey {
+    const char* key;
+    const char* path;
+    const char* value;
+    const char* line;
+};
+const ExampleKey kExampleKeys[] = {
+    {"RecordDirectory", "", "C:\\Temp\\", "<Param Name=\"RecordDirectory\" Value=\"C:\\Temp\\\" />"},
+    {"Mixer", "Soundcard", "0", "<Param Name=\"Mixer\" Value=\"0\" />"},
+    {"VolumeMessage", "Messages", "1", "<Param Name=\"VolumeMessage\" Value=\"1\" />"},
+    {"IsFirstRun", "Messages\\Startup", "1", "<Param Name=\"IsFirstRun\" Value=\"1\" />"},
+    {"TutorialActive", "Tutorial", "1", "<Param Name=\"TutorialActive\" Value=\"1\" />"},
+    {"AutoSplit", "WaveformOptions", "1", "<Param Name=\"AutoSplit\" Value=\" 1\" />"},
+};
+
+QByteArray WithRoot(QByteArray bytes, Flavour flavour) {
+    if (flavour == Flavour::CdProgram) bytes.replace("XML", "Asx");
+    return bytes;
+}
+
+// A settings file cut at any byte (a kill, a full disc, a copy broken off): reads leave it as it
+// is and give every key it still holds whole, the default for the others, never ""; the first
+// write puts it aside, makes it again with those keys, and works, as do the writes after it.
+TEST_F(SettingsStore, FileCutAtEveryByteReadsWhatItHoldsAndSavesAgain) {
+    for (const Flavour flavour : {Flavour::Main, Flavour::CdProgram}) {
+        SetFlavour(flavour);
+        const QByteArray full = WithRoot(kExample, flavour);
+        for (qsizetype cut = 0; cut <= full.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << (flavour == Flavour::Main ? "XML" : "Asx") << " cut at " << cut);
+            for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+            const QByteArray bytes = full.left(cut);
+            Put(bytes);
+            const bool whole = cut >= full.size() - 2;  // at most the last line break missing
+            EXPECT_EQ(IsWholeSettingsFile(file_), whole);
+            for (const ExampleKey& k : kExampleKeys) {
+                const bool held = bytes.contains(k.line);
+                EXPECT_EQ(Read(k.key, k.path, "d"), held ? QString(k.value) : QString("d")) << k.key;
+            }
+            EXPECT_EQ(Get(), bytes);
+            EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged"));
+
+            ASSERT_TRUE(WriteSetting("7", "Mixer", "Soundcard", file_));
+            ASSERT_TRUE(WriteSetting("w", "New", "Advanced\\Waveform", file_));
+            EXPECT_EQ(Read("Mixer", "Soundcard"), "7");
+            EXPECT_EQ(Read("New", "Advanced\\Waveform"), "w");
+            for (const ExampleKey& k : kExampleKeys) {
+                if (QByteArray(k.key) == "Mixer" || !bytes.contains(k.line)) continue;
+                EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+            }
+            EXPECT_TRUE(IsWholeSettingsFile(file_));
+            EXPECT_EQ(Get(file_ + ".damaged"), whole ? QByteArray("<missing>") : bytes);
+            EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
+        }
+    }
+}
+
+// The file made again keeps the lines it held as they stood, closes what was left open, innermost
+// first, and ends with the closing line of its own root element.
+TEST_F(SettingsStore, RepairKeepsCompleteLinesAndClosesOpenSections) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QByteArray repaired;
+    } const cases[] = {
+        {"cut inside a nested key line",
+         "<Asx Version=\"Cobaltmere\">\r\n<Param Name=\"R\" Value=\"r\" />\r\n<A>\r\n     <B>\r\n          "
+         "<Param Name=\"K\" Value=\"k\" />\r\n          <Param Name=\"L\" Val",
+         Lines({"<Asx Version=\"Cobaltmere\">", "<Param Name=\"R\" Value=\"r\" />", "<A>", "     <B>",
+                "          <Param Name=\"K\" Value=\"k\" />", "     </B>", "</A>", "</Asx>"})},
+        {"cut inside a close tag", Lines({"<XML Version=\"Cobaltmere\">", "<A>", "</A>", "<C>"}) + "</C",
+         Lines({"<XML Version=\"Cobaltmere\">", "<A>", "</A>", "<C>", "</C>", "</XML>"})},
+        {"a key line whole but for its line break", kHeader + "\r\n<S>\r\n<Param Name=\"K\" Value=\"v\" />",
+         Lines({"<XML Version=\"Cobaltmere\">", "<S>", "<Param Name=\"K\" Value=\"v\" />", "</S>", "</XML>"})},
+        {"a root closed in the middle, keys after it",
+         Lines({"<XML Version=\"Cobaltmere\">", "</XML>", "<Param Name=\"K\" Value=\"v\" />"}),
+         Lines({"<XML Version=\"Cobaltmere\">", "<Param Name=\"K\" Value=\"v\" />", "</XML>"})},
+        {"a header cut short", "<XML Versi", Lines({"<XML Version=\"Cobaltmere\">", "</XML>"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+        Put(c.bytes);
+        EXPECT_TRUE(RepairSettingsFile(file_));
+        EXPECT_EQ(Get(), c.repaired);
+        EXPECT_EQ(Get(file_ + ".damaged"), c.bytes);
+        // Whole now: a second repair changes nothing and keeps no second copy.
+        EXPECT_TRUE(RepairSettingsFile(file_));
+        EXPECT_EQ(Get(), c.repaired);
+        EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged.2"));
+    }
+    EXPECT_FALSE(RepairSettingsFile(home_.File("missing.xml")));
+    EXPECT_FALSE(QFileInfo::exists(home_.File("missing.xml")));
+}
+
+// Each damaged copy keeps a name of its own: a second damage never replaces the first copy.
+TEST_F(SettingsStore, DamagedCopiesNeverReplaceEachOther) {
+    const QByteArray first = kHeader + "\r\n<A>\r\n<Param Name=\"K\" Value=\"1\" />\r\n";
+    const QByteArray second = kHeader + "\r\n<B>\r\n";
+    Put(first);
+    ASSERT_TRUE(WriteSetting("x", "K", "A", file_));
+    Put(second);
+    ASSERT_TRUE(WriteSetting("y", "K", "B", file_));
+    Put("garbage");
+    ASSERT_TRUE(PutAside(file_));
+    EXPECT_FALSE(QFileInfo::exists(file_));
+    EXPECT_EQ(Get(file_ + ".damaged"), first);
+    EXPECT_EQ(Get(file_ + ".damaged.2"), second);
+    EXPECT_EQ(Get(file_ + ".damaged.3"), "garbage");
+}
+
+// A repair that cannot write its copy leaves the damaged file as it was and no copy of it beside;
+// once the copy can be written, the write works and one damaged copy is kept.
+TEST_F(SettingsStore, RepairThatCannotWriteLeavesNoCopyBehind) {
+    const QByteArray cut = kHeader + "\r\n<A>\r\n<Param Name=\"K\" Value=\"1\" />\r\n";
+    Put(cut);
+    ASSERT_TRUE(QDir().mkpath(file_ + ".tmp"));
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(WriteSetting("x", "K", "A", file_));
+    EXPECT_EQ(Get(), cut);
+    EXPECT_EQ(QDir(home_.Path()).entryList({"test.xml.damaged*"}), QStringList());
+    ASSERT_TRUE(QDir().rmdir(file_ + ".tmp"));
+    EXPECT_TRUE(WriteSetting("x", "K", "A", file_));
+    EXPECT_EQ(QDir(home_.Path()).entryList({"test.xml.damaged*"}), QStringList({"test.xml.damaged"}));
+    EXPECT_EQ(Get(file_ + ".damaged"), cut);
+    EXPECT_EQ(Read("K", "A"), "x");
+}
+
+// A byte-order mark in front of the root element belongs to no line: the file is whole.
+TEST_F(SettingsStore, ByteOrderMarkIsReadPast) {
+    const QByteArray bytes = "\xEF\xBB\xBF" + kExample;
+    Put(bytes);
+    EXPECT_TRUE(IsSettingsFile(file_));
+    EXPECT_TRUE(IsWholeSettingsFile(file_));
+    EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
+    EXPECT_EQ(Read("RecordDirectory", ""), "C:\\Temp\\");
+    EXPECT_EQ(List(), QStringList({"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"}));
+    ASSERT_TRUE(WriteSetting("3", "Mixer", "Soundcard", file_));
+    EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged"));
+    QByteArray expected = bytes;
+    expected.replace("\"Mixer\" Value=\"0\"", "\"Mixer\" Value=\"3\"");
+    EXPECT_EQ(Get(), expected);
+}
+
+// Lines a hand or another tool put in a file: comments before and between the sections, a byte
+// that is no text in a value. Every section and key around them is still read.
+TEST_F(SettingsStore, CommentsAndBytesThatAreNoTextAreReadPast) {
+    QByteArray bytes = kHeader + "\r\n<!-- made by hand -->\r\n<?xml-stylesheet href=\"a/b\"?>\r\n"
+                                 "<Param Name=\"Tracks\" Value=\"3\" />\r\n";
+    for (int n = 1; n <= 12; ++n) bytes += "<!-- comment " + QByteArray::number(n) + " -->\r\n";
+    for (int n = 1; n <= 3; ++n) {
+        const QByteArray name = n == 2 ? QByteArray("Bad \xff\xfe name") : "Name " + QByteArray::number(n);
+        bytes += "<Track" + QByteArray::number(n) + ">\r\n<!-- <Param Name=\"Name\" Value=\"not this\" /> -->\r\n"
+                 "     <Param Name=\"Name\" Value=\"" + name + "\" />\r\n</Track" + QByteArray::number(n) + ">\r\n";
+    }
+    bytes += "</XML>\r\n";
+    Put(bytes);
+    EXPECT_EQ(Read("Tracks", ""), "3");
+    EXPECT_EQ(List(), QStringList({"Track1", "Track2", "Track3"}));
+    EXPECT_EQ(Read("Name", "Track1"), "Name 1");
+    EXPECT_EQ(Read("Name", "Track2"), QString::fromUtf8("Bad \xff\xfe name"));
+    EXPECT_EQ(Read("Name", "Track3"), "Name 3");
+    // A write copies the comments and the bytes as they stood.
+    ASSERT_TRUE(WriteSetting("N", "Name", "Track3", file_));
+    QByteArray expected = bytes;
+    expected.replace("Value=\"Name 3\"", "Value=\"N\"");
+    EXPECT_EQ(Get(), expected);
+}
+
+// Nested sections with long names: the listing stays in proportion to the file, where full paths
+// would repeat every long name once per section inside it.
+TEST_F(SettingsStore, ListingOfDeepLongSectionsStaysInProportionToTheFile) {
+    QByteArray bytes = kHeader + "\r\n";
+    for (int level = 1; level <= 9; ++level) bytes += "<" + QByteArray(4000, char('a' + level)) + ">\r\n";
+    for (int n = 0; n < 8000; ++n) bytes += "<s>\r\n</s>\r\n";
+    Put(bytes);
+    const QStringList list = List();
+    qint64 characters = 0;
+    for (const QString& item : list) characters += item.size();
+    EXPECT_LE(characters, 4 * bytes.size() + 4096);
+    ASSERT_GE(list.size(), 10);
+    EXPECT_EQ(list.at(9).size(), 9 * 4001 + 1);
+    EXPECT_TRUE(list.at(9).endsWith("\\s"));
+}
+
+// Reads of a file that did not change parse it once; a change made by anyone else is seen,
+// also one that keeps the size and lands in the same tick of the file clock: on a file system
+// that times each change after a look anew, and on one whose times move once per tick.
+TEST_F(SettingsStore, UnchangedFileIsReadOnceAndEveryChangeIsSeen) {
+    for (const bool probe : {true, false}) {
+        SCOPED_TRACE(probe ? "times probed" : "times taken as coarse");
+        detail::ProbeFineTimes(probe);
+        Put(kExample);
+        ::usleep(30000);  // the file's time lies in a past tick
+        EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
+        const int opens = FileOpenCount();
+        for (int i = 0; i < 50; ++i)
+            for (const ExampleKey& k : kExampleKeys) ASSERT_EQ(Read(k.key, k.path, "d"), k.value);
+        EXPECT_EQ(FileOpenCount(), opens);
+
+        // Changed in place, same size, right after a read: every later read sees the change.
+        for (int i = 0; i < 200; ++i) {
+            const QByteArray value = QByteArray::number(i % 10);
+            QByteArray changed = kExample;
+            changed.replace("\"Mixer\" Value=\"0\"", "\"Mixer\" Value=\"" + value + "\"");
+            QFile f(file_);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_EQ(f.write(changed), changed.size());
+            f.close();
+            ASSERT_EQ(Read("Mixer", "Soundcard"), QString(value)) << i;
+            // A write of this process right after: made from what the file holds now.
+            ASSERT_TRUE(WriteSetting("x", "Other", "Soundcard", file_));
+            ASSERT_EQ(Read("Mixer", "Soundcard"), QString(value)) << i;
+        }
+        // Replaced by another file of the same size.
+        Put(kExample);
+        QByteArray other = kExample;
+        other.replace("\"Mixer\" Value=\"0\"", "\"Mixer\" Value=\"5\"");
+        EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
+        Put(home_.File("other.xml"), other);
+        // ... even with the very same time: only the file's identity tells it.
+        struct stat current {};
+        ASSERT_EQ(::stat(QFile::encodeName(file_).constData(), &current), 0);
+        const timespec times[2] = {current.st_atim, current.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(home_.File("other.xml")).constData(), times, 0), 0);
+        ASSERT_EQ(::rename(QFile::encodeName(home_.File("other.xml")).constData(), QFile::encodeName(file_).constData()), 0);
+        EXPECT_EQ(Read("Mixer", "Soundcard"), "5");
+    }
+    detail::ProbeFineTimes(true);
+}
+
+// Which stamps cannot tell a later change: a time in the tick of the look or after it, and a
+// time in whole seconds within two seconds of the look.
+TEST(SettingsStoreTimes, StampsThatMayMissAChange) {
+    constexpr qint64 s = 1000000000;
+    struct Case {
+        qint64 mtime;
+        qint64 look;
+        bool mayMiss;
+    } const cases[] = {
+        {100 * s + 4000000, 100 * s + 4000000, true},   // changed in the tick of the look
+        {100 * s + 8000000, 100 * s + 4000000, true},   // a fine time after the look's tick
+        {100 * s + 3999999, 100 * s + 4000000, false},  // a tick before
+        {100 * s, 101 * s + 999999999, true},           // whole seconds, within two
+        {100 * s, 102 * s, false},
+        {100 * s, 100 * s + 1, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(detail::MayChangeUnseen(c.mtime, c.look), c.mayMiss) << c.mtime << " " << c.look;
+}
+
+// A write whose key already stands as it would be written leaves the file untouched; any other
+// write rewrites it exactly as before.
+TEST_F(SettingsStore, WriteOfTheValueAlreadyStoredLeavesTheFileUntouched) {
+    Put(kExample);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file_).constData(), &before), 0);
+    ::usleep(30000);
+    EXPECT_TRUE(WriteSetting("0", "Mixer", "Soundcard", file_));
+    EXPECT_TRUE(WriteSetting("1", "IsFirstRun", "Messages\\Startup", file_));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(file_).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(Get(), kExample);
+
+    struct Case {
+        const char* what;
+        const char* value;
+        const char* key;
+        const char* path;
+        const char* line;  // the line the file holds for the key afterwards
+    } const cases[] = {
+        // Stored with too few blanks in front: rewritten with five per level.
+        {"indented anew", "1", "TutorialActive", "Messages\\Tutorial", "          <Param Name=\"TutorialActive\" Value=\"1\" />"},
+        {"another value", "2", "Mixer", "Soundcard", "     <Param Name=\"Mixer\" Value=\"2\" />"},
+        {"the key's name in another case", "2", "MIXER", "Soundcard", "     <Param Name=\"MIXER\" Value=\"2\" />"},
+        // A root key inserted above the first section stands without blanks; rewritten, it gets five.
+        {"a root key", "C:\\Temp\\", "RecordDirectory", "", "     <Param Name=\"RecordDirectory\" Value=\"C:\\Temp\\\" />"},
+        {"a value read back the same, stored otherwise", "1", "AutoSplit", "WaveformOptions", "     <Param Name=\"AutoSplit\" Value=\"1\" />"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(WriteSetting(c.value, c.key, c.path, file_));
+        EXPECT_TRUE(Get().contains(QByteArray(c.line) + "\r\n"));
+    }
+    // A file with a byte that is no text on the key's line is rewritten too.
+    Put(Lines({"<XML Version=\"Cobaltmere\">", "<S>", "     <Param Name=\"K\" Value=\"\xff\" />", "</S>", "</XML>"}));
+    EXPECT_TRUE(WriteSetting(QString(QChar(0xFFFD)), "K", "S", file_));
+    EXPECT_EQ(Get(), Lines({"<XML Version=\"Cobaltmere\">", "<S>", "     <Param Name=\"K\" Value=\"\xef\xbf\xbd\" />", "</S>", "</XML>"}));
+}
+
+// A copy left behind by a write that was stopped is removed at start; nothing else is.
+TEST_F(SettingsStore, LeftoverCopyIsRemoved) {
+    Put(kExample);
+    Put(file_ + ".tmp", "half a copy");
+    ASSERT_TRUE(QDir().mkpath(home_.File("folder.xml.tmp")));
+    RemoveLeftoverCopy(file_);
+    RemoveLeftoverCopy(home_.File("folder.xml"));
+    RemoveLeftoverCopy(home_.File("missing.xml"));
+    EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
+    EXPECT_EQ(Get(), kExample);
+    EXPECT_TRUE(QFileInfo(home_.File("folder.xml.tmp")).isDir());
+}
+
+// A list of many tracks with long values reads every name in about the time one parse takes.
+TEST_F(SettingsStore, LargeListReadsEachKeyWithoutScanningTheFileAgain) {
+    QByteArray bytes = kHeader + "\r\n<Param Name=\"Tracks\" Value=\"198\" />\r\n";
+    const QByteArray filler(90000, 'x');
+    for (int n = 1; n <= 198; ++n)
+        bytes += "<Track" + QByteArray::number(n) + ">\r\n     <Param Name=\"Comments\" Value=\"" + filler +
+                 "\" />\r\n     <Param Name=\"Filename\" Value=\"/music/" + QByteArray::number(n) +
+                 ".wav\" />\r\n     <Param Name=\"Name\" Value=\"Track " + QByteArray::number(n) + "\" />\r\n</Track" +
+                 QByteArray::number(n) + ">\r\n";
+    bytes += "</XML>\r\n";
+    Put(bytes);
+    ::usleep(30000);
+    const int opens = FileOpenCount();
+    QStringList sections;
+    ListSections(sections, file_);
+    EXPECT_EQ(sections.size(), 198);
+    EXPECT_EQ(Read("Tracks", ""), "198");
+    for (int n = 1; n <= 198; ++n) {
+        ASSERT_EQ(Read("Name", "Track" + QString::number(n)), "Track " + QString::number(n));
+        ASSERT_EQ(Read("Filename", "Track" + QString::number(n)), "/music/" + QString::number(n) + ".wav");
+    }
+    EXPECT_EQ(FileOpenCount(), opens + 1);
 }
 
 }  // namespace

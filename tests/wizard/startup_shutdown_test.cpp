@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <set>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -302,6 +303,11 @@ TEST(StartUp, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     WriteFile(f.home.File("rec/.platterwise-Ab12Cd/Track 1.mp3"), "half");
     WriteFile(f.home.File("rec/.platterwise-copy-Zx98Yw"), "half");
     WriteFile(f.home.File("out/.platterwise-copy-Q1w2E3"), "half");
+    // Copies of the program's own files that a write stopped by the kill left.
+    const QStringList copies = {settingsFile + ".tmp", core::UserDataFolder() + "profiles.xml.tmp",
+                                f.home.File("rec/recording.xml.tmp")};
+    for (const QString& copy : copies) WriteFile(copy, "half a copy");
+    WriteFile(settingsFile + ".damaged", "kept for the user");
     const QStringList kept = {"rec/Track 1.wav", "rec/.hidden", "rec/recording.xml", "out/Track 1.mp3",
                               "out/.platterwise"};
     for (const QString& name : kept) WriteFile(f.home.File(name), "mine");
@@ -311,6 +317,42 @@ TEST(StartUp, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     EXPECT_FALSE(QFileInfo::exists(f.home.File("rec/.platterwise-copy-Zx98Yw")));
     EXPECT_FALSE(QFileInfo::exists(f.home.File("out/.platterwise-copy-Q1w2E3")));
     for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(f.home.File(name))) << name.toStdString();
+    for (const QString& copy : copies) EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(settingsFile + ".damaged"));
+}
+
+// A settings.xml cut at any byte (a kill, a full disc) as a second run leaves it: the program
+// starts on what the file still holds, and saves its settings again.
+TEST(StartUp, ASettingsFileCutAnywhereSavesAgain) {
+    QByteArray full;
+    {
+        MainWindowFixture f;
+        ASSERT_TRUE(f.Start());
+        f.window->chkTutorial->setChecked(true);
+        EXPECT_TRUE(f.window->close());
+        full = testsupport::ReadFile(core::UserDataFolder() + "settings.xml");
+    }
+    ASSERT_TRUE(full.contains("TutorialActive"));
+    // Every cut on both sides of each line break, and cuts inside the lines between.
+    std::set<qsizetype> cuts;
+    for (qsizetype at = 0; at <= full.size(); ++at)
+        if (at % 7 == 0 || (at > 0 && full.at(at - 1) == '\n') || (at < full.size() && full.at(at) == '\r')) cuts.insert(at);
+    for (const qsizetype cut : cuts) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut);
+        MainWindowFixture f;
+        const QString settingsFile = core::UserDataFolder() + "settings.xml";
+        for (const QString& old : QDir(core::UserDataFolder()).entryList({"settings.xml*"}))
+            QFile::remove(core::UserDataFolder() + old);
+        WriteFile(settingsFile, full.left(cut));
+        ASSERT_TRUE(f.Start());
+        EXPECT_LE(f.welcomeShown, 1);
+        EXPECT_EQ(settings::ReadSetting("IsFirstRun", "Messages\\Startup", settingsFile, "0"), "1");
+        f.window->chkTutorial->setChecked(!f.window->chkTutorial->isChecked());
+        const QString expected = f.window->chkTutorial->isChecked() ? "1" : "0";
+        EXPECT_EQ(settings::ReadSetting("TutorialActive", "Messages\\Tutorial", settingsFile, "d"), expected);
+        EXPECT_TRUE(settings::IsWholeSettingsFile(settingsFile));
+        EXPECT_TRUE(f.window->close());
+    }
 }
 
 // A settings file left empty (a kill while it was first made) is put aside and made anew: the
@@ -322,6 +364,7 @@ TEST(StartUp, AnEmptySettingsFileStartsAsTheFirstRunAndSavesAgain) {
     ASSERT_TRUE(f.Start());
     EXPECT_EQ(f.welcomeShown, 1);
     EXPECT_TRUE(QFileInfo::exists(settingsFile + ".damaged"));
+    EXPECT_FALSE(QFileInfo::exists(settingsFile + ".damaged.2"));
     EXPECT_EQ(settings::ReadSetting("IsFirstRun", "Messages\\Startup", settingsFile, "0"), "1");
     f.window->timWaitSec_Timer();
     EXPECT_EQ(f.welcomeShown, 1);
