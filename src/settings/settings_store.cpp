@@ -208,6 +208,9 @@ public:
         parsed_->lines.push_back(std::move(line));
     }
 
+    // The first line was read and opens no root element: nothing after it is ever looked at.
+    bool NoSettingsFile() const { return !first_ && !parsed_->settingsFile; }
+
     void SetRaw(QByteArray raw) { parsed_->raw = std::move(raw); }
     std::shared_ptr<const Parsed> Take() { return std::move(parsed_); }
 
@@ -308,8 +311,10 @@ std::shared_ptr<const Parsed> ParseFile(const QString& file) {
     struct stat info {};
     if (::fstat(disk.Handle(), &info) != 0) throw RunFailure{};
     ParsedBuilder builder;
+    // A file that is no settings file (a recording or a picture the user named) is read no further
+    // than its first line: its lines would take memory in proportion to its size.
     const auto parse = [&builder](LineReader& in) {
-        while (!in.AtEnd()) {
+        while (!in.AtEnd() && !builder.NoSettingsFile()) {
             const QByteArray raw = in.ReadLine();
             builder.Add(raw, in.Terminated());
         }

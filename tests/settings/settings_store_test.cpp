@@ -982,5 +982,39 @@ TEST_F(SettingsStore, LargeListReadsEachKeyWithoutScanningTheFileAgain) {
     EXPECT_EQ(FileOpenCount(), opens + 1);
 }
 
+// The peak of the process's resident memory since the last reset, in kilobytes; -1 when the
+// system keeps no such figure.
+long PeakKilobytes() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// A large file that is no settings file (a recording the user named as a burn list) is told apart
+// by its first line: its lines are not kept, however many it holds.
+TEST_F(SettingsStore, LargeFileThatIsNoSettingsFileIsNotParsedWhole) {
+    QByteArray block;
+    for (int n = 0; n < 1024; ++n) block += QByteArray(63, char('a' + n % 26)) + "\n";
+    {
+        QFile out(file_);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        for (int n = 0; n < 1024; ++n) ASSERT_EQ(out.write(block), block.size());  // 64 MB
+    }
+    QFile reset("/proc/self/clear_refs");
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) GTEST_SKIP() << "no peak reset";
+    reset.close();
+    const long before = PeakKilobytes();
+    ASSERT_GT(before, 0);
+    EXPECT_FALSE(IsSettingsFile(file_));
+    EXPECT_EQ(Read("Key", ""), "<default>");
+    QStringList sections;
+    ListSections(sections, file_);
+    EXPECT_TRUE(sections.isEmpty());
+    EXPECT_LT(PeakKilobytes() - before, 16 * 1024);
+    EXPECT_EQ(QFileInfo(file_).size(), 64 << 20);
+}
+
 }  // namespace
 }  // namespace settings
