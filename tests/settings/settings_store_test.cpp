@@ -884,6 +884,34 @@ TEST_F(SettingsStore, UnchangedFileIsReadOnceAndEveryChangeIsSeen) {
     detail::ProbeFineTimes(true);
 }
 
+// On a file system whose times move once per tick, a change in the tick of the last look keeps
+// the file's time and size: a file timed in or after the look's tick is read again, not trusted.
+TEST_F(SettingsStore, ChangeThatKeepsTheTimeOfTheLastLookIsSeenWhereTimesAreCoarse) {
+    detail::ProbeFineTimes(false);
+    const QByteArray path = QFile::encodeName(file_);
+    struct stat now {};
+    Put(kExample);
+    ASSERT_EQ(::stat(path.constData(), &now), 0);
+    // The time a change within the look's tick would be given: not before the look.
+    timespec tick = now.st_mtim;
+    tick.tv_sec += 5;
+    const timespec times[2] = {tick, tick};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
+    for (const char* value : {"7", "8"}) {
+        SCOPED_TRACE(value);
+        QByteArray changed = kExample;
+        changed.replace("\"Mixer\" Value=\"0\"", QByteArray("\"Mixer\" Value=\"") + value + "\"");
+        QFile f(file_);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(changed), changed.size());
+        f.close();
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        EXPECT_EQ(Read("Mixer", "Soundcard"), value);
+    }
+    detail::ProbeFineTimes(true);
+}
+
 // Which stamps cannot tell a later change: a time in the tick of the look or after it, and a
 // time in whole seconds within two seconds of the look.
 TEST(SettingsStoreTimes, StampsThatMayMissAChange) {
