@@ -69,6 +69,17 @@ bool IsHeader(QByteArray first) {
     return first.startsWith("<XML") || first.startsWith("<Asx");
 }
 
+// Whether the first bytes of a file show that its first line opens no root element, before that
+// line is read: it may run on for the whole file when it holds no line break (a silent
+// recording). False when the bytes cannot tell.
+bool StartsWithNoHeader(const QByteArray& head) {
+    qsizetype i = head.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\v' || head[i] == '\f')) ++i;
+    if (head.size() - i < 4) return false;
+    const QByteArray start = head.mid(i, 4);
+    return start != "<XML" && start != "<Asx";
+}
+
 // ---------------------------------------------------------------- reading lines
 
 // The file being read, in large blocks. A line ends at CR LF, at a lone CR or at a lone LF.
@@ -82,6 +93,8 @@ public:
     explicit LineReader(const QByteArray& bytes) : buffer_(bytes), inMemory_(true) {}
 
     int Handle() const { return file_.handle(); }
+    // Up to `size` bytes from the start of the file, which are read again by ReadLine.
+    QByteArray Peek(qint64 size) { return file_.peek(size); }
 
     // True when no byte is left after the line read last.
     bool AtEnd() { return !Fill(); }
@@ -334,7 +347,7 @@ std::shared_ptr<const Parsed> ParseFile(const QString& file) {
         LineReader in(bytes);
         parse(in);
         builder.SetRaw(std::move(bytes));
-    } else {
+    } else if (!StartsWithNoHeader(disk.Peek(4096))) {
         parse(disk);
     }
     std::shared_ptr<const Parsed> parsed = builder.Take();

@@ -1021,27 +1021,38 @@ long PeakKilobytes() {
 }
 
 // A large file that is no settings file (a recording the user named as a burn list) is told apart
-// by its first line: its lines are not kept, however many it holds.
+// by its first line: its lines are not kept, however many it holds, nor is a first line that runs
+// on for the whole file (a silent recording holds no line break).
 TEST_F(SettingsStore, LargeFileThatIsNoSettingsFileIsNotParsedWhole) {
-    QByteArray block;
-    for (int n = 0; n < 1024; ++n) block += QByteArray(63, char('a' + n % 26)) + "\n";
-    {
-        QFile out(file_);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        for (int n = 0; n < 1024; ++n) ASSERT_EQ(out.write(block), block.size());  // 64 MB
+    QByteArray lines;
+    for (int n = 0; n < 1024; ++n) lines += QByteArray(63, char('a' + n % 26)) + "\n";
+    const QByteArray silence(64 * 1024, '\0');
+    const QByteArray* const blocks[] = {&lines, &silence};
+    for (const QByteArray* block : blocks) {
+        SCOPED_TRACE(block == &lines ? "many lines" : "no line break");
+        {
+            QFile out(file_);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (int n = 0; n < 1024; ++n) ASSERT_EQ(out.write(*block), block->size());  // 64 MB
+        }
+        QFile reset("/proc/self/clear_refs");
+        if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) GTEST_SKIP() << "no peak reset";
+        reset.close();
+        const long before = PeakKilobytes();
+        ASSERT_GT(before, 0);
+        EXPECT_FALSE(IsSettingsFile(file_));
+        EXPECT_EQ(Read("Key", ""), "<default>");
+        QStringList sections;
+        ListSections(sections, file_);
+        EXPECT_TRUE(sections.isEmpty());
+        EXPECT_LT(PeakKilobytes() - before, 16 * 1024);
+        EXPECT_EQ(QFileInfo(file_).size(), 64 << 20);
     }
-    QFile reset("/proc/self/clear_refs");
-    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) GTEST_SKIP() << "no peak reset";
-    reset.close();
-    const long before = PeakKilobytes();
-    ASSERT_GT(before, 0);
-    EXPECT_FALSE(IsSettingsFile(file_));
-    EXPECT_EQ(Read("Key", ""), "<default>");
-    QStringList sections;
-    ListSections(sections, file_);
-    EXPECT_TRUE(sections.isEmpty());
-    EXPECT_LT(PeakKilobytes() - before, 16 * 1024);
-    EXPECT_EQ(QFileInfo(file_).size(), 64 << 20);
+    // A large settings file with a byte-order mark and blanks before its root element is read.
+    Put("\xEF\xBB\xBF \t" + kHeader + "\r\n<Param Name=\"Long\" Value=\"" + QByteArray(2 << 20, 'x') +
+        "\" />\r\n<Param Name=\"Key\" Value=\"1\" />\r\n</XML>\r\n");
+    EXPECT_TRUE(IsWholeSettingsFile(file_));
+    EXPECT_EQ(Read("Key", ""), "1");
 }
 
 }  // namespace
