@@ -69,6 +69,17 @@ bool IsHeader(QByteArray first) {
     return first.startsWith("<XML") || first.startsWith("<Asx");
 }
 
+// Whether the first bytes of a file show that its first line opens no root element, before that
+// line is read: it may run on for the whole file when it holds no line break (a silent
+// recording). False when the bytes cannot tell.
+bool StartsWithNoHeader(const QByteArray& head) {
+    qsizetype i = head.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\v' || head[i] == '\f')) ++i;
+    if (head.size() - i < 4) return false;
+    const QByteArray start = head.mid(i, 4);
+    return start != "<XML" && start != "<Asx";
+}
+
 // ---------------------------------------------------------------- reading lines
 
 // The file being read, in large blocks. A line ends at CR LF, at a lone CR or at a lone LF.
@@ -82,6 +93,8 @@ public:
     explicit LineReader(const QByteArray& bytes) : buffer_(bytes), inMemory_(true) {}
 
     int Handle() const { return file_.handle(); }
+    // Up to `size` bytes from the start of the file, which are read again by ReadLine.
+    QByteArray Peek(qint64 size) { return file_.peek(size); }
 
     // True when no byte is left after the line read last.
     bool AtEnd() { return !Fill(); }
@@ -208,6 +221,9 @@ public:
         parsed_->lines.push_back(std::move(line));
     }
 
+    // The first line was read and opens no root element: nothing after it is ever looked at.
+    bool NoSettingsFile() const { return !first_ && !parsed_->settingsFile; }
+
     void SetRaw(QByteArray raw) { parsed_->raw = std::move(raw); }
     std::shared_ptr<const Parsed> Take() { return std::move(parsed_); }
 
@@ -308,8 +324,10 @@ std::shared_ptr<const Parsed> ParseFile(const QString& file) {
     struct stat info {};
     if (::fstat(disk.Handle(), &info) != 0) throw RunFailure{};
     ParsedBuilder builder;
+    // A file that is no settings file (a recording or a picture the user named) is read no further
+    // than its first line: its lines would take memory in proportion to its size.
     const auto parse = [&builder](LineReader& in) {
-        while (!in.AtEnd()) {
+        while (!in.AtEnd() && !builder.NoSettingsFile()) {
             const QByteArray raw = in.ReadLine();
             builder.Add(raw, in.Terminated());
         }
@@ -329,7 +347,7 @@ std::shared_ptr<const Parsed> ParseFile(const QString& file) {
         LineReader in(bytes);
         parse(in);
         builder.SetRaw(std::move(bytes));
-    } else {
+    } else if (!StartsWithNoHeader(disk.Peek(4096))) {
         parse(disk);
     }
     std::shared_ptr<const Parsed> parsed = builder.Take();

@@ -884,6 +884,34 @@ TEST_F(SettingsStore, UnchangedFileIsReadOnceAndEveryChangeIsSeen) {
     detail::ProbeFineTimes(true);
 }
 
+// On a file system whose times move once per tick, a change in the tick of the last look keeps
+// the file's time and size: a file timed in or after the look's tick is read again, not trusted.
+TEST_F(SettingsStore, ChangeThatKeepsTheTimeOfTheLastLookIsSeenWhereTimesAreCoarse) {
+    detail::ProbeFineTimes(false);
+    const QByteArray path = QFile::encodeName(file_);
+    struct stat now {};
+    Put(kExample);
+    ASSERT_EQ(::stat(path.constData(), &now), 0);
+    // The time a change within the look's tick would be given: not before the look.
+    timespec tick = now.st_mtim;
+    tick.tv_sec += 5;
+    const timespec times[2] = {tick, tick};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
+    for (const char* value : {"7", "8"}) {
+        SCOPED_TRACE(value);
+        QByteArray changed = kExample;
+        changed.replace("\"Mixer\" Value=\"0\"", QByteArray("\"Mixer\" Value=\"") + value + "\"");
+        QFile f(file_);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(changed), changed.size());
+        f.close();
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        EXPECT_EQ(Read("Mixer", "Soundcard"), value);
+    }
+    detail::ProbeFineTimes(true);
+}
+
 // Which stamps cannot tell a later change: a time in the tick of the look or after it, and a
 // time in whole seconds within two seconds of the look.
 TEST(SettingsStoreTimes, StampsThatMayMissAChange) {
@@ -980,6 +1008,51 @@ TEST_F(SettingsStore, LargeListReadsEachKeyWithoutScanningTheFileAgain) {
         ASSERT_EQ(Read("Filename", "Track" + QString::number(n)), "/music/" + QString::number(n) + ".wav");
     }
     EXPECT_EQ(FileOpenCount(), opens + 1);
+}
+
+// The peak of the process's resident memory since the last reset, in kilobytes; -1 when the
+// system keeps no such figure.
+long PeakKilobytes() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// A large file that is no settings file (a recording the user named as a burn list) is told apart
+// by its first line: its lines are not kept, however many it holds, nor is a first line that runs
+// on for the whole file (a silent recording holds no line break).
+TEST_F(SettingsStore, LargeFileThatIsNoSettingsFileIsNotParsedWhole) {
+    QByteArray lines;
+    for (int n = 0; n < 1024; ++n) lines += QByteArray(63, char('a' + n % 26)) + "\n";
+    const QByteArray silence(64 * 1024, '\0');
+    const QByteArray* const blocks[] = {&lines, &silence};
+    for (const QByteArray* block : blocks) {
+        SCOPED_TRACE(block == &lines ? "many lines" : "no line break");
+        {
+            QFile out(file_);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (int n = 0; n < 1024; ++n) ASSERT_EQ(out.write(*block), block->size());  // 64 MB
+        }
+        QFile reset("/proc/self/clear_refs");
+        if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) GTEST_SKIP() << "no peak reset";
+        reset.close();
+        const long before = PeakKilobytes();
+        ASSERT_GT(before, 0);
+        EXPECT_FALSE(IsSettingsFile(file_));
+        EXPECT_EQ(Read("Key", ""), "<default>");
+        QStringList sections;
+        ListSections(sections, file_);
+        EXPECT_TRUE(sections.isEmpty());
+        EXPECT_LT(PeakKilobytes() - before, 16 * 1024);
+        EXPECT_EQ(QFileInfo(file_).size(), 64 << 20);
+    }
+    // A large settings file with a byte-order mark and blanks before its root element is read.
+    Put("\xEF\xBB\xBF \t" + kHeader + "\r\n<Param Name=\"Long\" Value=\"" + QByteArray(2 << 20, 'x') +
+        "\" />\r\n<Param Name=\"Key\" Value=\"1\" />\r\n</XML>\r\n");
+    EXPECT_TRUE(IsWholeSettingsFile(file_));
+    EXPECT_EQ(Read("Key", ""), "1");
 }
 
 }  // namespace
