@@ -4,6 +4,7 @@
 
 #include "common/message_box.h"
 #include "settings/settings_store.h"
+#include "support/child_run.h"
 #include "support/fake_messages.h"
 #include "support/fake_wizard_host.h"
 #include "support/test_files.h"
@@ -172,12 +173,7 @@ TEST_F(SplitPageTest, AFullDiskKeepsTheRecordingAndReturnsToTheWaveform) {
     const std::vector<int64_t> lengths = Lengths();
     ASSERT_LT(44 + lengths[0] * kBytesPerSecond, 2 << 20);
     ASSERT_GT(44 + lengths[1] * kBytesPerSecond, 2 << 20);
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(report[0]);
+    const testsupport::ChildOutcome child = testsupport::RunInChild([&] {
         QStringList wrong;
         auto expect = [&](bool ok, const char* what) {
             if (!ok) wrong << what;
@@ -205,19 +201,10 @@ TEST_F(SplitPageTest, AFullDiskKeepsTheRecordingAndReturnsToTheWaveform) {
         expect(host.session.Tracks.TrackCount == 0 && host.session.Tracks.RecordingXmlPath.isEmpty(),
                "no track list");
         expect(!host.session.Busy(), "not busy");
-        const QByteArray text = wrong.join("; ").toUtf8();
-        (void)!::write(report[1], text.constData(), size_t(text.size()));
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    QByteArray wrong;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) wrong.append(buffer, n);
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(wrong.toStdString(), "");
+        return wrong.join("; ").toUtf8();
+    });
+    ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.status;
+    EXPECT_EQ(child.report.toStdString(), "");
     EXPECT_EQ(Hash(host.session.Recording.RecordingFile), recordingHash);
     EXPECT_TRUE(TrackFiles().isEmpty()) << TrackFiles().join(", ").toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder + "recording.xml"));

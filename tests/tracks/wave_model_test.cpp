@@ -1,5 +1,6 @@
 #include "track_fixtures.h"
 
+#include "support/child_run.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 #include "tracks/detection.h"
@@ -12,10 +13,8 @@
 
 #include <set>
 
-#include <cstdio>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -144,25 +143,13 @@ TEST(PaintWave, APictureThatCannotBeAllocatedComesBackNull) {
     summary.BuildColumns();
     ASSERT_FALSE(PaintWave(summary).isNull());  // with memory to spare it is painted
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const testsupport::ChildOutcome child = testsupport::RunInChild([&]() -> QByteArray {
         // Room for 32 MB more than the child holds now.
-        long pages = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
-        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(32) << 20);
-        const struct rlimit r{limit, limit};
-        if (pages <= 0 || ::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(3);
-        const QImage picture = PaintWave(summary);
-        ::_exit(picture.isNull() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (!testsupport::LimitAddressSpaceToCurrentPlus(rlim_t(32) << 20)) return "no limit";
+        return PaintWave(summary).isNull() ? "null" : "painted";
+    });
+    ASSERT_TRUE(WIFEXITED(child.status)) << "the child died of signal " << WTERMSIG(child.status);
+    EXPECT_EQ(child.report.toStdString(), "null");
 }
 
 // ------------------------------------------------------------------ scale and points

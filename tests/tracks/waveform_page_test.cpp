@@ -6,6 +6,7 @@
 #include "support/fake_messages.h"
 #include "support/fake_wizard_host.h"
 #include "support/budgets.h"
+#include "support/child_run.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 #include "tracks/frm_detect_options.h"
@@ -29,10 +30,8 @@
 
 #include <memory>
 
-#include <cstdio>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -213,36 +212,16 @@ TEST_F(WaveformPageTest, APictureWithoutMemoryRefusesTheRecording) {
         QFile f(file);  // the samples: a hole read as zeros, no disk used
         ASSERT_TRUE(f.resize(f.size() + dataBytes));
     }
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(report[0]);
-        long pages = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
+    const testsupport::ChildOutcome child = testsupport::RunInChild([&]() -> QByteArray {
         // Room for the read and the summaries, not for the picture.
-        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(48) << 20);
-        const struct rlimit r{limit, limit};
-        if (pages <= 0 || ::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(3);
+        if (!testsupport::LimitAddressSpaceToCurrentPlus(rlim_t(48) << 20)) return "no limit";
         const bool drawn = page->Enter();
-        const QByteArray text = (drawn ? QByteArray("drawn") : host.session.Wave.WaveRefusal.toUtf8()) +
-                                (page->picWave->isHidden() ? "" : "; the picture shows");
-        (void)!::write(report[1], text.constData(), size_t(text.size()));
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    QByteArray said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return (drawn ? QByteArray("drawn") : host.session.Wave.WaveRefusal.toUtf8()) +
+               (page->picWave->isHidden() ? "" : "; the picture shows");
+    });
+    ASSERT_TRUE(WIFEXITED(child.status)) << "the child died of signal " << WTERMSIG(child.status);
+    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+    const QByteArray& said = child.report;
     EXPECT_EQ(said.toStdString(), "There is not enough memory to show its waveform.");
 }
 
