@@ -101,7 +101,7 @@ TEST_F(PreviewTest, AClickInTheGrooveOrADragOfTheHandleSeeksWhereTheHandleEnds) 
     const QRect groove = w->sliPlayer->rect();
     QTest::mouseClick(w->sliPlayer, Qt::LeftButton, Qt::NoModifier, QPoint(groove.width() * 3 / 4, groove.center().y()));
     const int after = w->sliPlayer->value();
-    EXPECT_GT(after, 13) << "the handle moved toward the click";
+    EXPECT_EQ(after, 13 + w->sliPlayer->pageStep()) << "the handle moved one page toward the click";
     EXPECT_EQ(player->log.last(), QString("SeekTo(%1)").arg(after));
     w->timPlayer_Timer();
     EXPECT_EQ(w->sliPlayer->value(), after) << "the playback moved there";

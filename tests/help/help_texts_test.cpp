@@ -12,8 +12,6 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSlider>
-#include <QStyleOptionSlider>
-#include <QTest>
 #include <QTextDocumentFragment>
 #include <gtest/gtest.h>
 
@@ -114,32 +112,11 @@ TEST(HelpTexts, TopicsTellWhatTheControlsDo) {
 class PreviewSliderText : public cdtest::DiscwrightTest {};
 
 // The track page's preview: a click in the slider's groove moves the handle by the slider's page
-// step, in seconds, towards the click, and the preview plays on from there; the topic says so
-// with the same number of seconds, and not that the playback jumps to the click.
+// step (the preview tests hold the click to that), in seconds, towards the click; the topic says
+// so with the same number of seconds, and not that the playback jumps to the click.
 TEST_F(PreviewSliderText, TheTrackTopicTellsWhatAClickInTheGrooveDoes) {
-    writer.Configure({{"capacity", QString::number(75 * 60 * 3)}});
-    Open(BurnList({{Wav("a.wav", 5), QString("A")}, {Wav("b.wav", 4 * 60), QString("B")}}));
-    ASSERT_FALSE(w->PreviewFile.isEmpty());
-    w->show();
-    player->length = 240.4;
-    w->cmdTPPlay_Click();
-    player->position = 20.2;
-    w->timPlayer_Timer();
-    ASSERT_EQ(w->sliPlayer->value(), 20);
-
-    QStyleOptionSlider option;
-    option.initFrom(w->sliPlayer);
-    option.orientation = Qt::Horizontal;
-    option.minimum = w->sliPlayer->minimum();
-    option.maximum = w->sliPlayer->maximum();
-    option.sliderPosition = option.sliderValue = w->sliPlayer->value();
-    const QRect handle =
-        w->sliPlayer->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, w->sliPlayer);
-    const QPoint beside(w->sliPlayer->width() * 3 / 4, handle.center().y());
-    ASSERT_GT(beside.x(), handle.right());
-    QTest::mouseClick(w->sliPlayer, Qt::LeftButton, Qt::NoModifier, beside);
-    const int step = w->sliPlayer->value() - 20;
-    EXPECT_EQ(player->log.last(), QString("SeekTo(%1)").arg(20 + step));
+    Open(BurnList({{Wav("a.wav", 5), QString("A")}}));
+    const int step = w->sliPlayer->pageStep();
 
     const QStringList numbers{"zero", "one", "two", "three", "four", "five", "six", "seven", "eight",
                               "nine", "ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen"};
