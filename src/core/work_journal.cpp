@@ -28,6 +28,15 @@ bool WriteWhole(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// The folder's entries (a journal made or removed) on the disk.
+void SyncJournalFolder() {
+    const int folder = ::open(QFile::encodeName(WorkJournalFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
 }  // namespace
 
 QString WorkJournalFolder() { return UserDataFolder() + QStringLiteral("Unfinished/"); }
@@ -39,12 +48,7 @@ void WorkJournal::End() {
     ::close(fd_);
     fd_ = -1;
     QFile::remove(journal_);
-    const int folder = ::open(QFile::encodeName(WorkJournalFolder()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    SyncJournalFolder();
 }
 
 bool WorkJournal::Add(const QString& path) {
@@ -58,6 +62,7 @@ bool WorkJournal::Add(const QString& path) {
         // Held while the job runs: a start that does not share this run's single-instance lock
         // (another session's runtime folder) sees that the journal's job is still under way.
         ::flock(fd_, LOCK_EX | LOCK_NB);
+        SyncJournalFolder();
     }
     QByteArray entry = QFile::encodeName(path);
     entry.append('\0');

@@ -1,5 +1,7 @@
 #include "tracks/split_page.h"
 
+#include "core/work_journal.h"
+
 #include "common/message_box.h"
 #include "common/shell.h"
 #include "core/files.h"
@@ -10,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QScopedValueRollback>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -60,7 +61,6 @@ void SplitPage::StartSplitTracks() {
         // A run killed during the split leaves nothing of it: the next start removes the files
         // the journal names. A split that ends keeps its files (or removes them itself).
         core::WorkJournal journal;
-        const QScopedValueRollback<core::WorkJournal*> journalled(journal_, &journal);
 
         WaveHeaderError = false;
         const std::vector<pagehost::MarkRange>& marks = s.Tracks.Marks;
@@ -86,17 +86,20 @@ void SplitPage::StartSplitTracks() {
         } else {
             barTrack->setMaximum(std::max(1, count));
             barTrack->setValue(0);
+            const QString folder = core::AddBackslash(s.Recording.RecordDirectory);
+            QStringList files;
+            for (int n = 1; n <= count; ++n) files << TrackFileName(folder, n);
+            // Named before any is made; DeleteExistingTracks has removed whatever had these names.
+            for (const QString& file : files) journal.Add(file);
             error = SplitRecording();
             if (!error) {
                 const QDateTime now = QDateTime::currentDateTime();
                 s.Tracks.PlaylistTitle = QStringLiteral("Recording ") + now.time().toString(QStringLiteral("HH:mm")) +
                                          QStringLiteral("  ") +
                                          QLocale::system().toString(now.date(), QLocale::ShortFormat);
-                const QString folder = core::AddBackslash(s.Recording.RecordDirectory);
                 s.Tracks.RecordingXmlPath = folder + QStringLiteral("recording.xml");
-                // The store writes the list through a copy beside it.
+                // The store's own copy beside the list goes at the next start in any case.
                 journal.Add(s.Tracks.RecordingXmlPath);
-                journal.Add(s.Tracks.RecordingXmlPath + QStringLiteral(".tmp"));
                 if (!WriteRecordingXml(s.Tracks.RecordingXmlPath, folder, count)) {
                     error = SplitError::FromErrno(EIO);
                     error.description = QStringLiteral("The track list could not be written: ") +
@@ -105,11 +108,7 @@ void SplitPage::StartSplitTracks() {
             }
             if (!error) {
                 // The tracks and their list are on the disk before the recording goes.
-                const QString folder = core::AddBackslash(s.Recording.RecordDirectory);
-                QStringList files;
-                for (int n = 1; n <= count; ++n) files << TrackFileName(folder, n);
-                files << s.Tracks.RecordingXmlPath;
-                error = SyncFiles(files, folder);
+                error = SyncFiles(files + QStringList{s.Tracks.RecordingXmlPath}, folder);
             }
             if (error) {
                 SplitFailed(error);
@@ -183,7 +182,6 @@ SplitError SplitPage::SplitTrack(int64_t startSeconds, int64_t lengthSeconds, co
     const int64_t rate = layout_.sampleRate;
     const int fd = ::open(QFile::encodeName(waveFileName_).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return SplitError::FromErrno(errno);
-    if (journal_) journal_->Add(file);
     const SplitError e = WriteTrackFile(fd, layout_, file, startSeconds * rate, lengthSeconds * rate, chunkBytes_,
                                         copyMethod);
     ::close(fd);

@@ -7,7 +7,6 @@
 #include "platform/audio/wav_file.h"
 #include "tracks/split_plan.h"
 #include "tracks/track_writer.h"
-#include "core/work_journal.h"
 
 #include <QObject>
 #include <QString>
@@ -58,8 +57,6 @@ private:
     QString waveFileName_;
     audio::WavLayout layout_;
     int64_t chunkBytes_ = kDefaultChunkBytes;
-    // The split's journal while it runs: each file is named in it before it is made.
-    core::WorkJournal* journal_ = nullptr;
 };
 
 }  // namespace tracks

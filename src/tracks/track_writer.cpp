@@ -1,6 +1,5 @@
 #include "tracks/track_writer.h"
 
-
 #include "platform/audio/wav_header.h"
 #include "settings/settings_store.h"
 #include "settings/tracklist/track_list.h"
