@@ -344,6 +344,9 @@ std::shared_ptr<const Parsed> ParseFile(const QString& file) {
             if (bytes.size() > kKeptBytes) throw RunFailure{};  // grew while read: read again next time
         }
         if (whole.error() != QFileDevice::NoError) throw RunFailure{};
+        // Kept for as long as the file is: without the read's spare room (a read sets aside far
+        // more than a settings file holds).
+        bytes.squeeze();
         LineReader in(bytes);
         parse(in);
         builder.SetRaw(std::move(bytes));
@@ -406,7 +409,10 @@ public:
     }
 
     std::shared_ptr<const Parsed> TakeParsed() {
-        if (written_.size() <= kKeptBytes) builder_.SetRaw(std::move(written_));
+        if (written_.size() <= kKeptBytes) {
+            written_.squeeze();
+            builder_.SetRaw(std::move(written_));
+        }
         return builder_.Take();
     }
 

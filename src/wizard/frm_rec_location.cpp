@@ -22,7 +22,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <limits>
 
 namespace wizard {
 
@@ -85,9 +84,8 @@ frmRecLocation::frmRecLocation(QWidget* owner) : QDialog(owner) {
 
     txtDirectory = new QLineEdit(this);
     txtDirectory->setObjectName("txtDirectory");
-    // No limit of its own: a folder the system can reach is kept whole, however long its path
-    // (the settings file and the track list hold any length).
-    txtDirectory->setMaxLength(std::numeric_limits<int>::max());
+    // The box keeps Qt's own limit, far past the longest path the system takes: a folder it can
+    // reach is kept whole (the settings file and the track list hold any length).
     cmdReset = new QPushButton("&Reset", this);
     cmdReset->setObjectName("cmdReset");
     cmdOK = new QPushButton("&OK", this);
