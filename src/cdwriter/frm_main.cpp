@@ -570,7 +570,11 @@ bool frmMain::LoadPlaylist() {
     return true;
 }
 
-bool frmMain::AddTrack() { return AddSelectedTrack(true) == AddOutcome::Added; }
+bool frmMain::AddTrack() {
+    if (AddSelectedTrack(true) != AddOutcome::Added) return false;
+    SetTrackProperties();
+    return true;
+}
 
 frmMain::AddOutcome frmMain::AddSelectedTrack(bool reportNotAudio) {
     const int r = lstATracks->currentRow();
@@ -602,7 +606,6 @@ frmMain::AddOutcome frmMain::AddSelectedTrack(bool reportNotAudio) {
     cmdNext->setEnabled(NextEnable());
     CalcDiscSize();
     lstATracks->setCurrentRow(NeighbourIndex(r, lstATracks->count()));
-    SetTrackProperties();
     return AddOutcome::Added;
 }
 

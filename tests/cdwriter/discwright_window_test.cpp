@@ -527,6 +527,7 @@ TEST_F(DiscwrightTest, BurnAnotherCdStartsAfreshAndRemovesTheBurntTracks) {
     EXPECT_EQ(w->lblMediaSize->text(), "0:00:00 of 1:20:00");
     EXPECT_EQ(w->lblDiscUsed->text(), "0 min. used");
     EXPECT_EQ(w->barDisc->value(), 0);
+    EXPECT_FALSE(w->cmdNext->isEnabled()) << "nothing to write";
     writer.SetTray("blank");
     w->timMedia_Timer();
     w->lstATracks->setCurrentRow(0);
