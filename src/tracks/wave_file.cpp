@@ -93,7 +93,7 @@ std::optional<RecordingLayout> ReadRecordingLayout(const QString& path) {
 
 QString DrawRefusal(const RecordingLayout& layout) {
     if (layout.sampleRate < kLowestDrawnRate)
-        return QStringLiteral("Its sample rate, %1 Hz, is below the lowest a recording can have (%2 Hz).")
+        return QStringLiteral("Its sample rate, %1 Hz, is below the lowest the waveform can show (%2 Hz).")
             .arg(layout.sampleRate)
             .arg(kLowestDrawnRate);
     if (layout.seconds > kLongestDrawnSeconds)

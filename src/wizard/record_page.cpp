@@ -354,13 +354,20 @@ void RecordPage::WaveFormStep() {
     host_.EnableNext(false);
     host_.EnableBack(true);
     cmdRec->setEnabled(true);
-    lblRecStatus->setText("The recording is corrupted. Please try to record again. If you continue to get this message, please contact Quorvane.");
-    // The waveform page's reason, when it read the recording but could not draw it.
+    // The waveform page's reason, when it read the recording but could not draw it: such a take
+    // (too long, or too large for the memory) is not damaged, and the texts must not say so.
     const QString why = host_.State().Wave.WaveRefusal;
-    common::MsgBoxPositioned("The recording is corrupted and cannot be used. Please try to record again.\r\n" +
-                                 (why.isEmpty() ? QString() : why + "\r\n") +
+    if (why.isEmpty()) {
+        lblRecStatus->setText("The recording is corrupted. Please try to record again. If you continue to get this message, please contact Quorvane.");
+        common::MsgBoxPositioned("The recording is corrupted and cannot be used. Please try to record again.\r\n"
                                  "If you continue to experence this problem, please contact Quorvane Technical Support",
-                             common::vbExclamation, "Recording Damaged");
+                                 common::vbExclamation, "Recording Damaged");
+        return;
+    }
+    lblRecStatus->setText("The recording cannot be shown. " + why);
+    common::MsgBoxPositioned("The recording cannot be shown.\r\n" + why +
+                                 "\r\nIf you continue to experence this problem, please contact Quorvane Technical Support",
+                             common::vbExclamation, "Recording Not Shown");
 }
 
 bool RecordPage::Enter() {

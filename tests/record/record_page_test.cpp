@@ -311,9 +311,10 @@ TEST_F(RecordPageTest, ADamagedRecordingReturnsToTheProfilePage) {
     EXPECT_EQ(messages.shown[0].style, 48);
 }
 
-// A recording the waveform page read but could not draw: the box gives the page's reason.
+// A recording the waveform page read but could not draw: the box and the status line give the
+// page's reason and do not call the take damaged.
 TEST_F(RecordPageTest, ARefusedRecordingSaysWhy) {
-    const QString why = "Its sample rate, 1 Hz, is below the lowest a recording can have (8000 Hz).";
+    const QString why = "Its sample rate, 1 Hz, is below the lowest the waveform can show (8000 Hz).";
     host.enterPage = [&](Page) {
         host.session.Wave.WaveRefusal = why;
         return false;
@@ -323,10 +324,11 @@ TEST_F(RecordPageTest, ARefusedRecordingSaysWhy) {
     Tick(5520);
     EXPECT_TRUE(host.IsPageVisible(Page::RecordFrom));
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].title, "Recording Damaged");
+    EXPECT_EQ(messages.shown[0].title, "Recording Not Shown");
     EXPECT_EQ(messages.shown[0].prompt,
-              "The recording is corrupted and cannot be used. Please try to record again.\r\n" + why +
+              "The recording cannot be shown.\r\n" + why +
                   "\r\nIf you continue to experence this problem, please contact Quorvane Technical Support");
+    EXPECT_EQ(page->lblRecStatus->text(), "The recording cannot be shown. " + why);
 }
 
 TEST_F(RecordPageTest, GraphTickShiftsTheHistoryAndStoresTheRoundedAverage) {

@@ -109,9 +109,9 @@ TEST(DrawRefusal, RatesBelowAnyRecordingAndPicturesBeyondADay) {
         int32_t seconds;
         const char* refusal;  // empty: drawn
     } cases[] = {
-        {"1 Hz", 1, 100, "Its sample rate, 1 Hz, is below the lowest a recording can have (8000 Hz)."},
+        {"1 Hz", 1, 100, "Its sample rate, 1 Hz, is below the lowest the waveform can show (8000 Hz)."},
         {"just below the lowest rate", kLowestDrawnRate - 1, 100,
-         "Its sample rate, 7999 Hz, is below the lowest a recording can have (8000 Hz)."},
+         "Its sample rate, 7999 Hz, is below the lowest the waveform can show (8000 Hz)."},
         {"the lowest rate", kLowestDrawnRate, 100, ""},
         {"a recording as the program makes it", 44100, 92 * 60, ""},
         {"a high rate", 192000, 60, ""},

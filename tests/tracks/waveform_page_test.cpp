@@ -155,11 +155,11 @@ TEST_F(WaveformPageTest, ARecordingThePageCannotDrawIsRefusedWithItsReason) {
         const char* refusal;  // empty: drawn
     } cases[] = {
         {"1 Hz, 1 MB", 1, int64_t(1) << 20,
-         "Its sample rate, 1 Hz, is below the lowest a recording can have (8000 Hz)."},
+         "Its sample rate, 1 Hz, is below the lowest the waveform can show (8000 Hz)."},
         {"8000 Hz, a day and a second", 8000, int64_t(8000) * (24 * 3600 + 1),
          "It lasts longer than 24 hours, more than the waveform can show."},
         {"1 Hz, 10 MB", 1, int64_t(10) << 20,
-         "Its sample rate, 1 Hz, is below the lowest a recording can have (8000 Hz)."},
+         "Its sample rate, 1 Hz, is below the lowest the waveform can show (8000 Hz)."},
         {"8000 Hz, 10 s", 8000, 80000, ""},
     };
     for (const auto& c : cases) {
