@@ -27,6 +27,7 @@ namespace common {
 
 using core::AddBackslash;
 using core::GetFileNameFromPath;
+using core::RenameNoReplace;
 using core::SplitCommandLine;
 
 namespace {
@@ -138,21 +139,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Renames without replacing a file that exists at the destination (fails with EEXIST then).
-int RenameNoReplace(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    // File systems without the flag: a hard link fails when the name is taken.
-    if (::link(from, to) == 0) {
-        ::unlink(from);  // both names hold the file; the old one goes
-        return 0;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP) return -1;
-    struct stat existing {};
-    if (::lstat(to, &existing) == 0) { errno = EEXIST; return -1; }
-    return ::rename(from, to);
-}
-
 // Copies `source` to a new temporary file in the destination's folder and renames it over the
 // destination, so the destination is either the old file or the whole new one. Reads and writes
 // in slices so the progress window stays responsive and can cancel between them.
@@ -176,7 +162,12 @@ Step CopyIntoPlace(const QByteArray& source, const QByteArray& destination, bool
         tempName = destination.left(slash + 1) + ".platterwise-copy-" + RandomSuffix();
         journal.Add(QFile::decodeName(tempName));
         out = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (out < 0 && errno != EEXIST) break;
+        if (out >= 0) break;
+        const int error = errno;
+        // Not made by this job: a file that took the name first is not the job's to remove.
+        journal.WithdrawLast();
+        errno = error;
+        if (error != EEXIST) break;
     }
     if (out < 0) { job.error = errno; ::close(in); return Step::Failed; }
 

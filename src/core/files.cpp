@@ -8,8 +8,12 @@
 #include <QLocale>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace core {
 
@@ -140,6 +144,21 @@ bool FileExists(const QString& path) {
 void DeleteFileQuietly(const QString& path) {
     if (path.isEmpty() || QFileInfo(path).isDir()) return;
     QFile::remove(path);
+}
+
+// Renames without replacing a file that exists at the destination (fails with EEXIST then).
+int RenameNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // File systems without the flag: a hard link fails when the name is taken.
+    if (::link(from, to) == 0) {
+        ::unlink(from);  // both names hold the file; the old one goes
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return -1;
+    struct stat existing {};
+    if (::lstat(to, &existing) == 0) { errno = EEXIST; return -1; }
+    return ::rename(from, to);
 }
 
 int RemoveLeftovers(const QString& folder, const QString& prefix) {

@@ -21,6 +21,9 @@ bool IsFolderWritable(const QString& folder);
 bool FolderExists(const QString& path);
 bool FileExists(const QString& path);
 void DeleteFileQuietly(const QString& path);
+// Renames without replacing a file that exists at the destination: -1 with errno EEXIST then,
+// and on any other failure -1 with its errno, as rename(2).
+int RenameNoReplace(const char* from, const char* to);
 QString GetShortPath(const QString& path);
 
 // Removes the entries of `folder` whose names begin with `prefix` (hidden work folders and

@@ -5,6 +5,7 @@
 // is about to make in a journal of its own in the per-user data folder, and removes the journal
 // when it ends (however it ends). The next start removes what the journals of ended runs name.
 #include <QString>
+#include <sys/types.h>
 
 namespace core {
 
@@ -24,10 +25,16 @@ public:
     // Names a file the job is about to make (an absolute path); the name is on the disk before
     // this returns. False when the journal could not be written: the job may go on without it.
     bool Add(const QString& path);
+    // Takes back the name Add wrote last: the job did not make that file after all (its exclusive
+    // create found the name taken), and a file of that name is not the job's to leave behind.
+    void WithdrawLast();
 
 private:
+    bool Open();
+
     QString journal_;
     int fd_ = -1;
+    off_t lastEntry_ = -1;  // where the last name added begins, -1 when there is none to withdraw
 };
 
 // The folder that holds the journals ("Unfinished/" in the per-user data folder).
@@ -36,7 +43,8 @@ QString WorkJournalFolder();
 // For the start-up, with the program's single-instance lock held (so no job of this program
 // runs): removes each regular file that a journal left behind names (links and folders of that
 // name are the user's and stay), then the journals. A journal whose job still holds it (a run
-// that did not see this one's lock) is left with its files. Answers how many files went.
+// that did not see this one's lock) is left with its files, and so is one whose job ended while
+// this start looked at it. Answers how many files went.
 int RemoveUnfinishedWork();
 
 }  // namespace core

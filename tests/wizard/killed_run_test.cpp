@@ -209,6 +209,104 @@ TEST(KilledRun, TheStartLeavesTheFilesOfAJobStillUnderWay) {
     EXPECT_EQ(Journals(), QStringList{});
 }
 
+// Jobs of another run (one this start's single-instance lock does not keep out) end while the
+// start looks at their journals, again and again: a start never removes a file whose job has
+// ended, however the two overlap.
+TEST(KilledRun, AStartThatOverlapsTheEndOfAJobRemovesNoneOfItsFiles) {
+    testsupport::TempHome home;
+    const QString folder = home.File("made");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int jobs = 2000;
+    QProcess run;
+    run.start(PW_WORK_HELPER, {"jobs", folder, QString::number(jobs)});
+    ASSERT_TRUE(run.waitForStarted());
+    int sweeps = 0;
+    int removed = 0;
+    QElapsedTimer time;
+    time.start();
+    while (!QFileInfo::exists(home.File("jobs-done")) && time.elapsed() < 240000) {
+        removed += core::RemoveUnfinishedWork();
+        ++sweeps;
+    }
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(run.exitCode(), 0);
+    int missing = 0;
+    for (int n = 0; n < jobs; ++n) {
+        if (!QFileInfo::exists(folder + "/finished-" + QString::number(n))) ++missing;
+    }
+    EXPECT_EQ(missing, 0) << removed << " finished files removed in " << sweeps << " starts";
+    EXPECT_EQ(Journals(), QStringList{});
+}
+
+// Runs the work helper with its first lock of a work journal held up until the test lets it go.
+class StalledHelper {
+public:
+    explicit StalledHelper(const testsupport::TempHome& home) : folder_(home.File("stall")) {
+        QDir().mkpath(folder_);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", PW_STALL_LOCK);
+        env.insert("PW_STALL_LOCK", folder_);
+        process.setProcessEnvironment(env);
+    }
+    // Whether the helper has come to the lock and waits there.
+    bool WaitUntilStalled() {
+        return WaitFor([&] {
+            return QFileInfo::exists(folder_ + "/stalled") || process.waitForFinished(1);
+        }, 60000) && QFileInfo::exists(folder_ + "/stalled");
+    }
+    void LetGo() { testsupport::WriteFile(folder_ + "/go", ""); }
+
+    QProcess process;
+
+private:
+    QString folder_;
+};
+
+// A job names a file before its exclusive create; when the name turns out to be taken, the file
+// there is not the job's, and a kill afterwards must not make the next start remove it. A start
+// that comes while the job makes its journal, before the job holds it, must not lose the names
+// the job goes on to write.
+TEST(KilledRun, AKilledJobLeavesItsNamesAndNoOtherToTheNextStart) {
+    for (const bool startMeanwhile : {false, true}) {
+        SCOPED_TRACE(startMeanwhile ? "a start while the journal is made" : "no start meanwhile");
+        testsupport::TempHome home;
+        const QString folder = home.File("out");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        testsupport::WriteFile(folder + "/taken", "mine");
+        StalledHelper run(home);
+        run.process.start(PW_WORK_HELPER, {"taken", folder});
+        ASSERT_TRUE(run.WaitUntilStalled());
+        if (startMeanwhile) EXPECT_EQ(core::RemoveUnfinishedWork(), 0);
+        run.LetGo();
+        ASSERT_TRUE(run.process.waitForFinished(60000));
+        ASSERT_EQ(run.process.exitStatus(), QProcess::CrashExit) << "exit code " << run.process.exitCode();
+        EXPECT_EQ(core::RemoveUnfinishedWork(), 1) << "the file the job made goes";
+        EXPECT_EQ(Entries(folder), QStringList{"taken"});
+        EXPECT_EQ(testsupport::ReadFile(folder + "/taken"), "mine");
+        EXPECT_EQ(Journals(), QStringList{});
+    }
+}
+
+// A start that opened a journal while its job still ran, and gets the lock only once the job has
+// ended, finds that the journal is no longer there and leaves the job's file.
+TEST(KilledRun, AJobThatEndsWhileAStartWaitsForItsLockKeepsItsFile) {
+    testsupport::TempHome home;
+    const QString file = home.File("made");
+    core::WorkJournal journal;
+    ASSERT_TRUE(journal.Add(file));
+    testsupport::WriteFile(file, "whole");
+    StalledHelper start(home);
+    start.process.start(PW_WORK_HELPER, {"start", home.File("unused")});
+    ASSERT_TRUE(start.WaitUntilStalled());
+    journal.End();
+    start.LetGo();
+    ASSERT_TRUE(start.process.waitForFinished(60000));
+    EXPECT_EQ(start.process.readAllStandardOutput().trimmed(), "0");
+    EXPECT_EQ(testsupport::ReadFile(file), "whole");
+    EXPECT_EQ(Journals(), QStringList{});
+}
+
 // A job that ends, whichever way, takes its journal with it and leaves its files as they are.
 TEST(KilledRun, AJobThatEndsLeavesNoJournal) {
     testsupport::TempHome home;
