@@ -24,11 +24,13 @@ mode_t ModeOf(const QString& path) {
     return st.st_mode & 07777;
 }
 
-// What a file made now gets: 0666 less the process's umask.
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// What a file made now gets (0666 less the umask), as the encoders' files got it.
+mode_t NewFileMode(const QString& folder) {
+    const QString probe = folder + "/probe";
+    testsupport::WriteFile(probe, "");
+    const mode_t mode = ModeOf(probe);
+    QFile::remove(probe);
+    return mode;
 }
 
 // The encoders are stand-ins: one on PATH for the MP3 run, one in place for the WMA run; the
@@ -103,7 +105,7 @@ TEST_F(ReplacedOutputs, AReplacedFileKeepsItsModeAndANewOneGetsTheUsualOne) {
             // A file nothing was in the way of gets what it gets today: the track's own mode for
             // a copy, a new file's for an encoded one.
             const mode_t usual =
-                f.format == Format::Wave ? ModeOf(p.recordDir + "Track 2.wav") : NewFileMode();
+                f.format == Format::Wave ? ModeOf(p.recordDir + "Track 2.wav") : NewFileMode(home_.Path());
             EXPECT_EQ(ModeOf(added), usual);
         }
     }
