@@ -116,9 +116,8 @@ bool AnimGif::LoadGifFrames(const QString& path) {
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Fail(kErrFileAccess, file.errorString());
-    // A file longer than any animation the control plays is refused unread; one whose size
-    // the system does not tell is read one byte past the bound, which tells the same.
-    if (file.size() > kMaxFileBytes) return Fail(kErrFormat, QStringLiteral("File format is not supported"));
+    // Never more than one byte past the longest file the reader takes: a longer file, whatever
+    // size the system tells for it, reaches the reader as one byte too many and is refused there.
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError) return Fail(kErrFileAccess, file.errorString());
     std::optional<GifFrames> loaded = ReadGifFrames(bytes);

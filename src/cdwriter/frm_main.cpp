@@ -400,9 +400,11 @@ void frmMain::BurnPageNext() {
     if (chkRemove->checkState() == Qt::Checked) {
         lstTracks->clear();
         if (Engine) Engine->ClearProject();
-        // The CD list changed: the capacity display counts the removed tracks no longer.
+        // The CD list changed: the capacity display counts the removed tracks no longer, and
+        // Next, enabled above for the list as it was, has nothing left to write.
         UpdateSizeCaption();
         CalcDiscSize();
+        cmdNext->setEnabled(NextEnable());
     }
 }
 

@@ -140,9 +140,11 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 // Copies `source` to a new temporary file in the destination's folder and renames it over the
-// destination, so the destination is either the old file or the whole new one. Reads and writes
-// in slices so the progress window stays responsive and can cancel between them.
-Step CopyIntoPlace(const QByteArray& source, const QByteArray& destination, bool replace, FileJob& job) {
+// destination, so the destination is either the old file or the whole new one; the copy gets
+// `mode`. Reads and writes in slices so the progress window stays responsive and can cancel
+// between them.
+Step CopyIntoPlace(const QByteArray& source, const QByteArray& destination, bool replace, mode_t mode,
+                   FileJob& job) {
     const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) { job.error = errno; return Step::Failed; }
     struct stat sourceInfo {};
@@ -199,7 +201,7 @@ Step CopyIntoPlace(const QByteArray& source, const QByteArray& destination, bool
         QCoreApplication::processEvents();
         if (job.progress->wasCanceled()) return fail(0, Step::Cancelled);
     }
-    ::fchmod(out, sourceInfo.st_mode & 07777);
+    ::fchmod(out, mode);
     if (::fsync(out) != 0) return fail(errno, Step::Failed);
     ::close(in);
     if (::close(out) != 0) {
@@ -234,18 +236,27 @@ Step MoveOrCopyOne(const QString& sourcePath, const QString& folder, int operati
     if (!S_ISDIR(folderInfo.st_mode)) { job.error = ENOTDIR; return Step::Failed; }
 
     bool replace = false;
+    // A new file keeps the source's permissions; a file replaced keeps those its owner gave it,
+    // as writing into it would.
+    const mode_t sourceMode = sourceInfo.st_mode & 07777;
+    mode_t mode = sourceMode;
     struct stat targetInfo {};
     if (::lstat(target.constData(), &targetInfo) == 0) {
         struct stat followed {};
+        const bool reached = ::stat(target.constData(), &followed) == 0;
         // The file already is where it should go: nothing to do, nothing to lose.
-        if (::stat(target.constData(), &followed) == 0 && SameFile(sourceInfo, followed)) return Step::Done;
+        if (reached && SameFile(sourceInfo, followed)) return Step::Done;
         if (S_ISDIR(targetInfo.st_mode)) { job.error = EISDIR; return Step::Failed; }
         if (!job.handler->ConfirmReplace(GetFileNameFromPath(sourcePath))) return Step::Skipped;
         if (job.progress->wasCanceled()) return Step::Cancelled;
         replace = true;
+        if (reached && S_ISREG(followed.st_mode)) mode = followed.st_mode & 0777;
     }
 
     if (operation == FO_MOVE) {
+        // The file takes its mode before it is renamed into place, so that it is never seen
+        // there with another; a failed rename gives the source its own back.
+        const bool remoded = mode != sourceMode && ::chmod(source.constData(), mode) == 0;
         int moved;
         if (replace) {
             moved = ::rename(source.constData(), target.constData());
@@ -253,14 +264,16 @@ Step MoveOrCopyOne(const QString& sourcePath, const QString& folder, int operati
             moved = RenameNoReplace(source.constData(), target.constData());
         }
         if (moved == 0) return Step::Done;
-        if (errno != EXDEV) { job.error = errno; return Step::Failed; }
+        const int renameError = errno;
+        if (remoded) ::chmod(source.constData(), sourceMode);
+        if (renameError != EXDEV) { job.error = renameError; return Step::Failed; }
         // Another file system: the source goes only after its copy is complete in place.
-        const Step copied = CopyIntoPlace(source, target, replace, job);
+        const Step copied = CopyIntoPlace(source, target, replace, mode, job);
         if (copied != Step::Done) return copied;
         if (::unlink(source.constData()) != 0) { job.error = errno; return Step::Failed; }
         return Step::Done;
     }
-    return CopyIntoPlace(source, target, replace, job);
+    return CopyIntoPlace(source, target, replace, mode, job);
 }
 
 }  // namespace

@@ -926,6 +926,13 @@ void WaveformPage::imgX_Click(int index) {
         marks_.ColorTracks(marks_.SelTrack(), pictureLeft_);
         PlaceTabs();
     }
+    // The marks' data moved down into controls stacked as their old owners were: the selected
+    // mark's tab and length text go on top again, where a selection put them.
+    const int selected = marks_.SelTrack();
+    if (marks_.AnyMark() && selected >= 0 && selected < marks_.Count()) {
+        marks_.BringToFront(selected);
+        for (QWidget* w : MarkControls(selected)) w->raise();
+    }
 }
 
 // ------------------------------------------------------------------ playing

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <random>
 
 using animgif::AnimGif;
@@ -310,6 +311,48 @@ TEST_F(AnimGifTest, TheBlockWalkFindsEveryFrameAndTheLoopCount) {
         // The frame's own image (red), never one without a control extension (blue).
         if (c.frames == 1) {
             EXPECT_EQ(frames->frames[0].picture.pixelColor(1, 1), PaletteColor(kRed));
+        }
+    }
+}
+
+// A complete one-frame GIF of exactly `size` bytes: a red frame, then a comment long enough to
+// fill the rest.
+QByteArray GifOfSize(qint64 size) {
+    const QRect full(0, 0, 8, 8);
+    const QByteArray plain = GifBuilder(8, 8).Frame(full, 1, kRed).Finish();
+    QByteArray comment("\x21\xFE", 2);
+    comment.reserve(size);
+    // Sub-blocks of one length byte and up to 255 bytes; the last is never left one byte short.
+    qint64 need = size - plain.size() - 3;
+    while (need > 0) {
+        qint64 take = std::min<qint64>(need, 256);
+        if (need - take == 1) --take;
+        comment.append(char(take - 1)).append(QByteArray(take - 1, 'x'));
+        need -= take;
+    }
+    comment.append(char(0));
+    return GifBuilder(8, 8).Frame(full, 1, kRed).Raw(comment).Finish();
+}
+
+// The reader takes files up to its bound and no byte more, and the control reads a longer file
+// only as far as the reader needs to see that.
+TEST_F(AnimGifTest, TheLongestFileIsTakenOneByteMoreIsRefused) {
+    for (const qint64 size : {animgif::kMaxFileBytes, animgif::kMaxFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        const bool taken = size <= animgif::kMaxFileBytes;
+        const QByteArray bytes = GifOfSize(size);
+        ASSERT_EQ(bytes.size(), size);
+        const auto frames = animgif::ReadGifFrames(bytes);
+        ASSERT_EQ(frames.has_value(), taken);
+        if (taken) {
+            EXPECT_EQ(frames->frames.size(), 1u);
+        }
+
+        ASSERT_TRUE(Load(ThreeFrames()));
+        EXPECT_EQ(Load(bytes, "long.gif"), taken);
+        EXPECT_EQ(gif_.ElementCount(), taken ? 1 : 3);
+        if (!taken) {
+            EXPECT_EQ(gif_.LastError().Number, animgif::kErrFormat);
         }
     }
 }

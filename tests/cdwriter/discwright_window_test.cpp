@@ -556,6 +556,38 @@ TEST_F(DiscwrightTest, BurnAnotherCdStartsAfreshAndRemovesTheBurntTracks) {
     EXPECT_TRUE(cancelAtStart);
 }
 
+// A test write leaves the disc in the drive, so the drive check alone would let Next stay on;
+// with the burnt tracks removed there is nothing to write, and Next says so at once.
+TEST_F(DiscwrightTest, AfterATestWriteNextIsOffOnceTheBurntTracksAreRemoved) {
+    testsupport::WriteFile(core::UserDataFolder() + "test.txt", "");
+    writer.SetTray("blank");
+    Open(BurnList({{Wav("a.wav", 5), QString("A")}, {Wav("b.wav", 5), QString("B")}}));
+    w->lstTracks->setCurrentRow(1);
+    w->cmdRemoveTrack_Click();  // B stays available, so "Burn another CD" is preselected
+    ASSERT_TRUE(WriteDisc());
+    ASSERT_TRUE(w->Engine->TestMode());
+    ASSERT_TRUE(w->optCD->isChecked());
+    ASSERT_EQ(w->chkRemove->checkState(), Qt::Checked);
+    messages.shown.clear();
+    writer.ClearCalls();
+
+    w->cmdNext_Click();
+    ASSERT_FALSE(w->picTracks->isHidden());
+    EXPECT_TRUE(w->picInsertCD->isHidden()) << "the disc is still in";
+    EXPECT_EQ(w->lstTracks->count(), 0);
+    EXPECT_FALSE(w->cmdNext->isEnabled());
+    // A click before the next look at the drive starts nothing and asks nothing.
+    QTest::mouseClick(w->cmdNext, Qt::LeftButton);
+    EXPECT_TRUE(w->picBurn->isHidden());
+    EXPECT_EQ(writer.CountCalls("StartWrite"), 0);
+    EXPECT_TRUE(messages.shown.isEmpty());
+    // A track put on the CD again turns it on.
+    w->lstATracks->setCurrentRow(0);
+    w->cmdAddTrack_Click();
+    ASSERT_EQ(w->lstTracks->count(), 1);
+    EXPECT_TRUE(w->cmdNext->isEnabled());
+}
+
 TEST_F(DiscwrightTest, CancelAskedFirstThenEndsInTheCancelledPanel) {
     writer.Configure({{"pace", "1"}});
     Open(BurnList({{Wav("a.wav", 20), QString("A")}}));

@@ -16,6 +16,7 @@
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <sys/stat.h>
 
 using namespace common;
@@ -235,13 +236,42 @@ TEST_F(FileMoveCopy, MoveAcrossFileSystemsCopiesThenRemoves) {
     EXPECT_EQ(ReadFile(other.path() + "/big.wav"), big);
     EXPECT_FALSE(QFileInfo::exists(src + "/big.wav"));
 
-    // Moving back onto an existing file across file systems: replaced after Yes.
+    // Moving back onto an existing file across file systems: replaced after Yes, keeping the
+    // permissions the replaced file had.
     WriteFile(src + "/old.wav", "older");
+    ASSERT_EQ(::chmod(QFile::encodeName(src + "/old.wav").constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(other.path() + "/old.wav").constData(), 0644), 0);
     messages.answers = {vbYes};
     EXPECT_EQ(ShellFileOperation({other.path() + "/old.wav"}, src, FO_MOVE, 0, "Please Wait..."), "");
     EXPECT_EQ(ReadFile(src + "/old.wav"), "old");
+    struct stat placed {};
+    ASSERT_EQ(::stat(QFile::encodeName(src + "/old.wav").constData(), &placed), 0);
+    EXPECT_EQ(placed.st_mode & 07777, 0600u);
     EXPECT_FALSE(QFileInfo::exists(other.path() + "/old.wav"));
     EXPECT_EQ(Entries(src), QStringList({"old.wav"}));
+
+    // Cancelled in the middle of such a copy: the file that was to replace another stays where
+    // it was, as it was, its own permissions included.
+    WriteFile(other.path() + "/big.wav", big);
+    ASSERT_EQ(::chmod(QFile::encodeName(other.path() + "/big.wav").constData(), 0644), 0);
+    WriteFile(src + "/big.wav", "older");
+    ASSERT_EQ(::chmod(QFile::encodeName(src + "/big.wav").constData(), 0600), 0);
+    messages.answers = {vbYes};
+    // After the question, at the copy's first look at the window.
+    messages.onShow = [](const MessageRequest&) {
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<QProgressDialog*>(w)) p->cancel();
+        });
+    };
+    EXPECT_EQ(ShellFileOperation({other.path() + "/big.wav"}, src, FO_MOVE, 0, "Please Wait..."),
+              "Move canceled.");
+    EXPECT_EQ(ReadFile(src + "/big.wav"), "older");
+    EXPECT_EQ(ReadFile(other.path() + "/big.wav"), big);
+    struct stat kept {};
+    ASSERT_EQ(::stat(QFile::encodeName(other.path() + "/big.wav").constData(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 07777, 0644u);
+    EXPECT_EQ(Entries(src), QStringList({"big.wav", "old.wav"}));
 }
 
 TEST_F(FileMoveCopy, CancelLeavesTheRestUndone) {

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -306,6 +307,45 @@ TEST_F(MarkEditingPageTest, AfterADeleteThePanelDescribesWhatIsThere) {
             EXPECT_EQ(page->lblWaveTrackStart->text(), "0:00/" + core::FormatDuration(host.session.Wave.WaveSeconds));
             EXPECT_EQ(page->lblWaveTrackLength->text(), core::FormatDuration(host.session.Wave.WaveSeconds));
         }
+    }
+}
+
+// Marks closer together than a tab is wide have overlapping tabs; whatever was clicked before,
+// the selected mark's tab, length text and delete button lie over every other control once a
+// delete has renumbered the marks.
+TEST_F(MarkEditingPageTest, AfterADeleteTheSelectedTabLiesOnTop) {
+    const struct {
+        const char* name;
+        std::vector<int> clicks;  // in this order; the last one is the selection
+        int deleted;
+        int selectedAfter;
+    } cases[] = {
+        {"the mark before it deleted", {2}, 0, 1},
+        {"the mark before it deleted, its left neighbour clicked earlier", {0, 2}, 0, 1},
+        {"the mark after it deleted, both neighbours clicked earlier", {1, 3, 2}, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Marks({{100, 1000}, {1100, 2000}, {2100, 3000}, {3100, 4000}, {4100, 5000}});
+        for (int i : c.clicks) Click(i, 100);
+        page->imgX_Click(c.deleted);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(host.session.Tracks.SelTrack, c.selectedAfter);
+        const size_t sel = size_t(c.selectedAfter);
+        const QWidget* own[] = {page->imgTrack[sel], page->imgTab[sel], page->lblLength[sel], page->imgX[sel]};
+        // Every pixel of the tab shows one of the selected mark's own controls; the length text
+        // is not covered even by its own tab.
+        const QRect tab = page->imgTab[sel]->geometry();
+        int foreign = 0;
+        for (int y = tab.top(); y <= tab.bottom(); ++y)
+            for (int x = tab.left(); x <= tab.right(); ++x)
+                if (std::find(std::begin(own), std::end(own), page->picWave->childAt(x, y)) == std::end(own))
+                    ++foreign;
+        EXPECT_EQ(foreign, 0) << "pixels of the selected tab under another mark's controls";
+        const QRect label = page->lblLength[sel]->geometry();
+        EXPECT_EQ(page->picWave->childAt(label.topLeft()), page->lblLength[sel]);
+        EXPECT_EQ(page->picWave->childAt(label.center()), page->lblLength[sel]);
+        EXPECT_EQ(page->lblLength[sel]->text(), page->lblWaveTrackLength->text());
     }
 }
 
