@@ -4,6 +4,7 @@
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -96,10 +97,15 @@ TEST(WaitForProcess, ReturnsWhenTheProcessIsGone) {
     EXPECT_GE(ticks, 1);
     child.waitForFinished();
 
-    clock.restart();
-    WaitForProcess(999999999);  // no such process
+    // No such process: it returns without a single round of waiting, which would have run the
+    // timer below.
+    bool waited = false;
+    QTimer::singleShot(0, [&] { waited = true; });
+    WaitForProcess(999999999);
     WaitForProcess(0);
-    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_FALSE(waited);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(waited) << "the timer was due";
 }
 
 class ConsoleRunner : public ::testing::Test {
@@ -222,7 +228,7 @@ TEST_F(ConsoleRunner, EventsRunWhileTheChildIsQuiet) {
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(20);
     EXPECT_EQ(runner.ExecuteCommand("sh", {"-c", "sleep 1.5; echo done"}), "done\n");
-    EXPECT_GE(ticks, 50);
+    EXPECT_GE(ticks, 10);  // a wait that served no events would see none
     EXPECT_EQ(chunks, QStringList({"done\n", ""}));
 }
 

@@ -423,7 +423,9 @@ TEST_F(HelpFile, EveryTopicIsDrawnWithTheHelpStyleSheet) {
                         if (it.fragment().text().trimmed().isEmpty()) continue;
                         EXPECT_EQ(f.fontPointSize(), h.points);
                         EXPECT_EQ(f.fontWeight(), QFont::Bold);
-                        if (!f.fontItalic()) EXPECT_EQ(f.foreground().color().name().toStdString(), h.color);
+                        if (!f.fontItalic()) {
+                            EXPECT_EQ(f.foreground().color().name().toStdString(), h.color);
+                        }
                     }
             }
             EXPECT_TRUE(titled) << "a topic opens with its title";

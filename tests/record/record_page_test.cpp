@@ -7,7 +7,6 @@
 #include "support/test_paths.h"
 #include "wizard/record_page.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -422,23 +421,27 @@ struct WhileClosing {
 
 }  // namespace
 
-// The disk is slow to take the end of the take: the window keeps answering (its timers fire),
-// the page says it closes the recording and lets nothing move on (nor the window close) until
-// the recorder has finished the file; then the page goes on as after any stop.
+// The disk stalls on the end of the take until the test lets it go: the window keeps answering
+// (a timer of its own fires), the page says it closes the recording and lets nothing move on (nor
+// the window close) meanwhile; once the recorder has finished the file the page goes on as after
+// any stop. A page that waited for the stop without serving the window would see no look at all,
+// and would go on only once the stall ran out by itself.
 TEST_F(RecordPageTest, WhileTheTakeIsClosedTheWindowAnswersAndNothingMovesOn) {
+    constexpr int kLooksBeforeRelease = 5;
     struct Case { const char* name; bool byHand; };
     for (const Case c : {Case{"Stop and Yes", true}, Case{"the profile's end", false}}) {
         SCOPED_TRACE(c.name);
         host.session.Recording.FlipSecond = 0;
         host.calls.clear();
+        host.recorder.writeSecondsOnStop = 1;
         page->cmdRec_Click();
         Tick(c.byHand ? 120 : 5519);
-        QElapsedTimer slow;
-        host.recorder.stopPending = [&] { return slow.isValid() && slow.elapsed() < 400; };
+        host.recorder.stopStallMs = 5000;
         WhileClosing seen;
+        bool fileWhileClosing = false;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, [&] {
-            if (!host.recorder.stopPending()) return;
+            if (!host.recorder.StopPending()) return;
             ++seen.looks;
             seen.busy = seen.busy && host.session.Busy();
             seen.buttonsOff = seen.buttonsOff && !host.cmdNext()->isEnabled() &&
@@ -448,9 +451,10 @@ TEST_F(RecordPageTest, WhileTheTakeIsClosedTheWindowAnswersAndNothingMovesOn) {
             seen.captionSays = seen.captionSays &&
                                page->lblRecStatus->text() == "Recording finished. Closing recording...";
             seen.stayedOnPage = seen.stayedOnPage && host.CountCalls("EnterPage(picWaveform)") == 0;
+            fileWhileClosing = fileWhileClosing || QFile::exists(host.session.Recording.RecordingFile);
+            if (seen.looks == kLooksBeforeRelease) host.recorder.ReleaseStop();
         });
         look.start(10);
-        slow.start();
         if (c.byHand) {
             messages.answers = {common::vbYes};
             page->cmdStop_Click();
@@ -458,10 +462,13 @@ TEST_F(RecordPageTest, WhileTheTakeIsClosedTheWindowAnswersAndNothingMovesOn) {
             Tick(5520);
         }
         look.stop();
-        host.recorder.stopPending = nullptr;
+        host.recorder.stopStallMs = 0;
 
-        EXPECT_GE(slow.elapsed(), 400) << "the page waited for the take";
-        EXPECT_GE(seen.looks, 10) << "the window answered while it waited";
+        EXPECT_EQ(seen.looks, kLooksBeforeRelease) << "the window answered while the stop was pending";
+        EXPECT_FALSE(host.recorder.stallRanOut) << "the page went on when the take was closed";
+        EXPECT_FALSE(host.recorder.StopPending());
+        EXPECT_FALSE(fileWhileClosing) << "the file is finished only once the stall ends";
+        EXPECT_TRUE(QFile::exists(host.session.Recording.RecordingFile));
         EXPECT_TRUE(seen.busy);
         EXPECT_TRUE(seen.buttonsOff);
         EXPECT_TRUE(seen.captionSays);

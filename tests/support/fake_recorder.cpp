@@ -1,5 +1,6 @@
 #include "support/fake_recorder.h"
 #include "support/wav_fixtures.h"
+#include <QThread>
 #include <algorithm>
 
 namespace testsupport {
@@ -82,13 +83,40 @@ bool FakeRecorder::StartCapture(int channels, int rate) {
     return true;
 }
 void FakeRecorder::StopCapture() {
+    BeginStopCapture();
+    while (StopPending()) QThread::msleep(5);
+}
+void FakeRecorder::BeginStopCapture() {
     log << "StopCapture";
-    if (capturing && writeSecondsOnStop >= 0 && !captureFile.isEmpty())
-        (void)WriteSilenceWav(captureFile, writeSecondsOnStop);
+    const bool wasCapturing = capturing;
     capturing = false;
     paused = false;
+    if (!wasCapturing || stopPending_) return;
+    stoppedFile_ = captureFile;
+    if (stopStallMs > 0) {
+        stopPending_ = true;
+        stallRanOut = false;
+        stall_.start();
+        return;
+    }
+    FinishFile();
 }
-bool FakeRecorder::StopPending() { return stopPending && stopPending(); }
+bool FakeRecorder::StopPending() {
+    if (stopPending_ && stall_.elapsed() >= stopStallMs) {
+        stallRanOut = true;
+        stopPending_ = false;
+        FinishFile();
+    }
+    return stopPending_;
+}
+void FakeRecorder::ReleaseStop() {
+    if (!stopPending_) return;
+    stopPending_ = false;
+    FinishFile();
+}
+void FakeRecorder::FinishFile() {
+    if (writeSecondsOnStop >= 0 && !stoppedFile_.isEmpty()) (void)WriteSilenceWav(stoppedFile_, writeSecondsOnStop);
+}
 bool FakeRecorder::IsCapturing() { return capturing; }
 void FakeRecorder::PauseCapture() { log << "PauseCapture"; paused = true; }
 void FakeRecorder::ResumeCapture() { log << "ResumeCapture"; paused = false; }

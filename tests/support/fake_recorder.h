@@ -2,9 +2,9 @@
 // Scripted recorder and player for window tests: the test sets devices, levels, volume, captured
 // seconds and play position; every call is logged by name ("StartCapture(2,44100)").
 #include "platform/audio/audio.h"
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <vector>
 
 namespace testsupport {
@@ -42,6 +42,7 @@ public:
     void CaptureOptionB(bool value) override;
     bool StartCapture(int channels, int sampleRate) override;
     void StopCapture() override;
+    void BeginStopCapture() override;
     bool StopPending() override;
     bool IsCapturing() override;
     void PauseCapture() override;
@@ -63,13 +64,28 @@ public:
     // How the capture ended by itself, as CaptureEndReason() answers (cleared by StartCapture).
     audio::CaptureEnd captureEnd = audio::CaptureEnd::None;
     QString captureFile, monitorFile;
-    // When set, StopCapture writes a valid 44-byte WAV header with this many seconds of silence.
+    // When set, a stop writes a valid 44-byte WAV header with this many seconds of silence once
+    // the file is finished.
     double writeSecondsOnStop = -1;
-    // When set, answers StopPending() after a stop: a disk that is slow to take the take's end.
-    std::function<bool()> stopPending;
+    // A disk that stalls on the take's end: above 0, the stop of a running capture finishes the
+    // file only when the test calls ReleaseStop(), or by itself after this many milliseconds (so
+    // that a caller that blocks cannot hang the test). Meanwhile BeginStopCapture() has returned
+    // and StopPending() answers true; StopCapture() blocks until the file is finished, as the
+    // real recorder's does. Both log "StopCapture".
+    int stopStallMs = 0;
+    void ReleaseStop();
+    // The latest stall ended by itself, not by ReleaseStop().
+    bool stallRanOut = false;
     QStringList log;
 
     int VolumeOf(int device, int line) const;
+
+private:
+    void FinishFile();
+
+    bool stopPending_ = false;
+    QElapsedTimer stall_;
+    QString stoppedFile_;
 };
 
 class FakePlayer : public audio::AudioPlay {

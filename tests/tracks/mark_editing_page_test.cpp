@@ -294,7 +294,9 @@ TEST_F(MarkEditingPageTest, AfterADeleteThePanelDescribesWhatIsThere) {
         page->imgX_Click(c.deleted);
         EXPECT_EQ(page->lblWaveTrackName->text(), c.trackName);
         EXPECT_EQ(host.session.Tracks.SelTrack, c.selectedAfter);
-        if (c.selectedAfter >= 0) EXPECT_EQ(page->Marks().Mark(c.selectedAfter).tab, tracks::TabPicture::Selected);
+        if (c.selectedAfter >= 0) {
+            EXPECT_EQ(page->Marks().Mark(c.selectedAfter).tab, tracks::TabPicture::Selected);
+        }
         if (c.sameRange) {
             EXPECT_EQ(page->lblWaveTrackStart->text(), range);
             EXPECT_EQ(page->lblWaveTrackLength->text(), length);

@@ -118,12 +118,12 @@ public:
         pa_operation* op = pa_context_get_source_info_by_name(
             loop_.Context(), source.c_str(),
             [](pa_context*, const pa_source_info* info, int eol, void* ud) {
-                auto* q = static_cast<Query*>(ud);
+                auto* query = static_cast<Query*>(ud);
                 if (!eol && info) {
-                    q->found = true;
-                    q->volume = pa_cvolume_avg(&info->volume);
+                    query->found = true;
+                    query->volume = pa_cvolume_avg(&info->volume);
                 }
-                q->loop->Signal();
+                query->loop->Signal();
             },
             &q);
         if (!loop_.WaitOperation(op) || !q.found)
@@ -149,10 +149,10 @@ public:
         pa_operation* op = pa_context_get_source_info_by_name(
             loop_.Context(), source.c_str(),
             [](pa_context*, const pa_source_info* info, int eol, void* ud) {
-                auto* q = static_cast<Query*>(ud);
+                auto* query = static_cast<Query*>(ud);
                 if (!eol && info)
-                    q->channels = info->volume.channels;
-                q->loop->Signal();
+                    query->channels = info->volume.channels;
+                query->loop->Signal();
             },
             &q);
         if (!loop_.WaitOperation(op) || q.channels == 0)
