@@ -277,7 +277,9 @@ TEST(KilledRun, AKilledJobLeavesItsNamesAndNoOtherToTheNextStart) {
         StalledHelper run(home);
         run.process.start(PW_WORK_HELPER, {"taken", folder});
         ASSERT_TRUE(run.WaitUntilStalled());
-        if (startMeanwhile) EXPECT_EQ(core::RemoveUnfinishedWork(), 0);
+        if (startMeanwhile) {
+            EXPECT_EQ(core::RemoveUnfinishedWork(), 0);
+        }
         run.LetGo();
         ASSERT_TRUE(run.process.waitForFinished(60000));
         ASSERT_EQ(run.process.exitStatus(), QProcess::CrashExit) << "exit code " << run.process.exitCode();
