@@ -4,6 +4,7 @@
 #include "support/test_paths.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -68,19 +69,33 @@ TEST_F(PlayerTest, PlaysEachFormatWithItsLengthSeeksAndEnds) {
 
     for (const QString& file : {wav, mp3, wma}) {
         SCOPED_TRACE(file.toStdString());
+        // The position follows the clock: a busy machine may let more time pass than a sleep
+        // asks for, never less, so each position is held between what the sleep asked and what
+        // the clock says went by.
+        QElapsedTimer sincePlay;
+        sincePlay.start();
         ASSERT_TRUE(player->PlayFile(file));
         EXPECT_NEAR(player->PlayLength(), 4.0, 0.1);
         EXPECT_TRUE(WaitForLevel(*rec, 6000, 2000)) << "the sound is played";
         SleepMs(300);
         const double early = player->PlayPosition();
         EXPECT_GT(early, 0.1);
-        EXPECT_LT(early, 1.5);
+        EXPECT_LT(early, sincePlay.elapsed() / 1000.0 + 0.2);
 
+        QElapsedTimer sinceSeek;
+        sinceSeek.start();
         player->SeekTo(2);
-        EXPECT_NEAR(player->PlayPosition(), 2.0, 0.15) << "right after the seek";
+        const double sought = player->PlayPosition();
+        EXPECT_GE(sought, 1.85) << "right after the seek";
+        EXPECT_LE(sought, 2.15 + sinceSeek.elapsed() / 1000.0) << "right after the seek";
         SleepMs(500);
-        EXPECT_NEAR(player->PlayPosition(), 2.5, 0.3);
-        EXPECT_NEAR(player->PlayLength(), 4.0, 0.1) << "still playing";
+        const double later = player->PlayPosition();
+        const double gone = sinceSeek.elapsed() / 1000.0;
+        EXPECT_GE(later, 2.2);
+        EXPECT_LE(later, std::min(4.0, 2.3 + gone));
+        if (gone < 1.5) {
+            EXPECT_NEAR(player->PlayLength(), 4.0, 0.1) << "still playing";
+        }
 
         ASSERT_TRUE(WaitForEnd(3500)) << "the end is reported as length 0";
         EXPECT_NEAR(player->PlayPosition(), 4.0, 0.3);
