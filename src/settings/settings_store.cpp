@@ -82,12 +82,29 @@ bool StartsWithNoHeader(const QByteArray& head) {
 
 // ---------------------------------------------------------------- reading lines
 
+// Opens a regular file for reading. Anything else is a failure, found without waiting: a FIFO
+// opened for reading would wait for a writer for good.
+int OpenRegularFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw RunFailure{};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        throw RunFailure{};
+    }
+    return fd;
+}
+
 // The file being read, in large blocks. A line ends at CR LF, at a lone CR or at a lone LF.
 class LineReader {
 public:
-    explicit LineReader(const QString& path) : file_(path) {
+    explicit LineReader(const QString& path) {
         ++g_opens;
-        if (!file_.open(QIODevice::ReadOnly)) throw RunFailure{};
+        const int fd = OpenRegularFile(path);
+        if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw RunFailure{};
+        }
     }
     // The lines of bytes already read (a file's kept content).
     explicit LineReader(const QByteArray& bytes) : buffer_(bytes), inMemory_(true) {}
@@ -370,6 +387,8 @@ std::shared_ptr<const Parsed> Load(const QString& file, bool create) {
         if (!missing || !create || !CreateFile(file)) throw RunFailure{};
         return Load(file, false);
     }
+    // A FIFO, a device or a folder in the file's place is never opened.
+    if (!S_ISREG(info.st_mode)) throw RunFailure{};
     auto& kept = KeptFiles();
     const auto found = kept.find(file);
     if (found != kept.end() && !found->second.racy && found->second.stamp == StampOf(info)) {
@@ -483,8 +502,7 @@ QString KeepDamagedCopy(const QString& file) {
         if (::link(source.constData(), target.constData()) == 0) return name;
         if (errno == EEXIST) continue;
         // A file system without hard links: a copy made under a name nobody else holds.
-        const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) throw RunFailure{};
+        const int in = OpenRegularFile(file);
         const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (out < 0) {
             const int error = errno;

@@ -221,17 +221,26 @@ TEST_F(DiscwrightTest, AFileThatIsNoTrackListIsLeftAsItIs) {
     }
 }
 
+// A burn list that is missing, or that is no regular file (a FIFO, which would wait for a writer
+// for good, a folder), offers manual entry at once.
 TEST_F(DiscwrightTest, AMissingBurnListOffersManualEntry) {
-    Open(files.filePath("gone/recording.xml"));
-    EXPECT_FALSE(w->picError->isHidden());
-    EXPECT_EQ(w->lblStartError->text(),
-              "The burn list cannot be found. Click Next to enter track filenames manually, or click Exit to "
-              "return.");
-    ASSERT_TRUE(w->cmdNext->isEnabled());
-    w->cmdNext_Click();
-    EXPECT_TRUE(w->picError->isHidden());
-    EXPECT_FALSE(w->picTracks->isHidden());
-    EXPECT_FALSE(w->cmdNext->isEnabled());
+    const QString pipe = files.filePath("pipe.xml");
+    testsupport::FifoWatch watch(pipe);
+    for (const QString& list : {files.filePath("gone/recording.xml"), pipe, files.path()}) {
+        SCOPED_TRACE(list.toStdString());
+        Open(list);
+        EXPECT_FALSE(w->picError->isHidden());
+        EXPECT_EQ(w->lblStartError->text(),
+                  "The burn list cannot be found. Click Next to enter track filenames manually, or click Exit to "
+                  "return.");
+        ASSERT_TRUE(w->cmdNext->isEnabled());
+        w->cmdNext_Click();
+        EXPECT_TRUE(w->picError->isHidden());
+        EXPECT_FALSE(w->picTracks->isHidden());
+        EXPECT_FALSE(w->cmdNext->isEnabled());
+        w.reset();
+    }
+    EXPECT_FALSE(watch.OpenedForReading());
 }
 
 // Started without a disc, the caption names a nominal CD; once a disc is found it names that

@@ -557,6 +557,28 @@ TEST_F(SettingsStore, UnreadableFileIsLeftAloneAndFails) {
     EXPECT_EQ(Get(), kExample);
 }
 
+// A FIFO in the file's place (a device or a socket alike) is never opened for reading, where it
+// would wait for a writer for good: every operation fails at once and it stays where it is.
+TEST_F(SettingsStore, FifoInTheFilesPlaceFailsEveryOperationWithoutWaiting) {
+    for (const Flavour flavour : {Flavour::Main, Flavour::CdProgram}) {
+        SetFlavour(flavour);
+        QFile::remove(file_);
+        testsupport::FifoWatch watch(file_);
+        EXPECT_EQ(Read("K", "S", "d"), "");
+        EXPECT_FALSE(IsSettingsFile(file_));
+        EXPECT_FALSE(IsWholeSettingsFile(file_));
+        EXPECT_TRUE(List().isEmpty());
+        EXPECT_FALSE(WriteSetting("v", "K", "S", file_));
+        EXPECT_FALSE(DeleteSection("S", file_));
+        EXPECT_FALSE(RepairSettingsFile(file_));
+        EXPECT_FALSE(watch.OpenedForReading());
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file_).constData(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        EXPECT_EQ(QDir(home_.Path()).entryList({"test.xml.*"}), QStringList());
+    }
+}
+
 // Making a missing file goes through the temporary copy too: at no moment does an empty or half
 // written file stand under the file's name, which a kill at that moment would leave for good.
 TEST_F(SettingsStore, CreatingAFileNeverShowsItEmpty) {
