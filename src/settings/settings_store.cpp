@@ -55,10 +55,15 @@ QString TempName(const QString& file) { return file + QStringLiteral(".tmp"); }
 
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
-// A line that begins "<!" or "<?" is a comment or a declaration that a hand or another tool put
-// in the file: no section, no close tag, no key. Readers pass over it and writers copy it.
-bool IsComment(const QString& trimmed) {
-    return trimmed.startsWith(QLatin1String("<!")) || trimmed.startsWith(QLatin1String("<?"));
+// A line that a hand or another tool put in the file and that is no section, no close tag and no
+// key: readers pass over it and writers copy it as it stands. So are a comment or a declaration
+// ("<!", "<?"), and a line that is no tag at all, such as a note typed by hand or the pieces of a
+// value broken by a line break: every line of the file begins with "<" and ends with ">". Blank
+// lines are passed over alike.
+bool IsPassedOver(const QString& line) {
+    const QString bare = line.trimmed();
+    if (bare.startsWith(QLatin1String("<!")) || bare.startsWith(QLatin1String("<?"))) return true;
+    return !bare.startsWith(QLatin1Char('<')) || !bare.endsWith(QLatin1Char('>'));
 }
 
 // The first line of a settings file opens either program's root element; a byte-order mark in
@@ -206,14 +211,12 @@ public:
             return;
         }
         const QString decoded = Decode(raw);
+        // Also the last line of a file cut short: whole lines end in ">".
+        if (IsPassedOver(decoded)) return;
         qsizetype lead = 0;
         while (lead < decoded.size() && decoded.at(lead) == QLatin1Char(' ')) ++lead;
-        if (lead == decoded.size()) return;  // blank
         Line line;
         line.text = TrimBlanks(decoded);
-        if (IsComment(line.text)) return;
-        // The last line of a file cut short is no line of it: whole lines end in ">".
-        if (!terminated && !line.text.endsWith(QLatin1Char('>'))) return;
         line.lead = quint32(lead);
         line.open = IsOpenTag(line.text);
         line.close = IsCloseTag(line.text);
@@ -445,6 +448,41 @@ void CopyRemainingLines(LineReader& in, LineWriter& out) {
     while (!in.AtEnd()) out.Write(in.ReadLine());
 }
 
+// The lines after the first as a writer reads them, each told as the readers take it: one of the
+// parsed form's lines, or one they pass over, which the writer copies as it stands. So a writer
+// decides on the very lines the readers see, and knows the last of them (normally the closing
+// line) before the lines passed over that may follow it.
+class LineWalk {
+public:
+    LineWalk(LineReader& in, const Parsed& parsed) : in_(in), left_(parsed.lines.size() - 1) {}
+
+    // The next line; reading past the end of the file is a failure.
+    QByteArray Next() {
+        raw_ = in_.ReadLine();
+        trimmed_ = TrimBlanks(Decode(raw_));
+        kept_ = !IsPassedOver(trimmed_);
+        if (kept_) {
+            // The file is not the one parsed: it changed meanwhile.
+            if (left_ == 0) throw RunFailure{};
+            --left_;
+        }
+        return raw_;
+    }
+    // Whether the line read last is one the readers act on.
+    bool Kept() const { return kept_; }
+    // Its text trimmed of blanks.
+    const QString& Trimmed() const { return trimmed_; }
+    // No line that the readers act on follows the one read last.
+    bool NoneLeft() const { return left_ == 0; }
+
+private:
+    LineReader& in_;
+    size_t left_;
+    QByteArray raw_;
+    QString trimmed_;
+    bool kept_ = false;
+};
+
 // Puts the finished copy in the file's place in one step: rename(2) replaces the old file
 // atomically, so a stop at any moment leaves either the old or the new content. The copy's
 // parsed form is kept for the file.
@@ -576,7 +614,7 @@ void RepairInPlace(const QString& file) {
             const QString line = TrimBlanks(Decode(raw));
             // A line cut short is no line of the file; whole lines end in ">".
             if (!in.Terminated() && !line.endsWith(QLatin1Char('>'))) break;
-            if (line.isEmpty() || IsComment(line)) {
+            if (IsPassedOver(line)) {
                 out.Write(raw);
                 continue;
             }
@@ -697,6 +735,7 @@ bool WriteSettingOrFail(const QString& value, const QString& key, const QString&
         LineReader in = parsed->raw ? LineReader(*parsed->raw) : LineReader(file);
         LineWriter out(TempName(file));
         out.Write(in.ReadLine());
+        LineWalk walk(in, *parsed);
 
         // Writes the missing sections from component `first` on, with the key inside, then `held`.
         const auto createSections = [&](int first, int keyBlanks, const QByteArray& held) {
@@ -717,13 +756,17 @@ bool WriteSettingOrFail(const QString& value, const QString& key, const QString&
             const QString wanted = UCase(components.at(i));
             const QString parent = UCase(components.at(i > 0 ? i - 1 : 0));
             for (;;) {
-                const QByteArray raw = in.ReadLine();
-                if (in.AtEnd()) {
+                const QByteArray raw = walk.Next();
+                if (!walk.Kept()) {
+                    out.Write(raw);
+                    continue;
+                }
+                if (walk.NoneLeft()) {
                     createSections(i, 5 * (n - i), raw);
                     return true;
                 }
-                const QString line = TrimBlanks(Decode(raw));
-                const bool open = IsOpenTag(line) && !IsComment(line);
+                const QString& line = walk.Trimmed();
+                const bool open = IsOpenTag(line);
                 const QString openName = open ? Need(OpenTagName(line)) : QString();
                 if (line.startsWith(QLatin1String("</")) && UCase(Need(CloseTagName(line))) == parent) {
                     createSections(i, 5 * (n - 1), raw);
@@ -736,13 +779,14 @@ bool WriteSettingOrFail(const QString& value, const QString& key, const QString&
 
         const QString wantedKey = UCase(key);
         for (;;) {
-            if (in.AtEnd()) {
+            if (walk.NoneLeft()) {
+                CopyRemainingLines(in, out);
                 ReplaceWithTempFile(out, file);
                 return false;
             }
-            const QByteArray raw = in.ReadLine();
-            const QString line = TrimBlanks(Decode(raw));
-            if (IsComment(line)) {
+            const QByteArray raw = walk.Next();
+            const QString& line = walk.Trimmed();
+            if (!walk.Kept()) {
                 out.Write(raw);
                 continue;
             }
@@ -772,19 +816,21 @@ bool DeleteSectionOrFail(const QString& sectionPath, const QString& file) {
         LineReader in = parsed->raw ? LineReader(*parsed->raw) : LineReader(file);
         LineWriter out(TempName(file));
         out.Write(in.ReadLine());
+        LineWalk walk(in, *parsed);
 
         for (int i = 0; i < n; ++i) {
             if (components.at(i).isEmpty()) continue;
             const QString wanted = UCase(components.at(i));
             for (;;) {
-                const QByteArray raw = in.ReadLine();
-                if (in.AtEnd()) {
+                const QByteArray raw = walk.Next();
+                if (walk.Kept() && walk.NoneLeft()) {
                     out.Write(raw);
+                    CopyRemainingLines(in, out);
                     ReplaceWithTempFile(out, file);
                     return false;
                 }
-                const QString line = TrimBlanks(Decode(raw));
-                const bool found = IsOpenTag(line) && !IsComment(line) && UCase(Need(OpenTagName(line))) == wanted;
+                const QString& line = walk.Trimmed();
+                const bool found = walk.Kept() && IsOpenTag(line) && UCase(Need(OpenTagName(line))) == wanted;
                 if (!(found && i == n - 1)) out.Write(raw);
                 if (found) break;
             }
@@ -794,8 +840,9 @@ bool DeleteSectionOrFail(const QString& sectionPath, const QString& file) {
         // that ends before it fails here, and the file keeps its content.
         const QString last = UCase(components.last());
         for (;;) {
-            const QString line = TrimBlanks(Decode(in.ReadLine()));
-            if (IsCloseTag(line) && UCase(Need(CloseTagName(line))) == last) break;
+            walk.Next();
+            const QString& line = walk.Trimmed();
+            if (walk.Kept() && IsCloseTag(line) && UCase(Need(CloseTagName(line))) == last) break;
         }
         CopyRemainingLines(in, out);
         ReplaceWithTempFile(out, file);

@@ -152,7 +152,7 @@ TEST_F(SettingsStore, ReadDistinguishesEmptyValueDefaultAndFailure) {
         "\t<Param Name=\"Tabbed\" Value=\"t\" />",
         "</S>",
         "<Broken>",
-        "not a tag",
+        "<Param Name=Cut />",
         "<Param Name=\"After\" Value=\"a\" />",
         "</Broken>",
         "\t<Tabbed>",
@@ -169,7 +169,7 @@ TEST_F(SettingsStore, ReadDistinguishesEmptyValueDefaultAndFailure) {
         {"Open", "S", ""},
         {"Tabbed", "S", "t"},  // tabs are not trimmed, but the line still holds the key
         {"Missing", "S", "<default>"},
-        // A non-blank line without ">" fails the read: "" rather than the default.
+        // A key line that cannot be cut fails the read: "" rather than the default.
         {"After", "Broken", ""},
         {"Missing", "Broken", ""},
         // A tab in front of an open tag spoils its name: the section is not found.
@@ -695,6 +695,56 @@ const ExampleKey kExampleKeys[] = {
 QByteArray WithRoot(QByteArray bytes, Flavour flavour) {
     if (flavour == Flavour::CdProgram) bytes.replace("XML", "Asx");
     return bytes;
+}
+
+// Lines that are no tag, put in by hand: a note, a value broken by a line break (its pieces), at
+// the start, between keys and after the closing line. Readers pass over them as over comments, so
+// every other key still reads; writers copy them as they stood, and what they write reads back.
+TEST_F(SettingsStore, LinesThatAreNoTagAreReadPastAndCopied) {
+    const QByteArray note = "remember: the mixer was changed by hand";
+    QByteArray bytes = kExample;
+    bytes.insert(bytes.indexOf("<Param Name=\"RecordDirectory\""), note + "\r\n");
+    bytes.insert(bytes.indexOf("     <Param Name=\"VolumeMessage\""),
+                 "     <Param Name=\"Comment\" Value=\"first half\r\nsecond half\" />\r\n   \" />\r\n");
+    bytes.replace("</XML>\r\n", "</XML>\r\n" + note + "\r\n");
+    for (const Flavour flavour : {Flavour::Main, Flavour::CdProgram}) {
+        SetFlavour(flavour);
+        SCOPED_TRACE(flavour == Flavour::Main ? "XML" : "Asx");
+        for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+        Put(bytes);
+        EXPECT_TRUE(IsWholeSettingsFile(file_));
+        for (const ExampleKey& k : kExampleKeys) EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+        EXPECT_EQ(Read("Comment", "Messages", "d"), "d");
+        EXPECT_EQ(List(), QStringList({"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"}));
+
+        struct Write {
+            const char* value;
+            const char* key;
+            const char* path;
+        } const writes[] = {
+            {"/new/folder/", "NewRootKey", ""},
+            {"2", "Mixer", "Soundcard"},
+            {"5", "Added", "Messages"},
+            {"w", "New", "Advanced\\Waveform"},
+        };
+        for (const Write& w : writes) {
+            ASSERT_TRUE(WriteSetting(w.value, w.key, w.path, file_)) << w.key;
+            EXPECT_EQ(Read(w.key, w.path), w.value) << w.key;
+        }
+        for (const ExampleKey& k : kExampleKeys) {
+            if (QByteArray(k.key) == "Mixer") continue;
+            EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+        }
+        // New sections go before the closing line, and the note after it stays last.
+        EXPECT_TRUE(Get().endsWith("</Advanced>\r\n</XML>\r\n" + note + "\r\n"));
+        EXPECT_EQ(Get().count(note), 2);
+        EXPECT_TRUE(Get().contains("first half\r\nsecond half\" />\r\n   \" />\r\n"));
+        EXPECT_TRUE(IsWholeSettingsFile(file_));
+        EXPECT_TRUE(DeleteSection("Soundcard", file_));
+        EXPECT_EQ(Read("Mixer", "Soundcard"), "<default>");
+        EXPECT_EQ(Read("NewRootKey", ""), "/new/folder/");
+        EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged"));
+    }
 }
 
 // A settings file cut at any byte (a kill, a full disc, a copy broken off): reads leave it as it
