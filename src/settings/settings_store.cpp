@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -66,20 +67,35 @@ bool IsPassedOver(const QString& line) {
     return !bare.startsWith(QLatin1Char('<')) || !bare.endsWith(QLatin1Char('>'));
 }
 
-// The first line of a settings file opens either program's root element; a byte-order mark in
-// front of it is no part of the line.
+// The first line of a settings file that holds anything opens either program's root element; a
+// byte-order mark in front of it is no part of the line.
 bool IsHeader(QByteArray first) {
     if (first.startsWith(kByteOrderMark)) first.remove(0, kByteOrderMark.size());
     first = first.trimmed();
     return first.startsWith("<XML") || first.startsWith("<Asx");
 }
 
-// Whether the first bytes of a file show that its first line opens no root element, before that
-// line is read: it may run on for the whole file when it holds no line break (a silent
-// recording). False when the bytes cannot tell.
+// A line before the header that every operation passes over (and the writers copy): a blank line
+// or a declaration such as <?xml version="1.0"?>, which an editor may put in front of the root
+// element. A byte-order mark at the very start of the file belongs to no line.
+bool IsBeforeHeader(QByteArray line, bool firstOfFile) {
+    if (firstOfFile && line.startsWith(kByteOrderMark)) line.remove(0, kByteOrderMark.size());
+    line = line.trimmed();
+    return line.isEmpty() || (line.startsWith("<?") && line.endsWith("?>"));
+}
+
+// Whether the first bytes of a file show that it opens no root element, before its first line is
+// read: that line may run on for the whole file when it holds no line break (a silent recording).
+// False when the bytes cannot tell.
 bool StartsWithNoHeader(const QByteArray& head) {
     qsizetype i = head.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\v' || head[i] == '\f')) ++i;
+    for (;;) {
+        while (i < head.size() && std::isspace(static_cast<unsigned char>(head[i]))) ++i;
+        if (!head.mid(i, 2).startsWith("<?") || head.size() - i < 2) break;
+        const qsizetype end = head.indexOf("?>", i + 2);
+        if (end < 0) return false;
+        i = end + 2;
+    }
     if (head.size() - i < 4) return false;
     const QByteArray start = head.mid(i, 4);
     return start != "<XML" && start != "<Asx";
@@ -203,6 +219,9 @@ public:
     void Add(const QByteArray& raw, bool terminated) {
         parsed_->bytes += raw.size() + (terminated ? 2 : 0);
         if (first_) {
+            const bool firstOfFile = !begun_;
+            begun_ = true;
+            if (IsBeforeHeader(raw, firstOfFile)) return;
             first_ = false;
             parsed_->settingsFile = IsHeader(raw) && (terminated || raw.trimmed().endsWith('>'));
             Line header;
@@ -245,11 +264,15 @@ public:
     bool NoSettingsFile() const { return !first_ && !parsed_->settingsFile; }
 
     void SetRaw(QByteArray raw) { parsed_->raw = std::move(raw); }
-    std::shared_ptr<const Parsed> Take() { return std::move(parsed_); }
+    std::shared_ptr<const Parsed> Take() {
+        if (parsed_->lines.empty()) parsed_->lines.emplace_back();  // no header: no settings file
+        return std::move(parsed_);
+    }
 
 private:
     std::shared_ptr<Parsed> parsed_ = std::make_shared<Parsed>();
-    bool first_ = true;
+    bool begun_ = false;  // a line was added
+    bool first_ = true;   // the header is still to come
 };
 
 // ---------------------------------------------------------------- the kept parsed forms
@@ -448,6 +471,15 @@ void CopyRemainingLines(LineReader& in, LineWriter& out) {
     while (!in.AtEnd()) out.Write(in.ReadLine());
 }
 
+// Copies the lines before the header and the header itself, as they stand.
+void CopyUpToHeader(LineReader& in, LineWriter& out) {
+    for (bool first = true;; first = false) {
+        const QByteArray line = in.ReadLine();
+        out.Write(line);
+        if (!IsBeforeHeader(line, first)) return;
+    }
+}
+
 // The lines after the first as a writer reads them, each told as the readers take it: one of the
 // parsed form's lines, or one they pass over, which the writer copies as it stands. So a writer
 // decides on the very lines the readers see, and knows the last of them (normally the closing
@@ -595,12 +627,19 @@ void RepairInPlace(const QString& file) {
         LineReader in(file);
         LineWriter out(TempName(file));
         QByteArray root;
-        if (!in.AtEnd()) {
-            const QByteArray first = in.ReadLine();
-            if (IsHeader(first) && (in.Terminated() || first.trimmed().endsWith('>'))) {
-                out.Write(first);
-                root = first.contains("<Asx") ? "Asx" : "XML";
+        QByteArrayList before;  // the lines before the header
+        while (!in.AtEnd()) {
+            const QByteArray line = in.ReadLine();
+            if (IsBeforeHeader(line, before.isEmpty()) && in.Terminated()) {
+                before.append(line);
+                continue;
             }
+            if (IsHeader(line) && (in.Terminated() || line.trimmed().endsWith('>'))) {
+                for (const QByteArray& kept : before) out.Write(kept);
+                out.Write(line);
+                root = line.contains("<Asx") ? "Asx" : "XML";
+            }
+            break;
         }
         if (root.isEmpty()) {
             out.WriteText(HeaderLine(g_flavour));
@@ -734,7 +773,7 @@ bool WriteSettingOrFail(const QString& value, const QString& key, const QString&
     return ThroughCopy(file, [&] {
         LineReader in = parsed->raw ? LineReader(*parsed->raw) : LineReader(file);
         LineWriter out(TempName(file));
-        out.Write(in.ReadLine());
+        CopyUpToHeader(in, out);
         LineWalk walk(in, *parsed);
 
         // Writes the missing sections from component `first` on, with the key inside, then `held`.
@@ -815,7 +854,7 @@ bool DeleteSectionOrFail(const QString& sectionPath, const QString& file) {
     return ThroughCopy(file, [&] {
         LineReader in = parsed->raw ? LineReader(*parsed->raw) : LineReader(file);
         LineWriter out(TempName(file));
-        out.Write(in.ReadLine());
+        CopyUpToHeader(in, out);
         LineWalk walk(in, *parsed);
 
         for (int i = 0; i < n; ++i) {

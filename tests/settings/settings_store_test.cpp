@@ -515,6 +515,8 @@ TEST_F(SettingsStore, FileThatIsNoSettingsFileIsOnlyReadAndAWriteMakesItAgain) {
         {"binary", QByteArray("\x00\x01\xff\xfeRIFF\x00\x00<XML", 14)},
         {"a recording", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \r\n<Profile0>\r\n<Param Name=\"K\" Value=\"w\" />\r\n</XML>\r\n", 66)},
         {"a picture", QByteArray("GIF89a\x01\x00\x01\x00\r<S>\r<Param Name=K />\r", 33)},
+        {"a declaration and no root element", QByteArray("\r\n<?xml version=\"1.0\"?>\r\n<S>\r\n<Param Name=\"K\" Value=\"w\" />\r\n</S>\r\n")},
+        {"blank lines cut short", QByteArray("\r\n \r\n  ")},
     };
     for (const Flavour flavour : {Flavour::Main, Flavour::CdProgram}) {
         for (const Case& c : cases) {
@@ -869,6 +871,50 @@ TEST_F(SettingsStore, ByteOrderMarkIsReadPast) {
     EXPECT_EQ(Get(), expected);
 }
 
+// Blank lines and a declaration an editor put before the root element belong to no section, as a
+// byte-order mark does not: the file is a whole settings file, every key reads, and a write keeps
+// them as they stood instead of setting the file aside.
+TEST_F(SettingsStore, BlankLinesAndADeclarationBeforeTheRootElementAreReadPast) {
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    struct Case {
+        const char* what;
+        QByteArray before;
+    } const cases[] = {
+        {"a blank first line", "\r\n"},
+        {"blanks and tabs", "  \t \r\n\r\n"},
+        {"a declaration", declaration + "\r\n"},
+        {"a mark, a declaration and blank lines, each ended by LF", "\xEF\xBB\xBF" + declaration + "\n\n"},
+        {"a blank line, then a declaration", "\r\n" + declaration + "\r\n"},
+    };
+    for (const Flavour flavour : {Flavour::Main, Flavour::CdProgram}) {
+        SetFlavour(flavour);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+            const QByteArray bytes = c.before + kExample;
+            Put(bytes);
+            EXPECT_TRUE(IsSettingsFile(file_));
+            EXPECT_TRUE(IsWholeSettingsFile(file_));
+            for (const ExampleKey& k : kExampleKeys) EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+            EXPECT_EQ(List(), QStringList({"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"}));
+            EXPECT_EQ(Get(), bytes);
+
+            ASSERT_TRUE(WriteSetting("3", "Mixer", "Soundcard", file_));
+            ASSERT_TRUE(WriteSetting("/new/", "NewRootKey", "", file_));
+            EXPECT_EQ(Read("Mixer", "Soundcard"), "3");
+            EXPECT_EQ(Read("NewRootKey", ""), "/new/");
+            EXPECT_EQ(Read("RecordDirectory", ""), "C:\\Temp\\");
+            // Copied as they stood, each line ended by CR LF as every line a writer copies.
+            const QByteArray copied = QByteArray(c.before).replace("\r\n", "\n").replace("\n", "\r\n");
+            EXPECT_TRUE(Get().startsWith(copied + kHeader + "\r\n"));
+            EXPECT_TRUE(DeleteSection("Soundcard", file_));
+            EXPECT_EQ(Read("Mixer", "Soundcard"), "<default>");
+            EXPECT_TRUE(IsWholeSettingsFile(file_));
+            EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged"));
+        }
+    }
+}
+
 // Lines a hand or another tool put in a file: comments before and between the sections, a byte
 // that is no text in a value. Every section and key around them is still read.
 TEST_F(SettingsStore, CommentsAndBytesThatAreNoTextAreReadPast) {
@@ -1120,11 +1166,15 @@ TEST_F(SettingsStore, LargeFileThatIsNoSettingsFileIsNotParsedWhole) {
         EXPECT_LT(PeakKilobytes() - before, 16 * 1024);
         EXPECT_EQ(QFileInfo(file_).size(), 64 << 20);
     }
-    // A large settings file with a byte-order mark and blanks before its root element is read.
-    Put("\xEF\xBB\xBF \t" + kHeader + "\r\n<Param Name=\"Long\" Value=\"" + QByteArray(2 << 20, 'x') +
-        "\" />\r\n<Param Name=\"Key\" Value=\"1\" />\r\n</XML>\r\n");
-    EXPECT_TRUE(IsWholeSettingsFile(file_));
-    EXPECT_EQ(Read("Key", ""), "1");
+    // A large settings file with a byte-order mark, blanks, blank lines and a declaration before
+    // its root element is read.
+    for (const QByteArray& before : {QByteArray(" \t"), QByteArray(" \r\n\r\n<?xml version=\"1.0\"?>\r\n")}) {
+        QByteArray bytes = "\xEF\xBB\xBF" + before + kHeader + "\r\n";
+        for (int n = 0; n < 20; ++n) bytes += "<Param Name=\"Long\" Value=\"" + QByteArray(100000, 'x') + "\" />\r\n";
+        Put(bytes + "<Param Name=\"Key\" Value=\"1\" />\r\n</XML>\r\n");
+        EXPECT_TRUE(IsWholeSettingsFile(file_));
+        EXPECT_EQ(Read("Key", ""), "1");
+    }
 }
 
 }  // namespace
