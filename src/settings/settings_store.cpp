@@ -21,6 +21,7 @@
 #include <cctype>
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -42,6 +43,20 @@ int g_opens = 0;
 // A failure in the middle of an operation (a file that cannot be opened, read or written, a line
 // that cannot be cut). Each operation catches it at its top and gives its failure result.
 struct RunFailure {};
+
+// A line longer than any line of a settings file; `start` holds its first bytes.
+struct LineTooLong : RunFailure {
+    QByteArray start;
+};
+
+// What no file of the programs holds. The longest value they write is a text typed into a box
+// that takes Qt's own limit of 32,767 UTF-16 units, at most 98,301 bytes of UTF-8, or a path of at
+// most 4,096 bytes; a line is bounded well above that. The most bytes keep the parsed form and
+// the values a reader takes from it well within the memory a program may use; a burn list of 198
+// tracks named with 90,000 characters each is 18 MB. The most lines bound the time of a scan.
+constexpr qsizetype kLongestLine = 256 * 1024;
+constexpr qint64 kMostBytes = qint64(32) << 20;
+constexpr qint64 kMostLines = qint64(1) << 18;
 
 QString Need(const std::optional<QString>& text) {
     if (!text) throw RunFailure{};
@@ -137,7 +152,8 @@ public:
     // True when no byte is left after the line read last.
     bool AtEnd() { return !Fill(); }
 
-    // The next line without its end; reading past the end is a failure.
+    // The next line without its end; reading past the end is a failure, and so is a line longer
+    // than any line of a settings file, found before more of it is read.
     QByteArray ReadLine() {
         if (AtEnd()) throw RunFailure{};
         QByteArray line;
@@ -148,6 +164,11 @@ public:
             const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n'; });
             line.append(begin, stop - begin);
             pos_ += stop - begin;
+            if (line.size() > kLongestLine) {
+                LineTooLong tooLong;
+                tooLong.start = line.left(64);
+                throw tooLong;
+            }
             if (stop == end) continue;
             terminated_ = true;
             const char first = *stop;
@@ -185,30 +206,65 @@ QString Decode(const QByteArray& raw) { return QString::fromUtf8(raw); }
 
 // ---------------------------------------------------------------- the parsed form
 
-// One line as the readers see it. Blank lines are not kept: no reader acts on them.
+// One line as the readers see it, kept small: a file may hold many lines. Lines passed over are
+// not kept: no reader acts on them. Names are kept as hashes of their upper-cased text and told
+// apart, where a hash matches, by the line's text.
 struct Line {
-    QString text;   // the line with its blanks trimmed at both ends
-    QString name;   // upper-cased: an open tag's name, or the name of a line that starts "</"
-    QString param;  // upper-cased key name (GetParamName), "" for a line that is no key line
+    quint32 at = 0;          // the line's text, its blanks trimmed at both ends, in Parsed::text (UTF-8)
+    quint32 size = 0;
     quint32 lead = 0;        // blanks in front of the text
-    bool open = false;       // IsOpenTag
-    bool close = false;      // IsCloseTag
-    bool slash = false;      // begins with "</"
-    bool nameCut = true;     // the open tag's name (or the close tag's) could be cut
-    bool closeCut = true;    // CloseTagName of the line could be cut
-    bool paramCut = true;    // GetParamName could cut the line (main program's copy)
-    bool exactKey = false;   // the line's bytes are the text's UTF-8 with `lead` blanks and nothing after
+    quint32 nameHash = 0;    // an open tag's name, or the name of a line that starts "</"
+    quint32 paramHash = 0;   // the key name (GetParamName), "" for a line that is no key line
+    bool open : 1 = false;       // IsOpenTag
+    bool close : 1 = false;      // IsCloseTag
+    bool slash : 1 = false;      // begins with "</"
+    bool nameCut : 1 = true;     // the open tag's name (or the close tag's) could be cut
+    bool closeCut : 1 = true;    // CloseTagName of the line could be cut
+    bool paramCut : 1 = true;    // GetParamName could cut the line (main program's copy)
+    bool exactKey : 1 = false;   // the line's bytes are the text's UTF-8 with `lead` blanks and nothing after
+};
+
+// The kept texts of a file that is not too large fit the offsets of Line.
+static_assert(kMostBytes < (qint64(1) << 32));
+
+quint32 HashOf(const QString& upper) { return quint32(qHash(upper, 0)); }
+
+// A name or key looked for: upper-cased, with its hash.
+struct Wanted {
+    explicit Wanted(const QString& text) : upper(UCase(text)), hash(HashOf(upper)) {}
+    QString upper;
+    quint32 hash;
 };
 
 struct Parsed {
-    std::vector<Line> lines;  // lines[0] is the first line of the file, whatever it holds
-    bool settingsFile = false;  // the first line opens a root element
+    // lines[0] is the header, whatever it holds. In blocks: growing it never holds two copies.
+    std::deque<Line> lines;
+    QByteArray text;          // the kept lines' texts, one after the other
+    bool settingsFile = false;  // the first line that holds anything opens a root element
     bool closed = false;        // the last line that holds anything is a root element's close tag
+    bool tooLarge = false;      // holds more than any settings file: taken as no settings file
     qint64 bytes = 0;
     // The file's bytes when it is small (settings and profile files are): a writer copies from
     // them instead of reading the file again.
     std::optional<QByteArray> raw;
     bool Whole() const { return settingsFile && closed; }
+
+    QString Text(const Line& line) const {
+        return QString::fromUtf8(text.constData() + line.at, qsizetype(line.size));
+    }
+    // The line's name (an open tag's, or that of a line that starts "</") is the one wanted.
+    bool NameIs(const Line& line, const Wanted& wanted) const {
+        if (line.nameHash != wanted.hash || !line.nameCut) return false;
+        const QString own = Text(line);
+        const std::optional<QString> name = line.open ? OpenTagName(own) : CloseTagName(own);
+        return name && UCase(*name) == wanted.upper;
+    }
+    // The line's key name is the one wanted.
+    bool ParamIs(const Line& line, const Wanted& wanted) const {
+        if (line.paramHash != wanted.hash || !line.paramCut) return false;
+        const std::optional<QString> name = GetParamName(Text(line), Flavour::Main);
+        return name && UCase(*name) == wanted.upper;
+    }
 };
 
 // Files up to this size keep their bytes beside their parsed form.
@@ -218,15 +274,17 @@ class ParsedBuilder {
 public:
     void Add(const QByteArray& raw, bool terminated) {
         parsed_->bytes += raw.size() + (terminated ? 2 : 0);
+        if (++lineCount_ > kMostLines || parsed_->bytes > kMostBytes || raw.size() > kLongestLine) {
+            SetTooLarge();
+            return;
+        }
         if (first_) {
             const bool firstOfFile = !begun_;
             begun_ = true;
             if (IsBeforeHeader(raw, firstOfFile)) return;
             first_ = false;
             parsed_->settingsFile = IsHeader(raw) && (terminated || raw.trimmed().endsWith('>'));
-            Line header;
-            header.text = TrimBlanks(Decode(raw));
-            parsed_->lines.push_back(std::move(header));
+            parsed_->lines.push_back(Line{});
             return;
         }
         const QString decoded = Decode(raw);
@@ -234,43 +292,78 @@ public:
         if (IsPassedOver(decoded)) return;
         qsizetype lead = 0;
         while (lead < decoded.size() && decoded.at(lead) == QLatin1Char(' ')) ++lead;
+        const QString text = TrimBlanks(decoded);
         Line line;
-        line.text = TrimBlanks(decoded);
+        qsizetype byteLead = 0, byteEnd = raw.size();
+        while (byteLead < byteEnd && raw.at(byteLead) == ' ') ++byteLead;
+        while (byteEnd > byteLead && raw.at(byteEnd - 1) == ' ') --byteEnd;
+        line.at = quint32(parsed_->text.size());
+        line.size = quint32(byteEnd - byteLead);
+        parsed_->text.append(raw.constData() + byteLead, byteEnd - byteLead);
         line.lead = quint32(lead);
-        line.open = IsOpenTag(line.text);
-        line.close = IsCloseTag(line.text);
-        line.slash = line.text.startsWith(QLatin1String("</"));
-        const std::optional<QString> closeName = CloseTagName(line.text);
-        line.closeCut = closeName.has_value();
+        line.open = IsOpenTag(text);
+        line.close = IsCloseTag(text);
+        line.slash = text.startsWith(QLatin1String("</"));
+        // Whether CloseTagName could cut the line, without cutting it: a key line is long.
+        line.closeCut = text.indexOf(QLatin1Char('>')) >= 2;
+        QString name;
         if (line.open) {
-            const std::optional<QString> name = OpenTagName(line.text);
-            line.nameCut = name.has_value();
-            if (name) line.name = UCase(*name);
+            const std::optional<QString> openName = OpenTagName(text);
+            line.nameCut = openName.has_value();
+            if (openName) name = UCase(*openName);
         } else if (line.close || line.slash) {
             line.nameCut = line.closeCut;
-            if (closeName) line.name = UCase(*closeName);
+            if (line.closeCut) name = UCase(Need(CloseTagName(text)));
         }
-        const std::optional<QString> param = GetParamName(line.text, Flavour::Main);
+        line.nameHash = HashOf(name);
+        const std::optional<QString> param = GetParamName(text, Flavour::Main);
         line.paramCut = param.has_value();
-        if (param) line.param = UCase(*param);
-        if (!line.param.isEmpty())
-            line.exactKey = line.text.size() + lead == decoded.size() && decoded.toUtf8() == raw;
+        if (param) {
+            line.paramHash = HashOf(UCase(*param));
+            if (!param->isEmpty()) line.exactKey = text.size() + lead == decoded.size() && decoded.toUtf8() == raw;
+        }
         parsed_->closed = line.close && line.closeCut &&
-                          (line.name == QLatin1String("XML") || line.name == QLatin1String("ASX"));
-        parsed_->lines.push_back(std::move(line));
+                          (name == QLatin1String("XML") || name == QLatin1String("ASX"));
+        parsed_->lines.push_back(line);
     }
 
-    // The first line was read and opens no root element: nothing after it is ever looked at.
-    bool NoSettingsFile() const { return !first_ && !parsed_->settingsFile; }
+    // A line too long to read whole, of which `start` holds the first bytes: a file that holds
+    // more than a settings file, or, in place of its header, one that is no settings file.
+    void AddTooLong(const QByteArray& start) {
+        if (first_ && !IsHeader(start)) {
+            first_ = false;
+            begun_ = true;
+            return;
+        }
+        SetTooLarge();
+    }
+    // The file holds more than any settings file of the programs (the most lines, the most
+    // bytes, a line longer than any): it is taken as no settings file, and nothing of it is kept.
+    void SetTooLarge() {
+        parsed_->tooLarge = true;
+        parsed_->settingsFile = false;
+        parsed_->closed = false;
+        parsed_->lines = {};
+        parsed_->text = {};
+    }
+    bool TooLarge() const { return parsed_->tooLarge; }
 
+    // Whether a later line may still count: the file is no settings file once the line in the
+    // header's place opens no root element, and nothing after it is ever looked at.
+    bool Going() const { return !parsed_->tooLarge && (first_ || parsed_->settingsFile); }
+
+    void Reserve(qint64 bytes) { parsed_->text.reserve(qsizetype(std::min(bytes, kMostBytes))); }
     void SetRaw(QByteArray raw) { parsed_->raw = std::move(raw); }
     std::shared_ptr<const Parsed> Take() {
+        parsed_->text.squeeze();
+        parsed_->lines.shrink_to_fit();
         if (parsed_->lines.empty()) parsed_->lines.emplace_back();  // no header: no settings file
         return std::move(parsed_);
     }
 
 private:
     std::shared_ptr<Parsed> parsed_ = std::make_shared<Parsed>();
+    qint64 lineCount_ = 0;
     bool begun_ = false;  // a line was added
     bool first_ = true;   // the header is still to come
 };
@@ -368,13 +461,19 @@ std::shared_ptr<const Parsed> ParseFile(const QString& file) {
     if (::fstat(disk.Handle(), &info) != 0) throw RunFailure{};
     ParsedBuilder builder;
     // A file that is no settings file (a recording or a picture the user named) is read no further
-    // than its first line: its lines would take memory in proportion to its size.
+    // than its first line, and one that holds more than any settings file no further than the
+    // line that shows it: their lines would take memory and time in proportion to their size.
     const auto parse = [&builder](LineReader& in) {
-        while (!in.AtEnd() && !builder.NoSettingsFile()) {
-            const QByteArray raw = in.ReadLine();
-            builder.Add(raw, in.Terminated());
+        while (!in.AtEnd() && builder.Going()) {
+            try {
+                const QByteArray raw = in.ReadLine();
+                builder.Add(raw, in.Terminated());
+            } catch (const LineTooLong& tooLong) {
+                builder.AddTooLong(tooLong.start);
+            }
         }
     };
+    builder.Reserve(info.st_size);
     if (info.st_size <= kKeptBytes) {
         // A small file is read whole, in one step, and its bytes are kept.
         QFile whole;
@@ -393,7 +492,11 @@ std::shared_ptr<const Parsed> ParseFile(const QString& file) {
         LineReader in(bytes);
         parse(in);
         builder.SetRaw(std::move(bytes));
-    } else if (!StartsWithNoHeader(disk.Peek(4096))) {
+    } else if (StartsWithNoHeader(disk.Peek(4096))) {
+        // No settings file: nothing of it is read.
+    } else if (info.st_size > kMostBytes) {
+        builder.SetTooLarge();
+    } else {
         parse(disk);
     }
     std::shared_ptr<const Parsed> parsed = builder.Take();
@@ -435,8 +538,10 @@ public:
     }
 
     void Write(const QByteArray& line) {
-        if (file_.write(line) != line.size() || file_.write("\r\n", 2) != 2) throw RunFailure{};
         builder_.Add(line, true);
+        // A copy that would hold more than a settings file is never made: it would read as none.
+        if (builder_.TooLarge()) throw RunFailure{};
+        if (file_.write(line) != line.size() || file_.write("\r\n", 2) != 2) throw RunFailure{};
         if (written_.size() <= kKeptBytes) written_ += line + "\r\n";
     }
     void WriteText(const QString& line) { Write(line.toUtf8()); }
@@ -605,27 +710,34 @@ QString KeepDamagedCopy(const QString& file) {
     throw RunFailure{};
 }
 
-void RepairInPlace(const QString& file);
+void RepairInPlace(const QString& file, bool settingsFile);
 
 // Makes a damaged file whole again: its original stays as a damaged copy, and the file made again
 // holds every complete line it held, each section left open closed, and the closing line. A file
-// without a root element holds nothing to keep and becomes a new empty file.
-void Repair(const QString& file) {
+// that is no settings file (without a root element, or holding more than any settings file) holds
+// nothing to keep and becomes a new empty file.
+void Repair(const QString& file, bool settingsFile) {
     const QString kept = KeepDamagedCopy(file);
     // A repair that cannot write leaves the file as it was and takes its copy back, so that
     // every later try does not leave one more.
     try {
-        RepairInPlace(file);
+        RepairInPlace(file, settingsFile);
     } catch (const RunFailure&) {
         QFile::remove(kept);
         throw;
     }
 }
 
-void RepairInPlace(const QString& file) {
+void RepairInPlace(const QString& file, bool settingsFile) {
     ThroughCopy(file, [&] {
-        LineReader in(file);
         LineWriter out(TempName(file));
+        if (!settingsFile) {
+            out.WriteText(HeaderLine(g_flavour));
+            out.WriteText(ClosingLine(g_flavour));
+            ReplaceWithTempFile(out, file);
+            return;
+        }
+        LineReader in(file);
         QByteArray root;
         QByteArrayList before;  // the lines before the header
         while (!in.AtEnd()) {
@@ -677,8 +789,10 @@ void RepairInPlace(const QString& file) {
 std::shared_ptr<const Parsed> LoadForWriting(const QString& file) {
     std::shared_ptr<const Parsed> parsed = Load(file, true);
     if (parsed->Whole()) return parsed;
-    Repair(file);
-    return Load(file, false);
+    Repair(file, parsed->settingsFile);
+    parsed = Load(file, false);
+    if (!parsed->Whole()) throw RunFailure{};  // changed meanwhile
+    return parsed;
 }
 
 std::int16_t Deeper(std::int16_t depth) {
@@ -694,7 +808,7 @@ QString ReadSettingOrFail(const QString& key, const QString& sectionPath, const 
     const std::shared_ptr<const Parsed> parsed = Load(file, true);
     // A file that is no settings file (one the user named: a recording, a picture) holds no key.
     if (!parsed->settingsFile) return defaultValue;
-    const std::vector<Line>& lines = parsed->lines;
+    const std::deque<Line>& lines = parsed->lines;
     const size_t count = lines.size();
     size_t i = 1;  // past the first line
 
@@ -702,27 +816,27 @@ QString ReadSettingOrFail(const QString& key, const QString& sectionPath, const 
     // line is never taken as an open tag; a file that ends first holds no such key.
     for (const QString& component : components) {
         if (component.isEmpty()) continue;
-        const QString wanted = UCase(component);
+        const Wanted wanted(component);
         for (;;) {
             if (i + 1 >= count) return defaultValue;
             const Line& line = lines[i++];
             if (!line.open) continue;
             if (!line.nameCut) throw RunFailure{};
-            if (line.name == wanted) break;
+            if (parsed->NameIs(line, wanted)) break;
         }
     }
 
-    const QString last = UCase(components.last());
-    const QString wantedKey = UCase(key);
+    const Wanted last(components.last());
+    const Wanted wantedKey(key);
     std::int16_t depth = 0;
     for (; i < count; ++i) {
         const Line& line = lines[i];
         if (!line.closeCut) throw RunFailure{};
-        if (line.close && line.name == last) return defaultValue;
+        if (line.close && parsed->NameIs(line, last)) return defaultValue;
         if (line.close) depth = NonNegative(std::int16_t(depth - 1));
         if (line.open) depth = Deeper(depth);
         if (!line.paramCut && g_flavour == Flavour::Main) throw RunFailure{};
-        if (line.param == wantedKey && depth == 0) return Need(GetParamValue(line.text));
+        if (depth == 0 && parsed->ParamIs(line, wantedKey)) return Need(GetParamValue(parsed->Text(line)));
     }
     return defaultValue;
 }
@@ -731,27 +845,27 @@ QString ReadSettingOrFail(const QString& key, const QString& sectionPath, const 
 // anything else (or could not tell): the lines and decisions of the writer below, on the parsed
 // form.
 qsizetype LineReplacedByWrite(const Parsed& parsed, const QString& key, const QStringList& components) {
-    const std::vector<Line>& lines = parsed.lines;
+    const std::deque<Line>& lines = parsed.lines;
     const size_t count = lines.size();
     const int n = int(components.size());
     size_t i = 1;
     for (int c = 0; c < n; ++c) {
         if (components.at(c).isEmpty()) continue;
-        const QString wanted = UCase(components.at(c));
-        const QString parent = UCase(components.at(c > 0 ? c - 1 : 0));
+        const Wanted wanted(components.at(c));
+        const Wanted parent(components.at(c > 0 ? c - 1 : 0));
         for (;;) {
             if (i + 1 >= count) return -1;
             const Line& line = lines[i++];
             if (!line.nameCut) return -1;
-            if (line.slash && line.name == parent) return -1;
-            if (line.open && line.name == wanted) break;
+            if (line.slash && parsed.NameIs(line, parent)) return -1;
+            if (line.open && parsed.NameIs(line, wanted)) break;
         }
     }
-    const QString wantedKey = UCase(key);
+    const Wanted wantedKey(key);
     for (; i < count; ++i) {
         const Line& line = lines[i];
         if (line.slash || line.open || !line.paramCut) return -1;
-        if (line.param == wantedKey) return qsizetype(i);
+        if (parsed.ParamIs(line, wantedKey)) return qsizetype(i);
     }
     return -1;
 }
@@ -767,7 +881,7 @@ bool WriteSettingOrFail(const QString& value, const QString& key, const QString&
     if (same >= 0) {
         const Line& line = parsed->lines[size_t(same)];
         const QString wanted = KeyLine(key, value, 0);
-        if (line.exactKey && line.lead == quint32(5 * n) && line.text == wanted) return true;
+        if (line.exactKey && line.lead == quint32(5 * n) && parsed->Text(line) == wanted) return true;
     }
 
     return ThroughCopy(file, [&] {
@@ -903,7 +1017,8 @@ void ListSectionsOrFail(QStringList& list, const QString& file) {
         const Line& line = parsed->lines[i];
         if (line.open) {
             if (level < 1 || level > kLevels) return;
-            names[level] = line.text.mid(1, line.text.size() - 2);
+            const QString text = parsed->Text(line);
+            names[level] = text.mid(1, text.size() - 2);
             qint64 size = level - 1;
             for (int k = 1; k <= level; ++k) size += names[k].size();
             spent += size;
@@ -964,6 +1079,14 @@ bool CreateSettingsFile(const QString& fileName) { return CreateFile(ResolveFile
 bool IsSettingsFile(const QString& fileName) {
     try {
         return Load(ResolveFile(fileName), false)->settingsFile;
+    } catch (const RunFailure&) {
+        return false;
+    }
+}
+
+bool IsTooLarge(const QString& fileName) {
+    try {
+        return Load(ResolveFile(fileName), false)->tooLarge;
     } catch (const RunFailure&) {
         return false;
     }

@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace cdtest;
 
 namespace {
@@ -194,6 +196,48 @@ TEST_F(DiscwrightTest, AFileThatIsNoTrackListIsSaidSoAndLeftAsItWas) {
         EXPECT_EQ(messages.Prompts(), QStringList({file + "\r\nThis file is not a track list."}));
         EXPECT_EQ(testsupport::ReadFile(file), before);
         EXPECT_FALSE(QFileInfo::exists(file + ".damaged"));
+        w.reset();
+    }
+}
+
+// A file that begins as a track list but holds more than any (a line longer than any value, more
+// lines or more bytes than a list of the programs) is read no further than what shows it: the
+// empty track page, a message that says so, and the file as it was.
+TEST_F(DiscwrightTest, AFileThatHoldsMoreThanAnyTrackListIsSaidSoAndLeftAsItWas) {
+    const QString wav = Wav("song.wav", 1);
+    QByteArray list = testsupport::ReadFile(BurnList({{wav, QString("Song")}}));
+    list.chop(QByteArray("</XML>\r\n").size());
+    QByteArray lines;
+    for (int n = 0; n < 300000; ++n) lines += "<a>\r\n";
+    const struct {
+        const char* name;
+        QByteArray tail;
+        qint64 sparseSize;  // the file is then made this long with a hole of zero bytes
+    } cases[] = {
+        {"long-line.xml", "<Param Name=\"Comments\" Value=\"" + QByteArray(300 << 10, 'x') + "\" />\r\n</XML>\r\n", 0},
+        {"many-lines.xml", lines + "</XML>\r\n", 0},
+        {"many-bytes.xml", QByteArray(), qint64(48) << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = files.filePath(c.name);
+        testsupport::WriteFile(path, list + c.tail);
+        if (c.sparseSize > 0) {
+            ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), c.sparseSize), 0);
+        }
+        const QFileInfo before(path);
+        messages.shown.clear();
+        Open(path);
+        EXPECT_FALSE(w->picTracks->isHidden());
+        EXPECT_EQ(w->lstATracks->count() + w->lstTracks->count(), 0);
+        EXPECT_EQ(messages.Prompts(), QStringList({path + "\r\nThis file is too large to be a track list."}));
+        const QFileInfo after(path);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+        if (c.sparseSize == 0) {
+            EXPECT_EQ(testsupport::ReadFile(path), list + c.tail);
+        }
+        EXPECT_EQ(QDir(files.path()).entryList({QString(c.name) + "*"}), QStringList{c.name});
         w.reset();
     }
 }

@@ -1177,5 +1177,92 @@ TEST_F(SettingsStore, LargeFileThatIsNoSettingsFileIsNotParsedWhole) {
     }
 }
 
+// A file that holds more than any settings file of the programs (a line longer than any value they
+// write, more lines or more bytes than any of their files) is read no further than what shows
+// it, in memory that does not grow with it, and taken as no settings file: reads give their
+// defaults and leave it as it was; a write puts it aside and starts anew.
+TEST_F(SettingsStore, FileThatHoldsMoreThanAnySettingsFileIsRefusedInSmallMemory) {
+    const QByteArray key = "<Param Name=\"Key\" Value=\"1\" />\r\n";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        qint64 sparseSize;  // the file is then made this long with a hole of zero bytes
+    };
+    QByteArray manyLines = kHeader + "\r\n" + key;
+    for (int n = 0; n < 300000; ++n) manyLines += "<a>\r\n";
+    const Case cases[] = {
+        {"a line of 300 KB", kHeader + "\r\n" + key + "<Param Name=\"Long\" Value=\"" + QByteArray(300 << 10, 'x') + "\" />\r\n</XML>\r\n", 0},
+        {"a line of 8 MB, after a declaration", "<?xml version=\"1.0\"?>\r\n" + kHeader + "\r\n" + key + "<Param Name=\"Long\" Value=\"" + QByteArray(8 << 20, 'x') + "\" />\r\n</XML>\r\n", 0},
+        {"300,000 lines", manyLines + "</XML>\r\n", 0},
+        {"a root element and 48 MB of zero bytes", kHeader + "\r\n" + key, qint64(48) << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+        Put(c.bytes);
+        if (c.sparseSize > 0) {
+            ASSERT_EQ(::truncate(QFile::encodeName(file_).constData(), c.sparseSize), 0);
+        }
+        const qint64 size = QFileInfo(file_).size();
+        QFile reset("/proc/self/clear_refs");
+        const bool peaks = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+        reset.close();
+        const long before = PeakKilobytes();
+        EXPECT_TRUE(IsTooLarge(file_));
+        EXPECT_FALSE(IsSettingsFile(file_));
+        EXPECT_EQ(Read("Key", ""), "<default>");
+        EXPECT_TRUE(List().isEmpty());
+        if (peaks && before > 0) {
+            EXPECT_LT(PeakKilobytes() - before, 8 * 1024);
+        }
+        EXPECT_EQ(QFileInfo(file_).size(), size);
+        EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged"));
+        if (c.sparseSize == 0) {
+            EXPECT_EQ(Get(), c.bytes);
+        }
+
+        // The program's own file: a write keeps it aside whole and works on a new one.
+        ASSERT_TRUE(WriteSetting("v", "K", "S", file_));
+        EXPECT_EQ(QFileInfo(file_ + ".damaged").size(), size);
+        EXPECT_EQ(Read("K", "S"), "v");
+        EXPECT_FALSE(IsTooLarge(file_));
+    }
+}
+
+// Files as large as the programs make them are read whole: 198 tracks with names of 90,000
+// characters, and 260,000 lines, each in memory of a small part of the file's size per line.
+TEST_F(SettingsStore, FileWithinTheBoundsIsReadInMemoryInProportionToIt) {
+    QByteArray bytes = kHeader + "\r\n<Param Name=\"Tracks\" Value=\"198\" />\r\n";
+    for (int n = 0; n < 130000; ++n) bytes += "<a>\r\n</a>\r\n";
+    bytes += "<Track198>\r\n<Param Name=\"Name\" Value=\"last\" />\r\n</Track198>\r\n</XML>\r\n";
+    Put(bytes);
+    QFile reset("/proc/self/clear_refs");
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) GTEST_SKIP() << "no peak reset";
+    reset.close();
+    const long before = PeakKilobytes();
+    ASSERT_GT(before, 0);
+    EXPECT_FALSE(IsTooLarge(file_));
+    EXPECT_EQ(Read("Tracks", ""), "198");
+    EXPECT_EQ(Read("Name", "Track198"), "last");
+    // About 1.3 MB of text in 260,000 lines: a few tens of bytes a line.
+    EXPECT_LT(PeakKilobytes() - before, 16 * 1024);
+}
+
+// A write that would make the file hold more than a settings file fails and leaves it as it was:
+// once written, the file would read as no settings file, and the write would not read back.
+TEST_F(SettingsStore, WriteThatWouldMakeTheFileTooLargeFails) {
+    Put(kExample);
+    const QString tooLong(300 << 10, QLatin1Char('x'));
+    EXPECT_FALSE(WriteSetting(tooLong, "Long", "Soundcard", file_));
+    EXPECT_EQ(Get(), kExample);
+    EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
+    EXPECT_EQ(Read("Long", "Soundcard"), "<default>");
+    // The longest value a box takes, in characters of three bytes each, is written and read back.
+    const QString longest(32767, QChar(0x20AC));
+    ASSERT_TRUE(WriteSetting(longest, "Long", "Soundcard", file_));
+    EXPECT_EQ(Read("Long", "Soundcard"), longest);
+    EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
+}
+
 }  // namespace
 }  // namespace settings
