@@ -1002,6 +1002,38 @@ TEST_F(SettingsStore, UnchangedFileIsReadOnceAndEveryChangeIsSeen) {
     detail::ProbeFineTimes(true);
 }
 
+// A file rewritten in place with its old time set back on it (as cp -p, touch -r and rsync -t
+// leave it): the same file and the same time, only the size tells the change.
+TEST_F(SettingsStore, RewriteInPlaceWithTheOldTimeIsSeenByItsSize) {
+    for (const bool probe : {true, false}) {
+        SCOPED_TRACE(probe ? "times probed" : "times taken as coarse");
+        detail::ProbeFineTimes(probe);
+        Put(kExample);
+        ::usleep(30000);  // the file's time lies in a past tick
+        EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
+        const QByteArray path = QFile::encodeName(file_);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.constData(), &before), 0);
+
+        QByteArray longer = kExample;
+        longer.replace("\"Mixer\" Value=\"0\"", "\"Mixer\" Value=\"12345\"");
+        QFile f(file_);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        ASSERT_EQ(f.write(longer), longer.size());
+        f.close();
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.constData(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+        EXPECT_EQ(Read("Mixer", "Soundcard"), "12345");
+    }
+    detail::ProbeFineTimes(true);
+}
+
 // On a file system whose times move once per tick, a change in the tick of the last look keeps
 // the file's time and size: a file timed in or after the look's tick is read again, not trusted.
 TEST_F(SettingsStore, ChangeThatKeepsTheTimeOfTheLastLookIsSeenWhereTimesAreCoarse) {
