@@ -259,12 +259,15 @@ struct Parsed {
         const std::optional<QString> name = line.open ? OpenTagName(own) : CloseTagName(own);
         return name && UCase(*name) == wanted.upper;
     }
-    // The line's key name is the one wanted.
-    bool ParamIs(const Line& line, const Wanted& wanted) const {
-        if (line.paramHash != wanted.hash || !line.paramCut) return false;
-        const std::optional<QString> name = GetParamName(Text(line), Flavour::Main);
-        return name && UCase(*name) == wanted.upper;
+    // The line's text when its key name is the one wanted.
+    std::optional<QString> TextIfParam(const Line& line, const Wanted& wanted) const {
+        if (line.paramHash != wanted.hash || !line.paramCut) return std::nullopt;
+        QString own = Text(line);
+        const std::optional<QString> name = GetParamName(own, Flavour::Main);
+        if (!name || UCase(*name) != wanted.upper) return std::nullopt;
+        return own;
     }
+    bool ParamIs(const Line& line, const Wanted& wanted) const { return TextIfParam(line, wanted).has_value(); }
 };
 
 // Files up to this size keep their bytes beside their parsed form.
@@ -320,7 +323,9 @@ public:
         line.paramCut = param.has_value();
         if (param) {
             line.paramHash = HashOf(UCase(*param));
-            if (!param->isEmpty()) line.exactKey = text.size() + lead == decoded.size() && decoded.toUtf8() == raw;
+            // Bytes that are valid UTF-8 are what their text gives back: no need to encode it again.
+            if (!param->isEmpty())
+                line.exactKey = text.size() + lead == decoded.size() && QByteArrayView(raw).isValidUtf8();
         }
         parsed_->closed = line.close && line.closeCut &&
                           (name == QLatin1String("XML") || name == QLatin1String("ASX"));
@@ -836,7 +841,8 @@ QString ReadSettingOrFail(const QString& key, const QString& sectionPath, const 
         if (line.close) depth = NonNegative(std::int16_t(depth - 1));
         if (line.open) depth = Deeper(depth);
         if (!line.paramCut && g_flavour == Flavour::Main) throw RunFailure{};
-        if (depth == 0 && parsed->ParamIs(line, wantedKey)) return Need(GetParamValue(parsed->Text(line)));
+        if (depth != 0) continue;
+        if (const std::optional<QString> text = parsed->TextIfParam(line, wantedKey)) return Need(GetParamValue(*text));
     }
     return defaultValue;
 }
