@@ -27,6 +27,7 @@ BurnList ReadBurnList(const QString& path) {
     // A file that is no track list is not read through the store at all: it stays as it is.
     if (!settings::IsSettingsFile(path)) {
         out.isTrackList = false;
+        out.tooLarge = settings::IsTooLarge(path);
         return out;
     }
     const tracklist::TrackList list(path);

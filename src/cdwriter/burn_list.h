@@ -19,6 +19,9 @@ struct BurnList {
     // False when the file is no track list at all (a sound file, a picture): nothing of it is
     // read, and the list's defaults hold (no tracks).
     bool isTrackList = true;
+    // The file holds more than any track list (a line longer than any value, too many lines or
+    // bytes): it is no track list, and it is read no further than what shows it.
+    bool tooLarge = false;
     // The tracks of the list, in order, each with its name ("T n" for one without). A count the
     // list does not hold (a damaged or hostile list) is never read out track by track: the tracks
     // end with the last one the list holds, and no more than MaxListedTracks() are read.

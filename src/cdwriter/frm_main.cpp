@@ -529,7 +529,8 @@ bool frmMain::LoadPlaylist() {
     const BurnList list = ReadBurnList(BurnListPath);
     if (!list.isTrackList) {
         // The file is read as a list without tracks; it is not touched.
-        loadMessage_ = BurnListPath + "\r\nThis file is not a track list.";
+        loadMessage_ = BurnListPath + (list.tooLarge ? "\r\nThis file is too large to be a track list."
+                                                     : "\r\nThis file is not a track list.");
         picTracks->show();
         SetMediaSize();
         return false;

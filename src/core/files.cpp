@@ -134,11 +134,18 @@ bool FolderExists(const QString& path) {
 }
 
 bool FileExists(const QString& path) {
-    if (path.isEmpty() || QFileInfo(path).isDir()) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    file.close();
-    return true;
+    if (path.isEmpty()) return false;
+    const QByteArray name = QFile::encodeName(path);
+    // Only a regular file counts, and it is looked at before it is opened: opening a FIFO for
+    // reading waits for a writer, and opening a device may act on the device.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    // Whether it can be read. Without waiting, should the path have become a FIFO since the look.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular;
 }
 
 void DeleteFileQuietly(const QString& path) {

@@ -19,6 +19,8 @@ double RoundTo(double value, int decimals);
 QString AddBackslash(const QString& path);
 bool IsFolderWritable(const QString& folder);
 bool FolderExists(const QString& path);
+// True for a regular file that can be opened for reading; a folder, FIFO, socket or device is
+// refused without being opened.
 bool FileExists(const QString& path);
 void DeleteFileQuietly(const QString& path);
 // Renames without replacing a file that exists at the destination: -1 with errno EEXIST then,

@@ -18,8 +18,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -42,6 +44,20 @@ int g_opens = 0;
 // that cannot be cut). Each operation catches it at its top and gives its failure result.
 struct RunFailure {};
 
+// A line longer than any line of a settings file; `start` holds its first bytes.
+struct LineTooLong : RunFailure {
+    QByteArray start;
+};
+
+// What no file of the programs holds. The longest value they write is a text typed into a box
+// that takes Qt's own limit of 32,767 UTF-16 units, at most 98,301 bytes of UTF-8, or a path of at
+// most 4,096 bytes; a line is bounded well above that. The most bytes keep the parsed form and
+// the values a reader takes from it well within the memory a program may use; a burn list of 198
+// tracks named with 90,000 characters each is 18 MB. The most lines bound the time of a scan.
+constexpr qsizetype kLongestLine = 256 * 1024;
+constexpr qint64 kMostBytes = qint64(32) << 20;
+constexpr qint64 kMostLines = qint64(1) << 18;
+
 QString Need(const std::optional<QString>& text) {
     if (!text) throw RunFailure{};
     return *text;
@@ -55,26 +71,46 @@ QString TempName(const QString& file) { return file + QStringLiteral(".tmp"); }
 
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
-// A line that begins "<!" or "<?" is a comment or a declaration that a hand or another tool put
-// in the file: no section, no close tag, no key. Readers pass over it and writers copy it.
-bool IsComment(const QString& trimmed) {
-    return trimmed.startsWith(QLatin1String("<!")) || trimmed.startsWith(QLatin1String("<?"));
+// A line that a hand or another tool put in the file and that is no section, no close tag and no
+// key: readers pass over it and writers copy it as it stands. So are a comment or a declaration
+// ("<!", "<?"), and a line that is no tag at all, such as a note typed by hand or the pieces of a
+// value broken by a line break: every line of the file begins with "<" and ends with ">". Blank
+// lines are passed over alike.
+bool IsPassedOver(const QString& line) {
+    const QString bare = line.trimmed();
+    if (bare.startsWith(QLatin1String("<!")) || bare.startsWith(QLatin1String("<?"))) return true;
+    return !bare.startsWith(QLatin1Char('<')) || !bare.endsWith(QLatin1Char('>'));
 }
 
-// The first line of a settings file opens either program's root element; a byte-order mark in
-// front of it is no part of the line.
+// The first line of a settings file that holds anything opens either program's root element; a
+// byte-order mark in front of it is no part of the line.
 bool IsHeader(QByteArray first) {
     if (first.startsWith(kByteOrderMark)) first.remove(0, kByteOrderMark.size());
     first = first.trimmed();
     return first.startsWith("<XML") || first.startsWith("<Asx");
 }
 
-// Whether the first bytes of a file show that its first line opens no root element, before that
-// line is read: it may run on for the whole file when it holds no line break (a silent
-// recording). False when the bytes cannot tell.
+// A line before the header that every operation passes over (and the writers copy): a blank line
+// or a declaration such as <?xml version="1.0"?>, which an editor may put in front of the root
+// element. A byte-order mark at the very start of the file belongs to no line.
+bool IsBeforeHeader(QByteArray line, bool firstOfFile) {
+    if (firstOfFile && line.startsWith(kByteOrderMark)) line.remove(0, kByteOrderMark.size());
+    line = line.trimmed();
+    return line.isEmpty() || (line.startsWith("<?") && line.endsWith("?>"));
+}
+
+// Whether the first bytes of a file show that it opens no root element, before its first line is
+// read: that line may run on for the whole file when it holds no line break (a silent recording).
+// False when the bytes cannot tell.
 bool StartsWithNoHeader(const QByteArray& head) {
     qsizetype i = head.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\v' || head[i] == '\f')) ++i;
+    for (;;) {
+        while (i < head.size() && std::isspace(static_cast<unsigned char>(head[i]))) ++i;
+        if (!head.mid(i, 2).startsWith("<?") || head.size() - i < 2) break;
+        const qsizetype end = head.indexOf("?>", i + 2);
+        if (end < 0) return false;
+        i = end + 2;
+    }
     if (head.size() - i < 4) return false;
     const QByteArray start = head.mid(i, 4);
     return start != "<XML" && start != "<Asx";
@@ -82,12 +118,29 @@ bool StartsWithNoHeader(const QByteArray& head) {
 
 // ---------------------------------------------------------------- reading lines
 
+// Opens a regular file for reading. Anything else is a failure, found without waiting: a FIFO
+// opened for reading would wait for a writer for good.
+int OpenRegularFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw RunFailure{};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        throw RunFailure{};
+    }
+    return fd;
+}
+
 // The file being read, in large blocks. A line ends at CR LF, at a lone CR or at a lone LF.
 class LineReader {
 public:
-    explicit LineReader(const QString& path) : file_(path) {
+    explicit LineReader(const QString& path) {
         ++g_opens;
-        if (!file_.open(QIODevice::ReadOnly)) throw RunFailure{};
+        const int fd = OpenRegularFile(path);
+        if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw RunFailure{};
+        }
     }
     // The lines of bytes already read (a file's kept content).
     explicit LineReader(const QByteArray& bytes) : buffer_(bytes), inMemory_(true) {}
@@ -99,7 +152,8 @@ public:
     // True when no byte is left after the line read last.
     bool AtEnd() { return !Fill(); }
 
-    // The next line without its end; reading past the end is a failure.
+    // The next line without its end; reading past the end is a failure, and so is a line longer
+    // than any line of a settings file, found before more of it is read.
     QByteArray ReadLine() {
         if (AtEnd()) throw RunFailure{};
         QByteArray line;
@@ -110,6 +164,11 @@ public:
             const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n'; });
             line.append(begin, stop - begin);
             pos_ += stop - begin;
+            if (line.size() > kLongestLine) {
+                LineTooLong tooLong;
+                tooLong.start = line.left(64);
+                throw tooLong;
+            }
             if (stop == end) continue;
             terminated_ = true;
             const char first = *stop;
@@ -147,30 +206,68 @@ QString Decode(const QByteArray& raw) { return QString::fromUtf8(raw); }
 
 // ---------------------------------------------------------------- the parsed form
 
-// One line as the readers see it. Blank lines are not kept: no reader acts on them.
+// One line as the readers see it, kept small: a file may hold many lines. Lines passed over are
+// not kept: no reader acts on them. Names are kept as hashes of their upper-cased text and told
+// apart, where a hash matches, by the line's text.
 struct Line {
-    QString text;   // the line with its blanks trimmed at both ends
-    QString name;   // upper-cased: an open tag's name, or the name of a line that starts "</"
-    QString param;  // upper-cased key name (GetParamName), "" for a line that is no key line
+    quint32 at = 0;          // the line's text, its blanks trimmed at both ends, in Parsed::text (UTF-8)
+    quint32 size = 0;
     quint32 lead = 0;        // blanks in front of the text
-    bool open = false;       // IsOpenTag
-    bool close = false;      // IsCloseTag
-    bool slash = false;      // begins with "</"
-    bool nameCut = true;     // the open tag's name (or the close tag's) could be cut
-    bool closeCut = true;    // CloseTagName of the line could be cut
-    bool paramCut = true;    // GetParamName could cut the line (main program's copy)
-    bool exactKey = false;   // the line's bytes are the text's UTF-8 with `lead` blanks and nothing after
+    quint32 nameHash = 0;    // an open tag's name, or the name of a line that starts "</"
+    quint32 paramHash = 0;   // the key name (GetParamName), "" for a line that is no key line
+    bool open : 1 = false;       // IsOpenTag
+    bool close : 1 = false;      // IsCloseTag
+    bool slash : 1 = false;      // begins with "</"
+    bool nameCut : 1 = true;     // the open tag's name (or the close tag's) could be cut
+    bool closeCut : 1 = true;    // CloseTagName of the line could be cut
+    bool paramCut : 1 = true;    // GetParamName could cut the line (main program's copy)
+    bool exactKey : 1 = false;   // the line's bytes are the text's UTF-8 with `lead` blanks and nothing after
+};
+
+// The kept texts of a file that is not too large fit the offsets of Line.
+static_assert(kMostBytes < (qint64(1) << 32));
+
+quint32 HashOf(const QString& upper) { return quint32(qHash(upper, 0)); }
+
+// A name or key looked for: upper-cased, with its hash.
+struct Wanted {
+    explicit Wanted(const QString& text) : upper(UCase(text)), hash(HashOf(upper)) {}
+    QString upper;
+    quint32 hash;
 };
 
 struct Parsed {
-    std::vector<Line> lines;  // lines[0] is the first line of the file, whatever it holds
-    bool settingsFile = false;  // the first line opens a root element
+    // lines[0] is the header, whatever it holds. In blocks: growing it never holds two copies.
+    std::deque<Line> lines;
+    QByteArray text;          // the kept lines' texts, one after the other
+    bool settingsFile = false;  // the first line that holds anything opens a root element
     bool closed = false;        // the last line that holds anything is a root element's close tag
+    bool tooLarge = false;      // holds more than any settings file: taken as no settings file
     qint64 bytes = 0;
     // The file's bytes when it is small (settings and profile files are): a writer copies from
     // them instead of reading the file again.
     std::optional<QByteArray> raw;
     bool Whole() const { return settingsFile && closed; }
+
+    QString Text(const Line& line) const {
+        return QString::fromUtf8(text.constData() + line.at, qsizetype(line.size));
+    }
+    // The line's name (an open tag's, or that of a line that starts "</") is the one wanted.
+    bool NameIs(const Line& line, const Wanted& wanted) const {
+        if (line.nameHash != wanted.hash || !line.nameCut) return false;
+        const QString own = Text(line);
+        const std::optional<QString> name = line.open ? OpenTagName(own) : CloseTagName(own);
+        return name && UCase(*name) == wanted.upper;
+    }
+    // The line's text when its key name is the one wanted.
+    std::optional<QString> TextIfParam(const Line& line, const Wanted& wanted) const {
+        if (line.paramHash != wanted.hash || !line.paramCut) return std::nullopt;
+        QString own = Text(line);
+        const std::optional<QString> name = GetParamName(own, Flavour::Main);
+        if (!name || UCase(*name) != wanted.upper) return std::nullopt;
+        return own;
+    }
+    bool ParamIs(const Line& line, const Wanted& wanted) const { return TextIfParam(line, wanted).has_value(); }
 };
 
 // Files up to this size keep their bytes beside their parsed form.
@@ -180,56 +277,100 @@ class ParsedBuilder {
 public:
     void Add(const QByteArray& raw, bool terminated) {
         parsed_->bytes += raw.size() + (terminated ? 2 : 0);
+        if (++lineCount_ > kMostLines || parsed_->bytes > kMostBytes || raw.size() > kLongestLine) {
+            SetTooLarge();
+            return;
+        }
         if (first_) {
+            const bool firstOfFile = !begun_;
+            begun_ = true;
+            if (IsBeforeHeader(raw, firstOfFile)) return;
             first_ = false;
             parsed_->settingsFile = IsHeader(raw) && (terminated || raw.trimmed().endsWith('>'));
-            Line header;
-            header.text = TrimBlanks(Decode(raw));
-            parsed_->lines.push_back(std::move(header));
+            parsed_->lines.push_back(Line{});
             return;
         }
         const QString decoded = Decode(raw);
+        // Also the last line of a file cut short: whole lines end in ">".
+        if (IsPassedOver(decoded)) return;
         qsizetype lead = 0;
         while (lead < decoded.size() && decoded.at(lead) == QLatin1Char(' ')) ++lead;
-        if (lead == decoded.size()) return;  // blank
+        const QString text = TrimBlanks(decoded);
         Line line;
-        line.text = TrimBlanks(decoded);
-        if (IsComment(line.text)) return;
-        // The last line of a file cut short is no line of it: whole lines end in ">".
-        if (!terminated && !line.text.endsWith(QLatin1Char('>'))) return;
+        qsizetype byteLead = 0, byteEnd = raw.size();
+        while (byteLead < byteEnd && raw.at(byteLead) == ' ') ++byteLead;
+        while (byteEnd > byteLead && raw.at(byteEnd - 1) == ' ') --byteEnd;
+        line.at = quint32(parsed_->text.size());
+        line.size = quint32(byteEnd - byteLead);
+        parsed_->text.append(raw.constData() + byteLead, byteEnd - byteLead);
         line.lead = quint32(lead);
-        line.open = IsOpenTag(line.text);
-        line.close = IsCloseTag(line.text);
-        line.slash = line.text.startsWith(QLatin1String("</"));
-        const std::optional<QString> closeName = CloseTagName(line.text);
-        line.closeCut = closeName.has_value();
+        line.open = IsOpenTag(text);
+        line.close = IsCloseTag(text);
+        line.slash = text.startsWith(QLatin1String("</"));
+        // Whether CloseTagName could cut the line, without cutting it: a key line is long.
+        line.closeCut = text.indexOf(QLatin1Char('>')) >= 2;
+        QString name;
         if (line.open) {
-            const std::optional<QString> name = OpenTagName(line.text);
-            line.nameCut = name.has_value();
-            if (name) line.name = UCase(*name);
+            const std::optional<QString> openName = OpenTagName(text);
+            line.nameCut = openName.has_value();
+            if (openName) name = UCase(*openName);
         } else if (line.close || line.slash) {
             line.nameCut = line.closeCut;
-            if (closeName) line.name = UCase(*closeName);
+            if (line.closeCut) name = UCase(Need(CloseTagName(text)));
         }
-        const std::optional<QString> param = GetParamName(line.text, Flavour::Main);
+        line.nameHash = HashOf(name);
+        const std::optional<QString> param = GetParamName(text, Flavour::Main);
         line.paramCut = param.has_value();
-        if (param) line.param = UCase(*param);
-        if (!line.param.isEmpty())
-            line.exactKey = line.text.size() + lead == decoded.size() && decoded.toUtf8() == raw;
+        if (param) {
+            line.paramHash = HashOf(UCase(*param));
+            // Bytes that are valid UTF-8 are what their text gives back: no need to encode it again.
+            if (!param->isEmpty())
+                line.exactKey = text.size() + lead == decoded.size() && QByteArrayView(raw).isValidUtf8();
+        }
         parsed_->closed = line.close && line.closeCut &&
-                          (line.name == QLatin1String("XML") || line.name == QLatin1String("ASX"));
-        parsed_->lines.push_back(std::move(line));
+                          (name == QLatin1String("XML") || name == QLatin1String("ASX"));
+        parsed_->lines.push_back(line);
     }
 
-    // The first line was read and opens no root element: nothing after it is ever looked at.
-    bool NoSettingsFile() const { return !first_ && !parsed_->settingsFile; }
+    // A line too long to read whole, of which `start` holds the first bytes: a file that holds
+    // more than a settings file, or, in place of its header, one that is no settings file.
+    void AddTooLong(const QByteArray& start) {
+        if (first_ && !IsHeader(start)) {
+            first_ = false;
+            begun_ = true;
+            return;
+        }
+        SetTooLarge();
+    }
+    // The file holds more than any settings file of the programs (the most lines, the most
+    // bytes, a line longer than any): it is taken as no settings file, and nothing of it is kept.
+    void SetTooLarge() {
+        parsed_->tooLarge = true;
+        parsed_->settingsFile = false;
+        parsed_->closed = false;
+        parsed_->lines = {};
+        parsed_->text = {};
+    }
+    bool TooLarge() const { return parsed_->tooLarge; }
 
+    // Whether a later line may still count: the file is no settings file once the line in the
+    // header's place opens no root element, and nothing after it is ever looked at.
+    bool Going() const { return !parsed_->tooLarge && (first_ || parsed_->settingsFile); }
+
+    void Reserve(qint64 bytes) { parsed_->text.reserve(qsizetype(std::min(bytes, kMostBytes))); }
     void SetRaw(QByteArray raw) { parsed_->raw = std::move(raw); }
-    std::shared_ptr<const Parsed> Take() { return std::move(parsed_); }
+    std::shared_ptr<const Parsed> Take() {
+        parsed_->text.squeeze();
+        parsed_->lines.shrink_to_fit();
+        if (parsed_->lines.empty()) parsed_->lines.emplace_back();  // no header: no settings file
+        return std::move(parsed_);
+    }
 
 private:
     std::shared_ptr<Parsed> parsed_ = std::make_shared<Parsed>();
-    bool first_ = true;
+    qint64 lineCount_ = 0;
+    bool begun_ = false;  // a line was added
+    bool first_ = true;   // the header is still to come
 };
 
 // ---------------------------------------------------------------- the kept parsed forms
@@ -325,13 +466,19 @@ std::shared_ptr<const Parsed> ParseFile(const QString& file) {
     if (::fstat(disk.Handle(), &info) != 0) throw RunFailure{};
     ParsedBuilder builder;
     // A file that is no settings file (a recording or a picture the user named) is read no further
-    // than its first line: its lines would take memory in proportion to its size.
+    // than its first line, and one that holds more than any settings file no further than the
+    // line that shows it: their lines would take memory and time in proportion to their size.
     const auto parse = [&builder](LineReader& in) {
-        while (!in.AtEnd() && !builder.NoSettingsFile()) {
-            const QByteArray raw = in.ReadLine();
-            builder.Add(raw, in.Terminated());
+        while (!in.AtEnd() && builder.Going()) {
+            try {
+                const QByteArray raw = in.ReadLine();
+                builder.Add(raw, in.Terminated());
+            } catch (const LineTooLong& tooLong) {
+                builder.AddTooLong(tooLong.start);
+            }
         }
     };
+    builder.Reserve(info.st_size);
     if (info.st_size <= kKeptBytes) {
         // A small file is read whole, in one step, and its bytes are kept.
         QFile whole;
@@ -350,7 +497,11 @@ std::shared_ptr<const Parsed> ParseFile(const QString& file) {
         LineReader in(bytes);
         parse(in);
         builder.SetRaw(std::move(bytes));
-    } else if (!StartsWithNoHeader(disk.Peek(4096))) {
+    } else if (StartsWithNoHeader(disk.Peek(4096))) {
+        // No settings file: nothing of it is read.
+    } else if (info.st_size > kMostBytes) {
+        builder.SetTooLarge();
+    } else {
         parse(disk);
     }
     std::shared_ptr<const Parsed> parsed = builder.Take();
@@ -370,6 +521,8 @@ std::shared_ptr<const Parsed> Load(const QString& file, bool create) {
         if (!missing || !create || !CreateFile(file)) throw RunFailure{};
         return Load(file, false);
     }
+    // A FIFO, a device or a folder in the file's place is never opened.
+    if (!S_ISREG(info.st_mode)) throw RunFailure{};
     auto& kept = KeptFiles();
     const auto found = kept.find(file);
     if (found != kept.end() && !found->second.racy && found->second.stamp == StampOf(info)) {
@@ -390,8 +543,10 @@ public:
     }
 
     void Write(const QByteArray& line) {
-        if (file_.write(line) != line.size() || file_.write("\r\n", 2) != 2) throw RunFailure{};
         builder_.Add(line, true);
+        // A copy that would hold more than a settings file is never made: it would read as none.
+        if (builder_.TooLarge()) throw RunFailure{};
+        if (file_.write(line) != line.size() || file_.write("\r\n", 2) != 2) throw RunFailure{};
         if (written_.size() <= kKeptBytes) written_ += line + "\r\n";
     }
     void WriteText(const QString& line) { Write(line.toUtf8()); }
@@ -425,6 +580,50 @@ private:
 void CopyRemainingLines(LineReader& in, LineWriter& out) {
     while (!in.AtEnd()) out.Write(in.ReadLine());
 }
+
+// Copies the lines before the header and the header itself, as they stand.
+void CopyUpToHeader(LineReader& in, LineWriter& out) {
+    for (bool first = true;; first = false) {
+        const QByteArray line = in.ReadLine();
+        out.Write(line);
+        if (!IsBeforeHeader(line, first)) return;
+    }
+}
+
+// The lines after the first as a writer reads them, each told as the readers take it: one of the
+// parsed form's lines, or one they pass over, which the writer copies as it stands. So a writer
+// decides on the very lines the readers see, and knows the last of them (normally the closing
+// line) before the lines passed over that may follow it.
+class LineWalk {
+public:
+    LineWalk(LineReader& in, const Parsed& parsed) : in_(in), left_(parsed.lines.size() - 1) {}
+
+    // The next line; reading past the end of the file is a failure.
+    QByteArray Next() {
+        raw_ = in_.ReadLine();
+        trimmed_ = TrimBlanks(Decode(raw_));
+        kept_ = !IsPassedOver(trimmed_);
+        if (kept_) {
+            // The file is not the one parsed: it changed meanwhile.
+            if (left_ == 0) throw RunFailure{};
+            --left_;
+        }
+        return raw_;
+    }
+    // Whether the line read last is one the readers act on.
+    bool Kept() const { return kept_; }
+    // Its text trimmed of blanks.
+    const QString& Trimmed() const { return trimmed_; }
+    // No line that the readers act on follows the one read last.
+    bool NoneLeft() const { return left_ == 0; }
+
+private:
+    LineReader& in_;
+    size_t left_;
+    QByteArray raw_;
+    QString trimmed_;
+    bool kept_ = false;
+};
 
 // Puts the finished copy in the file's place in one step: rename(2) replaces the old file
 // atomically, so a stop at any moment leaves either the old or the new content. The copy's
@@ -483,8 +682,7 @@ QString KeepDamagedCopy(const QString& file) {
         if (::link(source.constData(), target.constData()) == 0) return name;
         if (errno == EEXIST) continue;
         // A file system without hard links: a copy made under a name nobody else holds.
-        const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) throw RunFailure{};
+        const int in = OpenRegularFile(file);
         const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (out < 0) {
             const int error = errno;
@@ -517,34 +715,48 @@ QString KeepDamagedCopy(const QString& file) {
     throw RunFailure{};
 }
 
-void RepairInPlace(const QString& file);
+void RepairInPlace(const QString& file, bool settingsFile);
 
 // Makes a damaged file whole again: its original stays as a damaged copy, and the file made again
 // holds every complete line it held, each section left open closed, and the closing line. A file
-// without a root element holds nothing to keep and becomes a new empty file.
-void Repair(const QString& file) {
+// that is no settings file (without a root element, or holding more than any settings file) holds
+// nothing to keep and becomes a new empty file.
+void Repair(const QString& file, bool settingsFile) {
     const QString kept = KeepDamagedCopy(file);
     // A repair that cannot write leaves the file as it was and takes its copy back, so that
     // every later try does not leave one more.
     try {
-        RepairInPlace(file);
+        RepairInPlace(file, settingsFile);
     } catch (const RunFailure&) {
         QFile::remove(kept);
         throw;
     }
 }
 
-void RepairInPlace(const QString& file) {
+void RepairInPlace(const QString& file, bool settingsFile) {
     ThroughCopy(file, [&] {
-        LineReader in(file);
         LineWriter out(TempName(file));
+        if (!settingsFile) {
+            out.WriteText(HeaderLine(g_flavour));
+            out.WriteText(ClosingLine(g_flavour));
+            ReplaceWithTempFile(out, file);
+            return;
+        }
+        LineReader in(file);
         QByteArray root;
-        if (!in.AtEnd()) {
-            const QByteArray first = in.ReadLine();
-            if (IsHeader(first) && (in.Terminated() || first.trimmed().endsWith('>'))) {
-                out.Write(first);
-                root = first.contains("<Asx") ? "Asx" : "XML";
+        QByteArrayList before;  // the lines before the header
+        while (!in.AtEnd()) {
+            const QByteArray line = in.ReadLine();
+            if (IsBeforeHeader(line, before.isEmpty()) && in.Terminated()) {
+                before.append(line);
+                continue;
             }
+            if (IsHeader(line) && (in.Terminated() || line.trimmed().endsWith('>'))) {
+                for (const QByteArray& kept : before) out.Write(kept);
+                out.Write(line);
+                root = line.contains("<Asx") ? "Asx" : "XML";
+            }
+            break;
         }
         if (root.isEmpty()) {
             out.WriteText(HeaderLine(g_flavour));
@@ -558,7 +770,7 @@ void RepairInPlace(const QString& file) {
             const QString line = TrimBlanks(Decode(raw));
             // A line cut short is no line of the file; whole lines end in ">".
             if (!in.Terminated() && !line.endsWith(QLatin1Char('>'))) break;
-            if (line.isEmpty() || IsComment(line)) {
+            if (IsPassedOver(line)) {
                 out.Write(raw);
                 continue;
             }
@@ -582,8 +794,10 @@ void RepairInPlace(const QString& file) {
 std::shared_ptr<const Parsed> LoadForWriting(const QString& file) {
     std::shared_ptr<const Parsed> parsed = Load(file, true);
     if (parsed->Whole()) return parsed;
-    Repair(file);
-    return Load(file, false);
+    Repair(file, parsed->settingsFile);
+    parsed = Load(file, false);
+    if (!parsed->Whole()) throw RunFailure{};  // changed meanwhile
+    return parsed;
 }
 
 std::int16_t Deeper(std::int16_t depth) {
@@ -599,7 +813,7 @@ QString ReadSettingOrFail(const QString& key, const QString& sectionPath, const 
     const std::shared_ptr<const Parsed> parsed = Load(file, true);
     // A file that is no settings file (one the user named: a recording, a picture) holds no key.
     if (!parsed->settingsFile) return defaultValue;
-    const std::vector<Line>& lines = parsed->lines;
+    const std::deque<Line>& lines = parsed->lines;
     const size_t count = lines.size();
     size_t i = 1;  // past the first line
 
@@ -607,27 +821,28 @@ QString ReadSettingOrFail(const QString& key, const QString& sectionPath, const 
     // line is never taken as an open tag; a file that ends first holds no such key.
     for (const QString& component : components) {
         if (component.isEmpty()) continue;
-        const QString wanted = UCase(component);
+        const Wanted wanted(component);
         for (;;) {
             if (i + 1 >= count) return defaultValue;
             const Line& line = lines[i++];
             if (!line.open) continue;
             if (!line.nameCut) throw RunFailure{};
-            if (line.name == wanted) break;
+            if (parsed->NameIs(line, wanted)) break;
         }
     }
 
-    const QString last = UCase(components.last());
-    const QString wantedKey = UCase(key);
+    const Wanted last(components.last());
+    const Wanted wantedKey(key);
     std::int16_t depth = 0;
     for (; i < count; ++i) {
         const Line& line = lines[i];
         if (!line.closeCut) throw RunFailure{};
-        if (line.close && line.name == last) return defaultValue;
+        if (line.close && parsed->NameIs(line, last)) return defaultValue;
         if (line.close) depth = NonNegative(std::int16_t(depth - 1));
         if (line.open) depth = Deeper(depth);
         if (!line.paramCut && g_flavour == Flavour::Main) throw RunFailure{};
-        if (line.param == wantedKey && depth == 0) return Need(GetParamValue(line.text));
+        if (depth != 0) continue;
+        if (const std::optional<QString> text = parsed->TextIfParam(line, wantedKey)) return Need(GetParamValue(*text));
     }
     return defaultValue;
 }
@@ -636,27 +851,27 @@ QString ReadSettingOrFail(const QString& key, const QString& sectionPath, const 
 // anything else (or could not tell): the lines and decisions of the writer below, on the parsed
 // form.
 qsizetype LineReplacedByWrite(const Parsed& parsed, const QString& key, const QStringList& components) {
-    const std::vector<Line>& lines = parsed.lines;
+    const std::deque<Line>& lines = parsed.lines;
     const size_t count = lines.size();
     const int n = int(components.size());
     size_t i = 1;
     for (int c = 0; c < n; ++c) {
         if (components.at(c).isEmpty()) continue;
-        const QString wanted = UCase(components.at(c));
-        const QString parent = UCase(components.at(c > 0 ? c - 1 : 0));
+        const Wanted wanted(components.at(c));
+        const Wanted parent(components.at(c > 0 ? c - 1 : 0));
         for (;;) {
             if (i + 1 >= count) return -1;
             const Line& line = lines[i++];
             if (!line.nameCut) return -1;
-            if (line.slash && line.name == parent) return -1;
-            if (line.open && line.name == wanted) break;
+            if (line.slash && parsed.NameIs(line, parent)) return -1;
+            if (line.open && parsed.NameIs(line, wanted)) break;
         }
     }
-    const QString wantedKey = UCase(key);
+    const Wanted wantedKey(key);
     for (; i < count; ++i) {
         const Line& line = lines[i];
         if (line.slash || line.open || !line.paramCut) return -1;
-        if (line.param == wantedKey) return qsizetype(i);
+        if (parsed.ParamIs(line, wantedKey)) return qsizetype(i);
     }
     return -1;
 }
@@ -672,13 +887,14 @@ bool WriteSettingOrFail(const QString& value, const QString& key, const QString&
     if (same >= 0) {
         const Line& line = parsed->lines[size_t(same)];
         const QString wanted = KeyLine(key, value, 0);
-        if (line.exactKey && line.lead == quint32(5 * n) && line.text == wanted) return true;
+        if (line.exactKey && line.lead == quint32(5 * n) && parsed->Text(line) == wanted) return true;
     }
 
     return ThroughCopy(file, [&] {
         LineReader in = parsed->raw ? LineReader(*parsed->raw) : LineReader(file);
         LineWriter out(TempName(file));
-        out.Write(in.ReadLine());
+        CopyUpToHeader(in, out);
+        LineWalk walk(in, *parsed);
 
         // Writes the missing sections from component `first` on, with the key inside, then `held`.
         const auto createSections = [&](int first, int keyBlanks, const QByteArray& held) {
@@ -699,13 +915,17 @@ bool WriteSettingOrFail(const QString& value, const QString& key, const QString&
             const QString wanted = UCase(components.at(i));
             const QString parent = UCase(components.at(i > 0 ? i - 1 : 0));
             for (;;) {
-                const QByteArray raw = in.ReadLine();
-                if (in.AtEnd()) {
+                const QByteArray raw = walk.Next();
+                if (!walk.Kept()) {
+                    out.Write(raw);
+                    continue;
+                }
+                if (walk.NoneLeft()) {
                     createSections(i, 5 * (n - i), raw);
                     return true;
                 }
-                const QString line = TrimBlanks(Decode(raw));
-                const bool open = IsOpenTag(line) && !IsComment(line);
+                const QString& line = walk.Trimmed();
+                const bool open = IsOpenTag(line);
                 const QString openName = open ? Need(OpenTagName(line)) : QString();
                 if (line.startsWith(QLatin1String("</")) && UCase(Need(CloseTagName(line))) == parent) {
                     createSections(i, 5 * (n - 1), raw);
@@ -718,13 +938,14 @@ bool WriteSettingOrFail(const QString& value, const QString& key, const QString&
 
         const QString wantedKey = UCase(key);
         for (;;) {
-            if (in.AtEnd()) {
+            if (walk.NoneLeft()) {
+                CopyRemainingLines(in, out);
                 ReplaceWithTempFile(out, file);
                 return false;
             }
-            const QByteArray raw = in.ReadLine();
-            const QString line = TrimBlanks(Decode(raw));
-            if (IsComment(line)) {
+            const QByteArray raw = walk.Next();
+            const QString& line = walk.Trimmed();
+            if (!walk.Kept()) {
                 out.Write(raw);
                 continue;
             }
@@ -753,20 +974,22 @@ bool DeleteSectionOrFail(const QString& sectionPath, const QString& file) {
     return ThroughCopy(file, [&] {
         LineReader in = parsed->raw ? LineReader(*parsed->raw) : LineReader(file);
         LineWriter out(TempName(file));
-        out.Write(in.ReadLine());
+        CopyUpToHeader(in, out);
+        LineWalk walk(in, *parsed);
 
         for (int i = 0; i < n; ++i) {
             if (components.at(i).isEmpty()) continue;
             const QString wanted = UCase(components.at(i));
             for (;;) {
-                const QByteArray raw = in.ReadLine();
-                if (in.AtEnd()) {
+                const QByteArray raw = walk.Next();
+                if (walk.Kept() && walk.NoneLeft()) {
                     out.Write(raw);
+                    CopyRemainingLines(in, out);
                     ReplaceWithTempFile(out, file);
                     return false;
                 }
-                const QString line = TrimBlanks(Decode(raw));
-                const bool found = IsOpenTag(line) && !IsComment(line) && UCase(Need(OpenTagName(line))) == wanted;
+                const QString& line = walk.Trimmed();
+                const bool found = walk.Kept() && IsOpenTag(line) && UCase(Need(OpenTagName(line))) == wanted;
                 if (!(found && i == n - 1)) out.Write(raw);
                 if (found) break;
             }
@@ -776,8 +999,9 @@ bool DeleteSectionOrFail(const QString& sectionPath, const QString& file) {
         // that ends before it fails here, and the file keeps its content.
         const QString last = UCase(components.last());
         for (;;) {
-            const QString line = TrimBlanks(Decode(in.ReadLine()));
-            if (IsCloseTag(line) && UCase(Need(CloseTagName(line))) == last) break;
+            walk.Next();
+            const QString& line = walk.Trimmed();
+            if (walk.Kept() && IsCloseTag(line) && UCase(Need(CloseTagName(line))) == last) break;
         }
         CopyRemainingLines(in, out);
         ReplaceWithTempFile(out, file);
@@ -799,7 +1023,8 @@ void ListSectionsOrFail(QStringList& list, const QString& file) {
         const Line& line = parsed->lines[i];
         if (line.open) {
             if (level < 1 || level > kLevels) return;
-            names[level] = line.text.mid(1, line.text.size() - 2);
+            const QString text = parsed->Text(line);
+            names[level] = text.mid(1, text.size() - 2);
             qint64 size = level - 1;
             for (int k = 1; k <= level; ++k) size += names[k].size();
             spent += size;
@@ -860,6 +1085,14 @@ bool CreateSettingsFile(const QString& fileName) { return CreateFile(ResolveFile
 bool IsSettingsFile(const QString& fileName) {
     try {
         return Load(ResolveFile(fileName), false)->settingsFile;
+    } catch (const RunFailure&) {
+        return false;
+    }
+}
+
+bool IsTooLarge(const QString& fileName) {
+    try {
+        return Load(ResolveFile(fileName), false)->tooLarge;
     } catch (const RunFailure&) {
         return false;
     }

@@ -29,7 +29,8 @@ QString ReadSetting(const QString& key, const QString& sectionPath, const QStrin
                     const QString& defaultValue);
 // Writes through fileName + ".tmp", which then replaces the file. True when written. The writers
 // work only on the programs' own files, so they make a damaged one whole first (RepairSettingsFile).
-// A failed write removes the ".tmp" copy.
+// A failed write removes the ".tmp" copy; so does a write that would make the file too large
+// (IsTooLarge), which fails and leaves the file as it was.
 bool WriteSetting(const QString& value, const QString& key, const QString& sectionPath,
                   const QString& fileName);
 // What a later ReadSetting gives back for `value` once WriteSetting has stored it: the writer's
@@ -50,6 +51,10 @@ bool CreateSettingsFile(const QString& fileName);
 // True when the file can be opened and begins with either program's root element (a UTF-8
 // byte-order mark in front of it is allowed).
 bool IsSettingsFile(const QString& fileName);
+// True when the file holds more than any settings file of the programs: a line longer than 256 KiB,
+// more than 262,144 lines or more than 32 MiB. Such a file is read no further than what shows it,
+// and is taken as no settings file: reads give their defaults and writers put it aside.
+bool IsTooLarge(const QString& fileName);
 // True when the file is a settings file that ends with its closing line (not cut short).
 bool IsWholeSettingsFile(const QString& fileName);
 

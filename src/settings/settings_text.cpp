@@ -28,10 +28,14 @@ QString ClosingLine(Flavour flavour) {
 }
 
 QString StripQuotes(const QString& text) {
-    QString out = TrimBlanks(text);
-    if (out.startsWith(QLatin1Char('"'))) out.remove(0, 1);
-    if (out.endsWith(QLatin1Char('"'))) out.chop(1);
-    return out;
+    // Bounds first and one copy: values may be long.
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == QLatin1Char(' ')) ++first;
+    while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
+    if (first < last && text[first] == QLatin1Char('"')) ++first;
+    if (first < last && text[last - 1] == QLatin1Char('"')) --last;
+    return text.mid(first, last - first);
 }
 
 bool IsOpenTag(const QString& line) {
@@ -44,7 +48,10 @@ namespace {
 // makes it a close tag or an element: a hand-edited value with "</" would otherwise end its
 // section early and hide every section after it, and lose its own name and value.
 bool IsKeyLine(const QString& line) {
-    return UCase(TrimBlanks(line)).startsWith(QLatin1String("<PARAM "));
+    // Upper-casing keeps each character in its place: the start of the line is enough.
+    qsizetype first = 0;
+    while (first < line.size() && line[first] == QLatin1Char(' ')) ++first;
+    return UCase(line.mid(first, 16)).startsWith(QLatin1String("<PARAM "));
 }
 }  // namespace
 

@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace cdtest;
 
 namespace {
@@ -198,6 +200,48 @@ TEST_F(DiscwrightTest, AFileThatIsNoTrackListIsSaidSoAndLeftAsItWas) {
     }
 }
 
+// A file that begins as a track list but holds more than any (a line longer than any value, more
+// lines or more bytes than a list of the programs) is read no further than what shows it: the
+// empty track page, a message that says so, and the file as it was.
+TEST_F(DiscwrightTest, AFileThatHoldsMoreThanAnyTrackListIsSaidSoAndLeftAsItWas) {
+    const QString wav = Wav("song.wav", 1);
+    QByteArray list = testsupport::ReadFile(BurnList({{wav, QString("Song")}}));
+    list.chop(QByteArray("</XML>\r\n").size());
+    QByteArray lines;
+    for (int n = 0; n < 300000; ++n) lines += "<a>\r\n";
+    const struct {
+        const char* name;
+        QByteArray tail;
+        qint64 sparseSize;  // the file is then made this long with a hole of zero bytes
+    } cases[] = {
+        {"long-line.xml", "<Param Name=\"Comments\" Value=\"" + QByteArray(300 << 10, 'x') + "\" />\r\n</XML>\r\n", 0},
+        {"many-lines.xml", lines + "</XML>\r\n", 0},
+        {"many-bytes.xml", QByteArray(), qint64(48) << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = files.filePath(c.name);
+        testsupport::WriteFile(path, list + c.tail);
+        if (c.sparseSize > 0) {
+            ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), c.sparseSize), 0);
+        }
+        const QFileInfo before(path);
+        messages.shown.clear();
+        Open(path);
+        EXPECT_FALSE(w->picTracks->isHidden());
+        EXPECT_EQ(w->lstATracks->count() + w->lstTracks->count(), 0);
+        EXPECT_EQ(messages.Prompts(), QStringList({path + "\r\nThis file is too large to be a track list."}));
+        const QFileInfo after(path);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+        if (c.sparseSize == 0) {
+            EXPECT_EQ(testsupport::ReadFile(path), list + c.tail);
+        }
+        EXPECT_EQ(QDir(files.path()).entryList({QString(c.name) + "*"}), QStringList{c.name});
+        w.reset();
+    }
+}
+
 // A file named on the command line that is no track list (a recording, a song, a picture) is only
 // read: it stays byte for byte and nothing is put beside it.
 TEST_F(DiscwrightTest, AFileThatIsNoTrackListIsLeftAsItIs) {
@@ -221,17 +265,26 @@ TEST_F(DiscwrightTest, AFileThatIsNoTrackListIsLeftAsItIs) {
     }
 }
 
+// A burn list that is missing, or that is no regular file (a FIFO, which would wait for a writer
+// for good, a folder), offers manual entry at once.
 TEST_F(DiscwrightTest, AMissingBurnListOffersManualEntry) {
-    Open(files.filePath("gone/recording.xml"));
-    EXPECT_FALSE(w->picError->isHidden());
-    EXPECT_EQ(w->lblStartError->text(),
-              "The burn list cannot be found. Click Next to enter track filenames manually, or click Exit to "
-              "return.");
-    ASSERT_TRUE(w->cmdNext->isEnabled());
-    w->cmdNext_Click();
-    EXPECT_TRUE(w->picError->isHidden());
-    EXPECT_FALSE(w->picTracks->isHidden());
-    EXPECT_FALSE(w->cmdNext->isEnabled());
+    const QString pipe = files.filePath("pipe.xml");
+    testsupport::FifoWatch watch(pipe);
+    for (const QString& list : {files.filePath("gone/recording.xml"), pipe, files.path()}) {
+        SCOPED_TRACE(list.toStdString());
+        Open(list);
+        EXPECT_FALSE(w->picError->isHidden());
+        EXPECT_EQ(w->lblStartError->text(),
+                  "The burn list cannot be found. Click Next to enter track filenames manually, or click Exit to "
+                  "return.");
+        ASSERT_TRUE(w->cmdNext->isEnabled());
+        w->cmdNext_Click();
+        EXPECT_TRUE(w->picError->isHidden());
+        EXPECT_FALSE(w->picTracks->isHidden());
+        EXPECT_FALSE(w->cmdNext->isEnabled());
+        w.reset();
+    }
+    EXPECT_FALSE(watch.OpenedForReading());
 }
 
 // Started without a disc, the caption names a nominal CD; once a disc is found it names that

@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace core;
@@ -127,6 +130,8 @@ TEST(Files, ExistenceChecks) {
     EXPECT_FALSE(FileExists(folder));
     EXPECT_FALSE(FileExists(home.File("missing.wav")));
     EXPECT_FALSE(FileExists(""));
+    ASSERT_EQ(::symlink(QFile::encodeName(file).constData(), QFile::encodeName(home.File("link.wav")).constData()), 0);
+    EXPECT_TRUE(FileExists(home.File("link.wav")));
 
     EXPECT_EQ(GetShortPath(file), file);
     EXPECT_EQ(GetShortPath(home.File("missing.wav")), "");
@@ -137,6 +142,30 @@ TEST(Files, ExistenceChecks) {
     DeleteFileQuietly("");
     DeleteFileQuietly(folder);
     EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// Only a regular file is a file: a FIFO, a device or a socket is refused at once, without being
+// opened for reading (a FIFO would wait for a writer for good).
+TEST(Files, FileExistsRefusesWhatIsNoRegularFileWithoutOpeningIt) {
+    testsupport::TempHome home;
+    const QString pipe = home.File("list.xml");
+    testsupport::FifoWatch watch(pipe);
+    EXPECT_FALSE(FileExists(pipe));
+    EXPECT_FALSE(watch.OpenedForReading());
+
+    const QString socketPath = home.File("socket");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socketPath);
+    ASSERT_LT(size_t(name.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    EXPECT_FALSE(FileExists(socketPath));
+    ::close(sock);
+
+    EXPECT_FALSE(FileExists("/dev/null"));
 }
 
 TEST(Files, IsFolderWritableLeavesEveryFileAlone) {

@@ -343,7 +343,7 @@ TEST_F(ProfilePageTest, AListThatCannotBeReadGoesAsideUnderANameOfItsOwn) {
     } const cases[] = {
         {"binary", QByteArray("\x00\x01GIF89a\r\n<Profile0>\r\n", 20), ".damaged"},
         {"empty", QByteArray(), ".damaged.2"},
-        {"a line the store cannot cut", "<XML Version=\"Cobaltmere\">\r\n<Profile0\r\n</XML>\r\n", ".damaged.3"},
+        {"a line the store cannot cut", "<XML Version=\"Cobaltmere\">\r\n<Param Name=Cut />\r\n</XML>\r\n", ".damaged.3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -365,8 +365,8 @@ TEST_F(ProfilePageTest, AListThatCannotBeReadGoesAsideUnderANameOfItsOwn) {
 TEST_F(ProfilePageTest, ADamagedListIsKeptAsideAndTheDefaultsTakeItsPlace) {
     ASSERT_TRUE(QDir().mkpath(home.File("program")));
     ASSERT_TRUE(QFile::copy(PW_SOURCE_DIR "/assets/profiles.xml", home.File("program/profiles.xml")));
-    // A line the store cannot cut (no ">"): every read of the file fails.
-    const QByteArray damaged = "<XML Version=\"Cobaltmere\">\r\n<Profile0\r\n</XML>\r\n";
+    // A key line the store cannot cut (no quote after its "="): every read of the file fails.
+    const QByteArray damaged = "<XML Version=\"Cobaltmere\">\r\n<Param Name=Cut />\r\n</XML>\r\n";
     QFile f(ProfilesPath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(damaged);

@@ -152,7 +152,7 @@ TEST_F(SettingsStore, ReadDistinguishesEmptyValueDefaultAndFailure) {
         "\t<Param Name=\"Tabbed\" Value=\"t\" />",
         "</S>",
         "<Broken>",
-        "not a tag",
+        "<Param Name=Cut />",
         "<Param Name=\"After\" Value=\"a\" />",
         "</Broken>",
         "\t<Tabbed>",
@@ -169,7 +169,7 @@ TEST_F(SettingsStore, ReadDistinguishesEmptyValueDefaultAndFailure) {
         {"Open", "S", ""},
         {"Tabbed", "S", "t"},  // tabs are not trimmed, but the line still holds the key
         {"Missing", "S", "<default>"},
-        // A non-blank line without ">" fails the read: "" rather than the default.
+        // A key line that cannot be cut fails the read: "" rather than the default.
         {"After", "Broken", ""},
         {"Missing", "Broken", ""},
         // A tab in front of an open tag spoils its name: the section is not found.
@@ -515,6 +515,8 @@ TEST_F(SettingsStore, FileThatIsNoSettingsFileIsOnlyReadAndAWriteMakesItAgain) {
         {"binary", QByteArray("\x00\x01\xff\xfeRIFF\x00\x00<XML", 14)},
         {"a recording", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \r\n<Profile0>\r\n<Param Name=\"K\" Value=\"w\" />\r\n</XML>\r\n", 66)},
         {"a picture", QByteArray("GIF89a\x01\x00\x01\x00\r<S>\r<Param Name=K />\r", 33)},
+        {"a declaration and no root element", QByteArray("\r\n<?xml version=\"1.0\"?>\r\n<S>\r\n<Param Name=\"K\" Value=\"w\" />\r\n</S>\r\n")},
+        {"blank lines cut short", QByteArray("\r\n \r\n  ")},
     };
     for (const Flavour flavour : {Flavour::Main, Flavour::CdProgram}) {
         for (const Case& c : cases) {
@@ -555,6 +557,28 @@ TEST_F(SettingsStore, UnreadableFileIsLeftAloneAndFails) {
     EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged"));
     QFile::setPermissions(file_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(Get(), kExample);
+}
+
+// A FIFO in the file's place (a device or a socket alike) is never opened for reading, where it
+// would wait for a writer for good: every operation fails at once and it stays where it is.
+TEST_F(SettingsStore, FifoInTheFilesPlaceFailsEveryOperationWithoutWaiting) {
+    for (const Flavour flavour : {Flavour::Main, Flavour::CdProgram}) {
+        SetFlavour(flavour);
+        QFile::remove(file_);
+        testsupport::FifoWatch watch(file_);
+        EXPECT_EQ(Read("K", "S", "d"), "");
+        EXPECT_FALSE(IsSettingsFile(file_));
+        EXPECT_FALSE(IsWholeSettingsFile(file_));
+        EXPECT_TRUE(List().isEmpty());
+        EXPECT_FALSE(WriteSetting("v", "K", "S", file_));
+        EXPECT_FALSE(DeleteSection("S", file_));
+        EXPECT_FALSE(RepairSettingsFile(file_));
+        EXPECT_FALSE(watch.OpenedForReading());
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file_).constData(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        EXPECT_EQ(QDir(home_.Path()).entryList({"test.xml.*"}), QStringList());
+    }
 }
 
 // Making a missing file goes through the temporary copy too: at no moment does an empty or half
@@ -673,6 +697,56 @@ const ExampleKey kExampleKeys[] = {
 QByteArray WithRoot(QByteArray bytes, Flavour flavour) {
     if (flavour == Flavour::CdProgram) bytes.replace("XML", "Asx");
     return bytes;
+}
+
+// Lines that are no tag, put in by hand: a note, a value broken by a line break (its pieces), at
+// the start, between keys and after the closing line. Readers pass over them as over comments, so
+// every other key still reads; writers copy them as they stood, and what they write reads back.
+TEST_F(SettingsStore, LinesThatAreNoTagAreReadPastAndCopied) {
+    const QByteArray note = "remember: the mixer was changed by hand";
+    QByteArray bytes = kExample;
+    bytes.insert(bytes.indexOf("<Param Name=\"RecordDirectory\""), note + "\r\n");
+    bytes.insert(bytes.indexOf("     <Param Name=\"VolumeMessage\""),
+                 "     <Param Name=\"Comment\" Value=\"first half\r\nsecond half\" />\r\n   \" />\r\n");
+    bytes.replace("</XML>\r\n", "</XML>\r\n" + note + "\r\n");
+    for (const Flavour flavour : {Flavour::Main, Flavour::CdProgram}) {
+        SetFlavour(flavour);
+        SCOPED_TRACE(flavour == Flavour::Main ? "XML" : "Asx");
+        for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+        Put(bytes);
+        EXPECT_TRUE(IsWholeSettingsFile(file_));
+        for (const ExampleKey& k : kExampleKeys) EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+        EXPECT_EQ(Read("Comment", "Messages", "d"), "d");
+        EXPECT_EQ(List(), QStringList({"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"}));
+
+        struct Write {
+            const char* value;
+            const char* key;
+            const char* path;
+        } const writes[] = {
+            {"/new/folder/", "NewRootKey", ""},
+            {"2", "Mixer", "Soundcard"},
+            {"5", "Added", "Messages"},
+            {"w", "New", "Advanced\\Waveform"},
+        };
+        for (const Write& w : writes) {
+            ASSERT_TRUE(WriteSetting(w.value, w.key, w.path, file_)) << w.key;
+            EXPECT_EQ(Read(w.key, w.path), w.value) << w.key;
+        }
+        for (const ExampleKey& k : kExampleKeys) {
+            if (QByteArray(k.key) == "Mixer") continue;
+            EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+        }
+        // New sections go before the closing line, and the note after it stays last.
+        EXPECT_TRUE(Get().endsWith("</Advanced>\r\n</XML>\r\n" + note + "\r\n"));
+        EXPECT_EQ(Get().count(note), 2);
+        EXPECT_TRUE(Get().contains("first half\r\nsecond half\" />\r\n   \" />\r\n"));
+        EXPECT_TRUE(IsWholeSettingsFile(file_));
+        EXPECT_TRUE(DeleteSection("Soundcard", file_));
+        EXPECT_EQ(Read("Mixer", "Soundcard"), "<default>");
+        EXPECT_EQ(Read("NewRootKey", ""), "/new/folder/");
+        EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged"));
+    }
 }
 
 // A settings file cut at any byte (a kill, a full disc, a copy broken off): reads leave it as it
@@ -797,6 +871,50 @@ TEST_F(SettingsStore, ByteOrderMarkIsReadPast) {
     EXPECT_EQ(Get(), expected);
 }
 
+// Blank lines and a declaration an editor put before the root element belong to no section, as a
+// byte-order mark does not: the file is a whole settings file, every key reads, and a write keeps
+// them as they stood instead of setting the file aside.
+TEST_F(SettingsStore, BlankLinesAndADeclarationBeforeTheRootElementAreReadPast) {
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    struct Case {
+        const char* what;
+        QByteArray before;
+    } const cases[] = {
+        {"a blank first line", "\r\n"},
+        {"blanks and tabs", "  \t \r\n\r\n"},
+        {"a declaration", declaration + "\r\n"},
+        {"a mark, a declaration and blank lines, each ended by LF", "\xEF\xBB\xBF" + declaration + "\n\n"},
+        {"a blank line, then a declaration", "\r\n" + declaration + "\r\n"},
+    };
+    for (const Flavour flavour : {Flavour::Main, Flavour::CdProgram}) {
+        SetFlavour(flavour);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+            const QByteArray bytes = c.before + kExample;
+            Put(bytes);
+            EXPECT_TRUE(IsSettingsFile(file_));
+            EXPECT_TRUE(IsWholeSettingsFile(file_));
+            for (const ExampleKey& k : kExampleKeys) EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+            EXPECT_EQ(List(), QStringList({"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"}));
+            EXPECT_EQ(Get(), bytes);
+
+            ASSERT_TRUE(WriteSetting("3", "Mixer", "Soundcard", file_));
+            ASSERT_TRUE(WriteSetting("/new/", "NewRootKey", "", file_));
+            EXPECT_EQ(Read("Mixer", "Soundcard"), "3");
+            EXPECT_EQ(Read("NewRootKey", ""), "/new/");
+            EXPECT_EQ(Read("RecordDirectory", ""), "C:\\Temp\\");
+            // Copied as they stood, each line ended by CR LF as every line a writer copies.
+            const QByteArray copied = QByteArray(c.before).replace("\r\n", "\n").replace("\n", "\r\n");
+            EXPECT_TRUE(Get().startsWith(copied + kHeader + "\r\n"));
+            EXPECT_TRUE(DeleteSection("Soundcard", file_));
+            EXPECT_EQ(Read("Mixer", "Soundcard"), "<default>");
+            EXPECT_TRUE(IsWholeSettingsFile(file_));
+            EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged"));
+        }
+    }
+}
+
 // Lines a hand or another tool put in a file: comments before and between the sections, a byte
 // that is no text in a value. Every section and key around them is still read.
 TEST_F(SettingsStore, CommentsAndBytesThatAreNoTextAreReadPast) {
@@ -880,6 +998,38 @@ TEST_F(SettingsStore, UnchangedFileIsReadOnceAndEveryChangeIsSeen) {
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(home_.File("other.xml")).constData(), times, 0), 0);
         ASSERT_EQ(::rename(QFile::encodeName(home_.File("other.xml")).constData(), QFile::encodeName(file_).constData()), 0);
         EXPECT_EQ(Read("Mixer", "Soundcard"), "5");
+    }
+    detail::ProbeFineTimes(true);
+}
+
+// A file rewritten in place with its old time set back on it (as cp -p, touch -r and rsync -t
+// leave it): the same file and the same time, only the size tells the change.
+TEST_F(SettingsStore, RewriteInPlaceWithTheOldTimeIsSeenByItsSize) {
+    for (const bool probe : {true, false}) {
+        SCOPED_TRACE(probe ? "times probed" : "times taken as coarse");
+        detail::ProbeFineTimes(probe);
+        Put(kExample);
+        ::usleep(30000);  // the file's time lies in a past tick
+        EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
+        const QByteArray path = QFile::encodeName(file_);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.constData(), &before), 0);
+
+        QByteArray longer = kExample;
+        longer.replace("\"Mixer\" Value=\"0\"", "\"Mixer\" Value=\"12345\"");
+        QFile f(file_);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        ASSERT_EQ(f.write(longer), longer.size());
+        f.close();
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.constData(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+        EXPECT_EQ(Read("Mixer", "Soundcard"), "12345");
     }
     detail::ProbeFineTimes(true);
 }
@@ -1048,11 +1198,102 @@ TEST_F(SettingsStore, LargeFileThatIsNoSettingsFileIsNotParsedWhole) {
         EXPECT_LT(PeakKilobytes() - before, 16 * 1024);
         EXPECT_EQ(QFileInfo(file_).size(), 64 << 20);
     }
-    // A large settings file with a byte-order mark and blanks before its root element is read.
-    Put("\xEF\xBB\xBF \t" + kHeader + "\r\n<Param Name=\"Long\" Value=\"" + QByteArray(2 << 20, 'x') +
-        "\" />\r\n<Param Name=\"Key\" Value=\"1\" />\r\n</XML>\r\n");
-    EXPECT_TRUE(IsWholeSettingsFile(file_));
-    EXPECT_EQ(Read("Key", ""), "1");
+    // A large settings file with a byte-order mark, blanks, blank lines and a declaration before
+    // its root element is read.
+    for (const QByteArray& before : {QByteArray(" \t"), QByteArray(" \r\n\r\n<?xml version=\"1.0\"?>\r\n")}) {
+        QByteArray bytes = "\xEF\xBB\xBF" + before + kHeader + "\r\n";
+        for (int n = 0; n < 20; ++n) bytes += "<Param Name=\"Long\" Value=\"" + QByteArray(100000, 'x') + "\" />\r\n";
+        Put(bytes + "<Param Name=\"Key\" Value=\"1\" />\r\n</XML>\r\n");
+        EXPECT_TRUE(IsWholeSettingsFile(file_));
+        EXPECT_EQ(Read("Key", ""), "1");
+    }
+}
+
+// A file that holds more than any settings file of the programs (a line longer than any value they
+// write, more lines or more bytes than any of their files) is read no further than what shows
+// it, in memory that does not grow with it, and taken as no settings file: reads give their
+// defaults and leave it as it was; a write puts it aside and starts anew.
+TEST_F(SettingsStore, FileThatHoldsMoreThanAnySettingsFileIsRefusedInSmallMemory) {
+    const QByteArray key = "<Param Name=\"Key\" Value=\"1\" />\r\n";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        qint64 sparseSize;  // the file is then made this long with a hole of zero bytes
+    };
+    QByteArray manyLines = kHeader + "\r\n" + key;
+    for (int n = 0; n < 300000; ++n) manyLines += "<a>\r\n";
+    const Case cases[] = {
+        {"a line of 300 KB", kHeader + "\r\n" + key + "<Param Name=\"Long\" Value=\"" + QByteArray(300 << 10, 'x') + "\" />\r\n</XML>\r\n", 0},
+        {"a line of 8 MB, after a declaration", "<?xml version=\"1.0\"?>\r\n" + kHeader + "\r\n" + key + "<Param Name=\"Long\" Value=\"" + QByteArray(8 << 20, 'x') + "\" />\r\n</XML>\r\n", 0},
+        {"300,000 lines", manyLines + "</XML>\r\n", 0},
+        {"a root element and 48 MB of zero bytes", kHeader + "\r\n" + key, qint64(48) << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+        Put(c.bytes);
+        if (c.sparseSize > 0) {
+            ASSERT_EQ(::truncate(QFile::encodeName(file_).constData(), c.sparseSize), 0);
+        }
+        const qint64 size = QFileInfo(file_).size();
+        QFile reset("/proc/self/clear_refs");
+        const bool peaks = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+        reset.close();
+        const long before = PeakKilobytes();
+        EXPECT_TRUE(IsTooLarge(file_));
+        EXPECT_FALSE(IsSettingsFile(file_));
+        EXPECT_EQ(Read("Key", ""), "<default>");
+        EXPECT_TRUE(List().isEmpty());
+        if (peaks && before > 0) {
+            EXPECT_LT(PeakKilobytes() - before, 8 * 1024);
+        }
+        EXPECT_EQ(QFileInfo(file_).size(), size);
+        EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged"));
+        if (c.sparseSize == 0) {
+            EXPECT_EQ(Get(), c.bytes);
+        }
+
+        // The program's own file: a write keeps it aside whole and works on a new one.
+        ASSERT_TRUE(WriteSetting("v", "K", "S", file_));
+        EXPECT_EQ(QFileInfo(file_ + ".damaged").size(), size);
+        EXPECT_EQ(Read("K", "S"), "v");
+        EXPECT_FALSE(IsTooLarge(file_));
+    }
+}
+
+// Files as large as the programs make them are read whole: 198 tracks with names of 90,000
+// characters, and 260,000 lines, each in memory of a small part of the file's size per line.
+TEST_F(SettingsStore, FileWithinTheBoundsIsReadInMemoryInProportionToIt) {
+    QByteArray bytes = kHeader + "\r\n<Param Name=\"Tracks\" Value=\"198\" />\r\n";
+    for (int n = 0; n < 130000; ++n) bytes += "<a>\r\n</a>\r\n";
+    bytes += "<Track198>\r\n<Param Name=\"Name\" Value=\"last\" />\r\n</Track198>\r\n</XML>\r\n";
+    Put(bytes);
+    QFile reset("/proc/self/clear_refs");
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) GTEST_SKIP() << "no peak reset";
+    reset.close();
+    const long before = PeakKilobytes();
+    ASSERT_GT(before, 0);
+    EXPECT_FALSE(IsTooLarge(file_));
+    EXPECT_EQ(Read("Tracks", ""), "198");
+    EXPECT_EQ(Read("Name", "Track198"), "last");
+    // About 1.3 MB of text in 260,000 lines: a few tens of bytes a line.
+    EXPECT_LT(PeakKilobytes() - before, 16 * 1024);
+}
+
+// A write that would make the file hold more than a settings file fails and leaves it as it was:
+// once written, the file would read as no settings file, and the write would not read back.
+TEST_F(SettingsStore, WriteThatWouldMakeTheFileTooLargeFails) {
+    Put(kExample);
+    const QString tooLong(300 << 10, QLatin1Char('x'));
+    EXPECT_FALSE(WriteSetting(tooLong, "Long", "Soundcard", file_));
+    EXPECT_EQ(Get(), kExample);
+    EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
+    EXPECT_EQ(Read("Long", "Soundcard"), "<default>");
+    // The longest value a box takes, in characters of three bytes each, is written and read back.
+    const QString longest(32767, QChar(0x20AC));
+    ASSERT_TRUE(WriteSetting(longest, "Long", "Soundcard", file_));
+    EXPECT_EQ(Read("Long", "Soundcard"), longest);
+    EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
 }
 
 }  // namespace

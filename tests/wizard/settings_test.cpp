@@ -77,9 +77,10 @@ TEST(FirstStart, WritesExactlyTheseSettings) {
 
 TEST(StartUp, ADamagedSettingsFileStillRecordsIntoTheDefaultFolder) {
     MainWindowFixture f;
-    // A line the store cannot cut: every read of the file fails.
+    // A key line the store cannot cut (no quote after its "="): every read past it fails.
     testsupport::WriteFile(SettingsPath(), "<XML Version=\"Cobaltmere\">\r\n"
-                                           "<Param Name=\"RecordDirectory\" Value=\"/x/\"\r\n"
+                                           "<Param Name=Cut />\r\n"
+                                           "<Param Name=\"RecordDirectory\" Value=\"/x/\" />\r\n"
                                            "</XML>\r\n");
     const QString profiles = core::UserDataFolder() + "profiles.xml";
     for (const auto& [key, value] : {std::pair{"ProfileName", "C60"}, {"Description", "d"},
