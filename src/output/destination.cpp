@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -52,7 +53,9 @@ DestinationCheck CheckDestination(const QString& saveIn) {
         r.title = QStringLiteral("Folder name not supported");
         return r;
     }
-    if (core::FileExists(path)) {
+    // A FIFO or a device is no folder either, and is only looked at, never opened.
+    const QFileInfo info(path);
+    if (core::FileExists(path) || (info.exists() && !info.isDir() && !info.isFile())) {
         r.prompt = path + crlf + QStringLiteral("This is a file. Please select a folder.");
         r.title = QStringLiteral("Save In");
         return r;

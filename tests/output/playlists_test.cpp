@@ -92,12 +92,16 @@ TEST(Destination, TheFourMessagesAndWhatIsAccepted) {
     ::mkdir((QFile::encodeName(home.Path()) + "/bad\xff").constData(), 0700);
     QFile::setPermissions(home.File("locked"), QFile::ReadOwner | QFile::ExeOwner);
     testsupport::WriteFile(home.File("a file"), "x");
+    ::mkfifo(QFile::encodeName(home.File("a pipe")).constData(), 0600);
     const QString crlf = "\r\n";
     struct Case { const char* what; QString box; QString prompt; QString title; };
     QList<Case> cases{
         {"empty", "", "Please choose a location to save the finished files.", "Save In"},
         {"a file", home.File("a file"),
          home.File("a file") + crlf + "This is a file. Please select a folder.", "Save In"},
+        {"a pipe, not waited on", home.File("a pipe"),
+         home.File("a pipe") + crlf + "This is a file. Please select a folder.", "Save In"},
+        {"a device", "/dev/null", "/dev/null" + crlf + "This is a file. Please select a folder.", "Save In"},
         {"missing, trailing separator reported without it", home.File("nowhere/"),
          home.File("nowhere") + crlf + "This location cannot be found." + crlf + "Please choose another.",
          "Folder not found"},
