@@ -468,7 +468,8 @@ std::shared_ptr<const Parsed> ParseFile(const QString& file) {
     // A file that is no settings file (a recording or a picture the user named) is read no further
     // than its first line, and one that holds more than any settings file no further than the
     // line that shows it: their lines would take memory and time in proportion to their size.
-    const auto parse = [&builder](LineReader& in) {
+    const auto parse = [&builder, &info](LineReader& in) {
+        builder.Reserve(info.st_size);
         while (!in.AtEnd() && builder.Going()) {
             try {
                 const QByteArray raw = in.ReadLine();
@@ -478,7 +479,6 @@ std::shared_ptr<const Parsed> ParseFile(const QString& file) {
             }
         }
     };
-    builder.Reserve(info.st_size);
     if (info.st_size <= kKeptBytes) {
         // A small file is read whole, in one step, and its bytes are kept.
         QFile whole;

@@ -566,6 +566,11 @@ std::array<QWidget*, 4> WaveformPage::MarkControls(int i) const {
     return {imgTrack[k], imgTab[k], lblLength[k], imgX[k]};
 }
 
+void WaveformPage::RaiseMark(int index) {
+    marks_.BringToFront(index);
+    for (QWidget* w : MarkControls(index)) w->raise();
+}
+
 void WaveformPage::ShowNewMark(int i) {
     PlaceTabs();
     for (QWidget* w : MarkControls(i)) w->show();
@@ -646,8 +651,7 @@ void WaveformPage::imgTrack_MouseUp(int index, int button, int /*shift*/, double
     if (index < 0 || index >= marks_.Count()) return;
     // An edge drag in progress on another mark.
     if (index != marks_.SelTrack() && marks_.pointer == Pointer::SizeHor) return;
-    marks_.BringToFront(index);
-    for (QWidget* w : MarkControls(index)) w->raise();
+    RaiseMark(index);
     marks_.Selection().SelTrack = int16_t(index);
     ResetTags();
     DoTag();
@@ -929,10 +933,7 @@ void WaveformPage::imgX_Click(int index) {
     // The marks' data moved down into controls stacked as their old owners were: the selected
     // mark's tab and length text go on top again, where a selection put them.
     const int selected = marks_.SelTrack();
-    if (marks_.AnyMark() && selected >= 0 && selected < marks_.Count()) {
-        marks_.BringToFront(selected);
-        for (QWidget* w : MarkControls(selected)) w->raise();
-    }
+    if (marks_.AnyMark() && selected >= 0 && selected < marks_.Count()) RaiseMark(selected);
 }
 
 // ------------------------------------------------------------------ playing

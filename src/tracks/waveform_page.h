@@ -198,6 +198,8 @@ private:
     void DestroyMarkControls(int index);
     // A mark's four controls, back to front: its area, tab, length text and delete button.
     std::array<QWidget*, 4> MarkControls(int index) const;
+    // Puts the mark's controls on top of the others'.
+    void RaiseMark(int index);
     // A mark just made (or its element reused) shown, with the tabs laid out again.
     void ShowNewMark(int index);
     // Puts mark i's controls where the model says and gives its tab its picture.
