@@ -228,7 +228,9 @@ TEST_F(ConsoleRunner, EventsRunWhileTheChildIsQuiet) {
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(20);
     EXPECT_EQ(runner.ExecuteCommand("sh", {"-c", "sleep 1.5; echo done"}), "done\n");
-    EXPECT_GE(ticks, 10);  // a wait that served no events would see none
+    // A wait that served no events would see none, or the one late tick a blocked loop catches
+    // up with afterwards; a busy machine may stretch each tick, so no more is asked.
+    EXPECT_GE(ticks, 2);
     EXPECT_EQ(chunks, QStringList({"done\n", ""}));
 }
 

@@ -84,12 +84,15 @@ const QByteArray kExample = Lines({
     "</XML>",
 });
 
+// One write of a key: its value, its name and its section path.
+struct Write {
+    const char* value;
+    const char* key;
+    const char* path;
+};
+
 TEST_F(SettingsStore, WritesIntoANewFileGiveTheExampleByteForByte) {
-    struct Write {
-        const char* value;
-        const char* key;
-        const char* path;
-    } const writes[] = {
+    const Write writes[] = {
         {"0", "Mixer", "Soundcard"},
         {"1", "IsFirstRun", "Messages\\Startup"},
         {"1", "TutorialActive", "Messages\\Tutorial"},
@@ -719,11 +722,7 @@ TEST_F(SettingsStore, LinesThatAreNoTagAreReadPastAndCopied) {
         EXPECT_EQ(Read("Comment", "Messages", "d"), "d");
         EXPECT_EQ(List(), QStringList({"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"}));
 
-        struct Write {
-            const char* value;
-            const char* key;
-            const char* path;
-        } const writes[] = {
+        const Write writes[] = {
             {"/new/folder/", "NewRootKey", ""},
             {"2", "Mixer", "Soundcard"},
             {"5", "Added", "Messages"},
