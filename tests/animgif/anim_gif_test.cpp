@@ -465,10 +465,14 @@ QByteArray ManyFrames(int w, int h, int count) {
 
 }  // namespace
 
-// However many frames a file holds, and however large, it is loaded or refused within a second
-// and a bounded amount of memory, and the frames it replaces go as fast. The time is the
-// thread's own processor time: other work on a busy machine does not count.
-TEST_F(AnimGifTest, AnyFileIsLoadedOrRefusedWithinASecond) {
+// However many frames a file holds, and however large, it is loaded or refused within a bounded
+// time and amount of memory, and the frames it replaces go as fast. The time is the thread's own
+// processor time, yet a busy machine still stretches it (page faults, shared caches): the largest
+// file taken costs about a quarter of a second on a quiet machine and has been seen at over one
+// second beside other tests, while a file decoded past the bounds takes seconds (100 screens
+// about five, 400 screens over twenty). The budget lies between.
+TEST_F(AnimGifTest, AnyFileIsLoadedOrRefusedInBoundedTimeAndMemory) {
+    constexpr qint64 kBudgetMs = 3000;
     using animgif::kMaxDecodedPixels;
     using animgif::kMaxFrames;
     constexpr qint64 kScreen = 4096 * 1024;
@@ -508,7 +512,7 @@ TEST_F(AnimGifTest, AnyFileIsLoadedOrRefusedWithinASecond) {
         const bool loaded = gif_.StartGif();
         const qint64 loadMs = clock.ElapsedMs();
         EXPECT_EQ(loaded, c.frames > 0);
-        EXPECT_LT(loadMs, 1000);
+        EXPECT_LT(loadMs, kBudgetMs);
         if (memory.Available()) {
             EXPECT_LT(memory.RiseBytes(), qint64(150) << 20);
         }
@@ -520,7 +524,7 @@ TEST_F(AnimGifTest, AnyFileIsLoadedOrRefusedWithinASecond) {
         }
         const testsupport::ThreadCpuClock teardown;
         ASSERT_TRUE(Load(ThreeFrames()));  // the frames go
-        EXPECT_LT(teardown.ElapsedMs(), 1000);
+        EXPECT_LT(teardown.ElapsedMs(), kBudgetMs);
         QFile::remove(path);
     }
 }
