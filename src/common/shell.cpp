@@ -155,21 +155,17 @@ Step CopyIntoPlace(const QByteArray& source, const QByteArray& destination, bool
     }
     const int slash = destination.lastIndexOf('/');
     // A short name of its own: a name near the file system's limit plus a suffix would not fit.
-    // The copy is named in the job's journal before it exists, so that the next start removes it
-    // when this run is killed before the copy is whole, whatever folder it was made in.
+    // The copy is named in the job's journal before it stands at its name, so that the next
+    // start removes it when this run is killed before the copy is whole, whatever folder it was
+    // made in; a file that took the name first is not the job's and is never named.
     core::WorkJournal journal;
     QByteArray tempName;
     int out = -1;
     for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
         tempName = destination.left(slash + 1) + ".platterwise-copy-" + RandomSuffix();
-        journal.Add(QFile::decodeName(tempName));
-        out = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        out = journal.Create(QFile::decodeName(tempName), 0600);
         if (out >= 0) break;
-        const int error = errno;
-        // Not made by this job: a file that took the name first is not the job's to remove.
-        journal.WithdrawLast();
-        errno = error;
-        if (error != EEXIST) break;
+        if (errno != EEXIST) break;
     }
     if (out < 0) { job.error = errno; ::close(in); return Step::Failed; }
 

@@ -168,7 +168,7 @@ int RenameNoReplace(const char* from, const char* to) {
     return ::rename(from, to);
 }
 
-int RemoveLeftovers(const QString& folder, const QString& prefix) {
+int RemoveLeftovers(const QString& folder, const QString& prefix, const QString& except) {
     if (folder.isEmpty() || prefix.isEmpty()) return 0;
     const QDir dir(folder);
     int removed = 0;
@@ -176,6 +176,7 @@ int RemoveLeftovers(const QString& folder, const QString& prefix) {
         dir.entryInfoList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         if (!entry.fileName().startsWith(prefix)) continue;  // the filter ignores letter case
+        if (!except.isEmpty() && entry.fileName().startsWith(except)) continue;
         const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
                                                               : QFile::remove(entry.absoluteFilePath());
         if (gone) ++removed;

@@ -28,11 +28,11 @@ void DeleteFileQuietly(const QString& path);
 int RenameNoReplace(const char* from, const char* to);
 QString GetShortPath(const QString& path);
 
-// Removes the entries of `folder` whose names begin with `prefix` (hidden work folders and
-// temporary copies a killed run left behind), each file or whole folder; a link is removed, never
-// followed. Only for names no running copy of the program can be using: the caller holds the
-// program's single-instance lock. Answers how many entries went.
-int RemoveLeftovers(const QString& folder, const QString& prefix);
+// Removes the entries of `folder` whose names begin with `prefix` (hidden work folders a killed
+// run left behind), each file or whole folder, except those whose names begin with `except` (when
+// given); a link is removed, never followed. Only for names no running copy of the program can be
+// using: the caller holds the program's single-instance lock. Answers how many entries went.
+int RemoveLeftovers(const QString& folder, const QString& prefix, const QString& except = QString());
 
 // What the settings store gives back for a value once it has written it (settings::StoredValue).
 // The store sits above core, so the caller hands it in.

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <optional>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,13 +59,38 @@ QByteArray ReadJournal(int fd) {
     return bytes;
 }
 
+// What tells one file from any other that ever stands at its name: the device, the inode and
+// the moment the file was born. The inode alone does not: a file system gives the inode of a file
+// just removed to the next file made, often at once. Written as "#device:inode:seconds.nanos".
+// A file system that keeps no birth time gives no such identity; its files are named without one
+// and are never removed by a start, which cannot tell them from a later file that took the inode.
+std::optional<QByteArray> IdentityOf(int dirfd, const char* path, int flags) {
+    struct statx info {};
+    if (::statx(dirfd, path, flags, STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0) return std::nullopt;
+    if (!S_ISREG(info.stx_mode) || !(info.stx_mask & STATX_INO)) return std::nullopt;
+    QByteArray id = "#" + QByteArray::number(quint64(info.stx_dev_major)) + ',' +
+                    QByteArray::number(quint64(info.stx_dev_minor)) + ':' + QByteArray::number(quint64(info.stx_ino));
+    if (info.stx_mask & STATX_BTIME)
+        id += ':' + QByteArray::number(qint64(info.stx_btime.tv_sec)) + '.' +
+              QByteArray::number(quint64(info.stx_btime.tv_nsec));
+    return id;
+}
+
+bool HasBirthTime(const QByteArray& identity) { return identity.count(':') == 2; }
+
+// A journal is a run of records, each a name (an absolute path) and the identity of the file the
+// job made there, each ended by a NUL. A record the kill cut short is no record.
 void RemoveNamedFiles(const QByteArray& journal, int& removed) {
-    QList<QByteArray> names = journal.split('\0');
-    names.removeLast();  // empty, or a name cut short by the kill: never a whole name
-    for (const QByteArray& name : names) {
-        if (!name.startsWith('/')) continue;
-        struct stat st {};
-        if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    QList<QByteArray> entries = journal.split('\0');
+    entries.removeLast();  // empty, or an entry cut short by the kill: never a whole one
+    for (qsizetype i = 0; i + 1 < entries.size(); ++i) {
+        const QByteArray& name = entries.at(i);
+        const QByteArray& identity = entries.at(i + 1);
+        if (!name.startsWith('/') || !identity.startsWith('#')) continue;
+        ++i;
+        if (!HasBirthTime(identity)) continue;
+        // Only the very file the job made: not a link, a folder, or a file made there since.
+        if (IdentityOf(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW) != identity) continue;
         if (::unlink(name.constData()) == 0) ++removed;
     }
 }
@@ -75,15 +101,23 @@ QString WorkJournalFolder() { return UserDataFolder() + QStringLiteral("Unfinish
 
 WorkJournal::~WorkJournal() { End(); }
 
-void WorkJournal::End() {
-    if (fd_ < 0) return;
+bool WorkJournal::End() {
+    if (fd_ < 0) return true;
     // Removed while still locked: a start that gets the lock after this finds no journal at the
     // name. Unlocked first, a start could lock it in between and remove the files just finished.
-    ::unlink(QFile::encodeName(journal_).constData());
+    const bool removed = ::unlink(QFile::encodeName(journal_).constData()) == 0 || errno == ENOENT;
+    error_ = removed ? 0 : errno;
+    if (!removed) {
+        // Still there and soon unlocked: the next start will take the named files for a killed
+        // run's. The caller keeps what those files would replace.
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
     SyncJournalFolder();
     ::close(fd_);
     fd_ = -1;
-    lastEntry_ = -1;
+    return true;
 }
 
 bool WorkJournal::Open() {
@@ -93,7 +127,10 @@ bool WorkJournal::Open() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray making = base + kMakingPrefix + "XXXXXX";
         const int fd = ::mkostemp(making.data(), O_CLOEXEC | O_APPEND);
-        if (fd < 0) return false;
+        if (fd < 0) {
+            error_ = errno;
+            return false;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);
@@ -101,6 +138,7 @@ bool WorkJournal::Open() {
             // no lock holds would be taken for a killed run's.
             if (error == EWOULDBLOCK || error == EINTR) continue;
             ::unlink(making.constData());
+            error_ = error;
             return false;
         }
         const QByteArray name = base + kJournalPrefix + making.right(6);
@@ -114,33 +152,68 @@ bool WorkJournal::Open() {
         // ENOENT: a start removed it before the lock; any other name is still ours to remove.
         if (error != ENOENT) ::unlink(making.constData());
         ::close(fd);
-        if (error != ENOENT && error != EEXIST) return false;
+        if (error != ENOENT && error != EEXIST) {
+            error_ = error;
+            return false;
+        }
     }
+    error_ = EAGAIN;
     return false;
 }
 
-bool WorkJournal::Add(const QString& path) {
+bool WorkJournal::Add(const QString& path, int fd) {
+    error_ = 0;
+    errno = 0;
+    const std::optional<QByteArray> identity = IdentityOf(fd, "", AT_EMPTY_PATH);
+    if (!identity) {
+        error_ = errno ? errno : EINVAL;
+        return false;
+    }
     if (fd_ < 0 && !Open()) return false;
-    lastEntry_ = -1;
     const off_t end = ::lseek(fd_, 0, SEEK_END);
-    if (end < 0) return false;
-    QByteArray entry = QFile::encodeName(path);
-    entry.append('\0');
-    // On the disk before the file is made: a power cut then leaves no file the next start
-    // does not know of.
-    if (!WriteWhole(fd_, entry) || ::fdatasync(fd_) != 0) {
-        // A name cut short would run into the next one.
+    if (end < 0) {
+        error_ = errno;
+        return false;
+    }
+    QByteArray record = QFile::encodeName(path);
+    record.append('\0');
+    record.append(*identity);
+    record.append('\0');
+    // On the disk before the job writes into the file: a power cut then leaves no half file the
+    // next start does not know of.
+    if (!WriteWhole(fd_, record) || ::fdatasync(fd_) != 0) {
+        error_ = errno ? errno : EIO;
+        // A record cut short would run into the next one.
         if (::ftruncate(fd_, end) == 0) ::fdatasync(fd_);
         return false;
     }
-    lastEntry_ = end;
     return true;
 }
 
-void WorkJournal::WithdrawLast() {
-    if (fd_ < 0 || lastEntry_ < 0) return;
-    if (::ftruncate(fd_, lastEntry_) == 0) ::fdatasync(fd_);
-    lastEntry_ = -1;
+int WorkJournal::Create(const QString& path, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? name.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+    // Made without a name, named in the journal, and only then linked at its name, which fails
+    // when the name is taken: the file never stands at its name unknown to the journal.
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        Add(path, fd);
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        int linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) linked = ::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
+        if (linked == 0) return fd;
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    // A file system that makes no unnamed files: made at its name, exclusively, then named. A
+    // kill in between leaves it behind, empty.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+    const int made = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (made >= 0) Add(path, made);
+    return made;
 }
 
 int RemoveUnfinishedWork() {

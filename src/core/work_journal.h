@@ -1,9 +1,15 @@
 #pragma once
-// The files a job is making, named before they exist. A copy that is renamed into place when it
-// is whole, or the track files of a split, are half made until the job ends; a run that is killed
-// meanwhile would leave them behind in whatever folder it wrote. So each job names every file it
-// is about to make in a journal of its own in the per-user data folder, and removes the journal
-// when it ends (however it ends). The next start removes what the journals of ended runs name.
+// The files a job is making. A copy that is renamed into place when it is whole, or the track
+// files of a split, are half made until the job ends; a run that is killed meanwhile would leave
+// them behind in whatever folder it wrote. So each job names every file it makes in a journal of
+// its own in the per-user data folder, and removes the journal when it ends (however it ends).
+// The next start removes what the journals of ended runs name.
+//
+// A name alone does not say whose file stands there by the time a start looks: another session
+// of the same user may have made a file of that name meanwhile (a split into the same folder
+// makes the same "Track 1.wav"). So the journal keeps, with each name, the identity of the very
+// file the job made (device, inode and the time the file was born), and a start removes only a
+// file that still is that one.
 #include <QString>
 #include <sys/types.h>
 
@@ -16,35 +22,46 @@ public:
     ~WorkJournal();
     // Ends the journal before the job does: the files named so far are whole and the job's to
     // keep, so no next start may remove them. A job calls this before it removes anything the
-    // user would otherwise be left with (the recording its tracks replace). The journal's removal
-    // is on the disk when this returns.
-    void End();
+    // user would otherwise be left with (the recording its tracks replace), and removes it only
+    // when this answers true: the journal's removal is then on the disk. False when the journal
+    // could not be removed: a next start would take the named files for a killed run's.
+    bool End();
     WorkJournal(const WorkJournal&) = delete;
     WorkJournal& operator=(const WorkJournal&) = delete;
 
-    // Names a file the job is about to make (an absolute path); the name is on the disk before
-    // this returns. False when the journal could not be written: the job may go on without it.
-    bool Add(const QString& path);
-    // Takes back the name Add wrote last: the job did not make that file after all (its exclusive
-    // create found the name taken), and a file of that name is not the job's to leave behind.
-    void WithdrawLast();
+    // Makes the new file `path` and opens it for writing with `mode`, named in the journal before
+    // it appears at its name: a kill at any moment leaves no file there that the next start does
+    // not know. Whatever already stands at the name (a file, a link, a FIFO) is someone else's:
+    // the create fails with EEXIST and nothing is named. Answers the descriptor, or -1 with errno.
+    // A journal that cannot be written does not stop the job: the file is then made without it.
+    int Create(const QString& path, mode_t mode);
+    // Names a file the job has just made itself, open on `fd` (one made by the store, which puts
+    // each new version in place with a rename). The name and the file's identity are on the disk
+    // before this returns. False when the journal could not be written.
+    bool Add(const QString& path, int fd);
+
+    // Why the last End or Add failed (an errno), 0 when it did not.
+    int Error() const { return error_; }
+    // The journal's path ("" before the first Add).
+    QString Path() const { return journal_; }
 
 private:
     bool Open();
 
     QString journal_;
     int fd_ = -1;
-    off_t lastEntry_ = -1;  // where the last name added begins, -1 when there is none to withdraw
+    int error_ = 0;
 };
 
 // The folder that holds the journals ("Unfinished/" in the per-user data folder).
 QString WorkJournalFolder();
 
 // For the start-up, with the program's single-instance lock held (so no job of this program
-// runs): removes each regular file that a journal left behind names (links and folders of that
-// name are the user's and stay), then the journals. A journal whose job still holds it (a run
-// that did not see this one's lock) is left with its files, and so is one whose job ended while
-// this start looked at it. Answers how many files went.
+// runs): removes each file that a journal left behind names and that still is the file the job
+// made (a file made at that name later, a link or a folder standing there is someone else's and
+// stays), then the journals. A journal whose job still holds it (a run that did not see this
+// one's lock) is left with its files, and so is one whose job ended while this start looked at
+// it. Answers how many files went.
 int RemoveUnfinishedWork();
 
 }  // namespace core

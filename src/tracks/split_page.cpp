@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QWidget>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -61,6 +62,7 @@ void SplitPage::StartSplitTracks() {
         // A run killed during the split leaves nothing of it: the next start removes the files
         // the journal names. A split that ends keeps its files (or removes them itself).
         core::WorkJournal journal;
+        journal_ = &journal;
 
         WaveHeaderError = false;
         const std::vector<pagehost::MarkRange>& marks = s.Tracks.Marks;
@@ -89,8 +91,8 @@ void SplitPage::StartSplitTracks() {
             const QString folder = core::AddBackslash(s.Recording.RecordDirectory);
             QStringList files;
             for (int n = 1; n <= count; ++n) files << TrackFileName(folder, n);
-            // Named before any is made; DeleteExistingTracks has removed whatever had these names.
-            for (const QString& file : files) journal.Add(file);
+            // Each track file is named in the journal as it is made; DeleteExistingTracks has
+            // removed whatever had these names, and a file that stands there again is not ours.
             error = SplitRecording();
             if (!error) {
                 const QDateTime now = QDateTime::currentDateTime();
@@ -98,12 +100,19 @@ void SplitPage::StartSplitTracks() {
                                          QStringLiteral("  ") +
                                          QLocale::system().toString(now.date(), QLocale::ShortFormat);
                 s.Tracks.RecordingXmlPath = folder + QStringLiteral("recording.xml");
-                // The store's own copy beside the list goes at the next start in any case.
-                journal.Add(s.Tracks.RecordingXmlPath);
                 if (!WriteRecordingXml(s.Tracks.RecordingXmlPath, folder, count)) {
                     error = SplitError::FromErrno(EIO);
                     error.description = QStringLiteral("The track list could not be written: ") +
                                         s.Tracks.RecordingXmlPath;
+                } else {
+                    // The list as it stands now is this split's (the store's own copy beside it
+                    // goes at the next start in any case).
+                    const int list = ::open(QFile::encodeName(s.Tracks.RecordingXmlPath).constData(),
+                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                    if (list >= 0) {
+                        journal.Add(s.Tracks.RecordingXmlPath, list);
+                        ::close(list);
+                    }
                 }
             }
             if (!error) {
@@ -114,9 +123,20 @@ void SplitPage::StartSplitTracks() {
                 SplitFailed(error);
             } else {
                 // The tracks and their list are whole: from here on they are the take, and a run
-                // killed after the recording goes must leave them to the next start.
-                journal.End();
-                core::DeleteFileQuietly(s.Recording.RecordingFile);
+                // killed after the recording goes must leave them to the next start. A journal
+                // that stays would have the next start take them for a killed split's: the
+                // recording then stays too, so that the take is never lost.
+                if (journal.End()) {
+                    core::DeleteFileQuietly(s.Recording.RecordingFile);
+                } else {
+                    common::MsgBoxPositioned(
+                        QStringLiteral("The tracks were split, but the recording was kept: ") + journal.Path() +
+                            QStringLiteral(" could not be removed (") +
+                            QString::fromLocal8Bit(std::strerror(journal.Error())) +
+                            QStringLiteral(").\r\nThe next start of Media Platterwise may remove the track "
+                                           "files; the recording stays, so that you can split it again."),
+                        common::vbExclamation, QStringLiteral("Split Tracks"));
+                }
                 host_.EnableBack(true);
                 host_.HidePage(Page::Split);
                 host_.EnterPage(Page::Output);
@@ -125,6 +145,7 @@ void SplitPage::StartSplitTracks() {
                 host_.OwnerWindow()->repaint();
             }
         }
+        journal_ = nullptr;
     }
     host_.EnableExit(true);
 }
@@ -183,7 +204,7 @@ SplitError SplitPage::SplitTrack(int64_t startSeconds, int64_t lengthSeconds, co
     const int fd = ::open(QFile::encodeName(waveFileName_).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return SplitError::FromErrno(errno);
     const SplitError e = WriteTrackFile(fd, layout_, file, startSeconds * rate, lengthSeconds * rate, chunkBytes_,
-                                        copyMethod);
+                                        copyMethod, journal_);
     ::close(fd);
     return e;
 }

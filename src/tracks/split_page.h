@@ -16,6 +16,7 @@ class QLabel;
 class QProgressBar;
 
 namespace pagehost { class WizardHost; }
+namespace core { class WorkJournal; }
 
 namespace tracks {
 
@@ -54,6 +55,8 @@ private:
     void SplitFailed(const SplitError& error);
 
     pagehost::WizardHost& host_;
+    // The journal of the split under way, which names each track file as it is made.
+    core::WorkJournal* journal_ = nullptr;
     QString waveFileName_;
     audio::WavLayout layout_;
     int64_t chunkBytes_ = kDefaultChunkBytes;

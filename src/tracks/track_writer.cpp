@@ -1,5 +1,6 @@
 #include "tracks/track_writer.h"
 
+#include "core/work_journal.h"
 #include "platform/audio/wav_header.h"
 #include "settings/settings_store.h"
 #include "settings/tracklist/track_list.h"
@@ -144,10 +145,12 @@ int WriteWaveHeader(int fd, int channels, int32_t rate, int bits, int64_t frames
 }
 
 SplitError WriteTrackFile(int sourceFd, const audio::WavLayout& source, const QString& file,
-                          int64_t startFrame, int64_t frames, int64_t chunkBytes, CopyMethod method) {
+                          int64_t startFrame, int64_t frames, int64_t chunkBytes, CopyMethod method,
+                          core::WorkJournal* journal) {
     const int64_t blockAlign = source.blockAlign;
     const int64_t chunk = std::clamp<int64_t>(chunkBytes, blockAlign > 0 ? blockAlign : 1, kMaxChunkBytes);
-    Fd out(::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    Fd out(journal ? journal->Create(file, 0644)
+                   : ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (out.get() < 0) return SplitError::FromErrno(errno);
 
     if (const int e = WriteWaveHeader(out.get(), source.channels, int32_t(source.sampleRate), source.bits, frames))

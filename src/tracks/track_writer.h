@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <cstdint>
 
+namespace core { class WorkJournal; }
+
 namespace tracks {
 
 // A failure of the split: the system's error number and its text; number 0 is success.
@@ -32,13 +34,15 @@ enum class CopyMethod {
     ReadWrite,  // positioned reads and writes only
 };
 
-// Writes `file` afresh: the header, then `frames` frames from frame `startFrame` of the
-// recording open on `sourceFd` (layout `source`), in pieces of at most `chunkBytes`. Frames past
-// the recording's data are silence (0, or 128 for 8-bit), so the file is always 44 + data size
-// bytes. Every write and the close are checked.
+// Makes `file`, which must not exist yet (a file or link standing at the name is someone else's
+// and fails the write with EEXIST), through `journal` when one is given, and writes into it: the
+// header, then `frames` frames from frame `startFrame` of the recording open on
+// `sourceFd` (layout `source`), in pieces of at most `chunkBytes`. Frames past the recording's
+// data are silence (0, or 128 for 8-bit), so the file is always 44 + data size bytes. Every write
+// and the close are checked.
 SplitError WriteTrackFile(int sourceFd, const audio::WavLayout& source, const QString& file,
                           int64_t startFrame, int64_t frames, int64_t chunkBytes,
-                          CopyMethod method = CopyMethod::Auto);
+                          CopyMethod method = CopyMethod::Auto, core::WorkJournal* journal = nullptr);
 
 // Flushes each file's data and then the folder's entries to the disk.
 SplitError SyncFiles(const QStringList& files, const QString& folder);

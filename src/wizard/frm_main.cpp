@@ -11,7 +11,6 @@
 #include "core/numbers.h"
 #include "settings/settings_store.h"
 #include "output/compress_page.h"
-#include "output/destination.h"
 #include "output/finish_page.h"
 #include "output/mp3_page.h"
 #include "output/output_page.h"
@@ -325,12 +324,13 @@ bool frmMain::Form_Load() {
         ReadSetting("RecordDirectory", "", "", core::AddBackslash(core::TemporaryFolder()));
     session_.Recording.RecordDirectory =
         core::AddBackslash(folder.isEmpty() ? core::TemporaryFolder() : folder);
-    // Work folders and half-made copies of a run that was killed or crashed: this program runs
-    // once per user, so none of them is in use.
-    core::RemoveLeftovers(session_.Recording.RecordDirectory, QStringLiteral(".platterwise-"));
-    core::RemoveLeftovers(output::SaveInPath(ReadSetting("SaveIn", "", "", "Desktop")), QStringLiteral(".platterwise-"));
-    // Half-made files of a killed run in any other folder (a copy to a folder chosen only on a
-    // page, the track files of a split): its jobs named them in their journals.
+    // Work folders of the encoders that a run killed or crashed left in the recording folder.
+    // The copies into a destination (".platterwise-copy-") are not swept by name: another session
+    // of the same user (another display, a shared home) may be making one in the same folder.
+    core::RemoveLeftovers(session_.Recording.RecordDirectory, QStringLiteral(".platterwise-"),
+                          QStringLiteral(".platterwise-copy-"));
+    // Half-made files of a killed run (the copies into a destination, the track files of a
+    // split): its jobs named them in their journals, with the very file each made.
     core::RemoveUnfinishedWork();
     // The copies that a write of the program's own files leaves when it is stopped by a kill.
     for (const QString& own : {SettingsFilePath, core::UserDataFolder() + "profiles.xml",

@@ -123,6 +123,7 @@ TEST_F(SplitModelTest, TracksHoldTheirFramesWithEveryCopyAndPieceSize) {
         SCOPED_TRACE(c.name);
         for (size_t i = 0; i < plan.size(); ++i) {
             const QString file = home.File(QString("Track %1.wav").arg(i + 1));
+            QFile::remove(file);  // as the split removes an earlier split's tracks
             const tracks::SplitError e = tracks::WriteTrackFile(
                 fd, l, file, plan[i].startSeconds * 44100, plan[i].lengthSeconds * 44100, c.chunk, c.method);
             ASSERT_FALSE(e) << e.description.toStdString();
@@ -151,6 +152,7 @@ TEST_F(SplitModelTest, LayoutsAndMarksPastTheEnd) {
         layout.rate = rate;
         const audio::WavLayout l = Record(layout, 10 * rate);
         const QString file = home.File("Track 1.wav");
+        QFile::remove(file);
         // A piece that does not divide the track, so the silence takes several pieces too.
         ASSERT_FALSE(tracks::WriteTrackFile(fd, l, file, c.start * rate, c.length * rate, 3001));
         const QByteArray bytes = testsupport::ReadFile(file);
@@ -164,12 +166,28 @@ TEST_F(SplitModelTest, LayoutsAndMarksPastTheEnd) {
     }
 }
 
-TEST_F(SplitModelTest, AFolderThatCannotBeWrittenReportsTheSystemError) {
+// A track file is made new: a folder that is not there, or anything standing at the name (a file
+// or a link someone else put there since the split removed the old tracks), fails the write with
+// the system's error and is left as it was.
+TEST_F(SplitModelTest, AFileThatCannotBeMadeReportsTheSystemError) {
     const audio::WavLayout l = Record({}, 4410);
-    const tracks::SplitError e =
-        tracks::WriteTrackFile(fd, l, home.File("missing/Track 1.wav"), 0, 4410, 16777216);
-    EXPECT_EQ(e.number, ENOENT);
-    EXPECT_FALSE(e.description.isEmpty());
+    testsupport::WriteFile(home.File("theirs.wav"), "theirs");
+    testsupport::WriteFile(home.File("Track 2.wav"), "theirs");
+    ASSERT_EQ(::symlink(QFile::encodeName(home.File("theirs.wav")).constData(),
+                        QFile::encodeName(home.File("Track 3.wav")).constData()), 0);
+    const struct { const char* name; const char* file; int error; } cases[] = {
+        {"missing folder", "missing/Track 1.wav", ENOENT},
+        {"a file at the name", "Track 2.wav", EEXIST},
+        {"a link at the name", "Track 3.wav", EEXIST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tracks::SplitError e = tracks::WriteTrackFile(fd, l, home.File(c.file), 0, 4410, 16777216);
+        EXPECT_EQ(e.number, c.error);
+        EXPECT_FALSE(e.description.isEmpty());
+    }
+    EXPECT_EQ(testsupport::ReadFile(home.File("Track 2.wav")), "theirs");
+    EXPECT_EQ(testsupport::ReadFile(home.File("theirs.wav")), "theirs");
 }
 
 TEST_F(SplitModelTest, RecordingXmlForTwoTracks) {

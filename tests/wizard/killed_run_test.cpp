@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,14 @@ qint64 HalfCopySize(const QString& folder) {
 
 QStringList Journals() {
     return QDir(core::WorkJournalFolder()).entryList(QDir::Files | QDir::Hidden);
+}
+
+// Makes `path` holding "whole" through the journal, as a job does.
+bool MadeAndNamed(core::WorkJournal& journal, const QString& path) {
+    const int fd = journal.Create(path, 0644);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, "whole", 5) == 5;
+    return ::close(fd) == 0 && written && Journals().size() == 1;
 }
 
 }  // namespace
@@ -153,27 +162,92 @@ TEST(KilledRun, AKillAfterTheSplitEndedKeepsItsTracks) {
     EXPECT_EQ(Journals(), QStringList{});
 }
 
-// Only files the journal names go, and only regular files: a folder or a link that stands where
-// a named file was is the user's. A name cut short by the kill is never taken for a whole one.
-TEST(KilledRun, TheStartRemovesOnlyTheRegularFilesAJournalNamesInFull) {
+// The birth time of the file at `path` in nanoseconds, -1 when it has none.
+qint64 BirthTime(const QString& path) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info) != 0 ||
+        !(info.stx_mask & STATX_BTIME))
+        return -1;
+    return qint64(info.stx_btime.tv_sec) * 1000000000 + info.stx_btime.tv_nsec;
+}
+
+// Waits until a file made now is born later than the file at `path`: the file system's clock
+// moves in ticks, and a file made within the tick of an earlier one could share its birth time.
+void WaitForTheClockToPass(const QString& path, const QString& probe) {
+    const qint64 born = BirthTime(path);
+    ASSERT_TRUE(WaitFor([&] {
+        QFile::remove(probe);
+        testsupport::WriteFile(probe, "");
+        const bool later = BirthTime(probe) > born;
+        QFile::remove(probe);
+        return later;
+    }));
+}
+
+// A start removes only the very file the killed job made at a name. A file made there since (by
+// another session of the same user, a later job), a folder or a link standing there is someone
+// else's; a file never named, or named in a record the kill cut short, is not the job's.
+TEST(KilledRun, TheStartRemovesOnlyTheFilesTheKilledJobItselfMade) {
     MainWindowFixture f;
     const QString folder = f.home.File("out");
-    ASSERT_TRUE(QDir().mkpath(folder + "/a folder"));
-    testsupport::WriteFile(folder + "/named", "half");
+    ASSERT_TRUE(QDir().mkpath(folder));
     testsupport::WriteFile(folder + "/not named", "mine");
     testsupport::WriteFile(folder + "/target", "mine");
+    QProcess run;
+    run.start(PW_WORK_HELPER, {"make", folder, "as made", "made again", "a folder", "a link", "cut"});
+    ASSERT_TRUE(run.waitForFinished());
+    ASSERT_EQ(run.exitStatus(), QProcess::CrashExit) << "exit code " << run.exitCode();
+    const QStringList journals = Journals();
+    ASSERT_EQ(journals.size(), 1);
+
+    // What stands at the names by the time the next run starts. The file system gives the inode
+    // of a file just removed to the next file made, so "made again" most likely has the inode
+    // the job's file had.
+    WaitForTheClockToPass(folder + "/made again", folder + "/probe");
+    for (const char* name : {"made again", "a folder", "a link"}) ASSERT_TRUE(QFile::remove(folder + "/" + name));
+    testsupport::WriteFile(folder + "/made again", "mine");
+    ASSERT_TRUE(QDir().mkpath(folder + "/a folder"));
     ASSERT_EQ(::symlink(QFile::encodeName(folder + "/target").constData(),
                         QFile::encodeName(folder + "/a link").constData()), 0);
-    testsupport::WriteFile(folder + "/cut", "mine");
-    QByteArray journal;
-    for (const char* name : {"named", "a folder", "a link", "gone already"})
-        journal += QFile::encodeName(folder + "/" + name) + '\0';
-    journal += QFile::encodeName(folder + "/cut");  // the kill came in the middle of this name
-    ASSERT_TRUE(QDir().mkpath(core::WorkJournalFolder()));
-    testsupport::WriteFile(core::WorkJournalFolder() + "job-Ab12Cd", journal);
+    // The kill came while the journal's last record was written.
+    QFile journal(core::WorkJournalFolder() + journals.first());
+    ASSERT_TRUE(journal.resize(journal.size() - 3));
 
     ASSERT_TRUE(f.Start());
-    EXPECT_EQ(Entries(folder), (QStringList{"a folder", "a link", "cut", "not named", "target"}));
+    EXPECT_EQ(Entries(folder), (QStringList{"a folder", "a link", "cut", "made again", "not named", "target"}));
+    EXPECT_EQ(testsupport::ReadFile(folder + "/made again"), "mine");
+    EXPECT_EQ(testsupport::ReadFile(folder + "/target"), "mine");
+    EXPECT_EQ(Journals(), QStringList{});
+}
+
+// Another session of the same user (another display, a shared home: a single-instance lock of
+// its own) splits into the folder where a killed split left its first track, and ends; the
+// recording it split is gone. The next start leaves that session's tracks and list: they are all
+// that is left of its take.
+TEST(KilledRun, TheTracksOfALaterSplitIntoTheSameFolderStayAtTheNextStart) {
+    MainWindowFixture f;
+    const QString folder = f.home.File("rec");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::WriteToneWav(folder + "/recording.wav", 10, 8000));
+    QProcess killed;
+    killed.start(PW_WORK_HELPER, {"split", folder});
+    ASSERT_TRUE(killed.waitForFinished());
+    ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit) << killed.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(folder + "/Track 1.wav")) << "the kill came after the first track";
+    ASSERT_EQ(Journals().size(), 1);
+
+    WaitForTheClockToPass(folder + "/Track 1.wav", f.home.File("probe"));
+    QProcess later;
+    later.start(PW_WORK_HELPER, {"split-whole", folder});
+    ASSERT_TRUE(later.waitForFinished());
+    ASSERT_EQ(later.exitStatus(), QProcess::CrashExit) << later.readAllStandardError().toStdString();
+    const QStringList made{"Track 1.wav", "Track 2.wav", "recording.xml"};
+    ASSERT_EQ(Entries(folder), made) << "the later split ended and its recording went";
+    const QByteArray track1 = testsupport::ReadFile(folder + "/Track 1.wav");
+
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(Entries(folder), made);
+    EXPECT_EQ(testsupport::ReadFile(folder + "/Track 1.wav"), track1);
     EXPECT_EQ(Journals(), QStringList{});
 }
 
@@ -263,10 +337,10 @@ private:
     QString folder_;
 };
 
-// A job names a file before its exclusive create; when the name turns out to be taken, the file
-// there is not the job's, and a kill afterwards must not make the next start remove it. A start
-// that comes while the job makes its journal, before the job holds it, must not lose the names
-// the job goes on to write.
+// A job names a file only once its exclusive create made it; when the name turns out to be taken,
+// the file there is not the job's, and a kill afterwards must not make the next start remove it.
+// A start that comes while the job makes its journal, before the job holds it, must not lose the
+// names the job goes on to write.
 TEST(KilledRun, AKilledJobLeavesItsNamesAndNoOtherToTheNextStart) {
     for (const bool startMeanwhile : {false, true}) {
         SCOPED_TRACE(startMeanwhile ? "a start while the journal is made" : "no start meanwhile");
@@ -296,8 +370,7 @@ TEST(KilledRun, AJobThatEndsWhileAStartWaitsForItsLockKeepsItsFile) {
     testsupport::TempHome home;
     const QString file = home.File("made");
     core::WorkJournal journal;
-    ASSERT_TRUE(journal.Add(file));
-    testsupport::WriteFile(file, "whole");
+    ASSERT_TRUE(MadeAndNamed(journal, file));
     StalledHelper start(home);
     start.process.start(PW_WORK_HELPER, {"start", home.File("unused")});
     ASSERT_TRUE(start.WaitUntilStalled());
@@ -315,11 +388,127 @@ TEST(KilledRun, AJobThatEndsLeavesNoJournal) {
     const QString file = home.File("made");
     {
         core::WorkJournal journal;
-        ASSERT_TRUE(journal.Add(file));
-        testsupport::WriteFile(file, "whole");
+        ASSERT_TRUE(MadeAndNamed(journal, file));
         EXPECT_EQ(Journals().size(), 1);
     }
     EXPECT_EQ(Journals(), QStringList{});
     EXPECT_EQ(core::RemoveUnfinishedWork(), 0);
     EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+// A job that cannot lock the journal it has just made (a start locked it first, to remove it)
+// never goes on with it: a journal no lock holds would be taken for a killed run's by the next
+// start, which would remove the files of the job while it still runs.
+TEST(KilledRun, AJournalTheJobCouldNotLockIsNeverItsJournal) {
+    testsupport::TempHome home;
+    const QString folder = home.File("out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    StalledHelper job(home);
+    job.process.start(PW_WORK_HELPER, {"hold", folder});
+    ASSERT_TRUE(job.WaitUntilStalled());
+    // The journal being made, locked here as a start that found it would lock it.
+    const QStringList making = Journals();
+    ASSERT_EQ(making.size(), 1);
+    ASSERT_TRUE(making.first().startsWith("new-")) << making.first().toStdString();
+    const int held = ::open(QFile::encodeName(core::WorkJournalFolder() + making.first()).constData(),
+                            O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    job.LetGo();
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(folder + "/ready") || job.process.state() == QProcess::NotRunning; },
+                        60000));
+    ASSERT_TRUE(QFileInfo::exists(folder + "/ready")) << "exit code " << job.process.exitCode();
+    ::close(held);
+
+    EXPECT_EQ(core::RemoveUnfinishedWork(), 0) << "the job still runs";
+    EXPECT_EQ(testsupport::ReadFile(folder + "/held"), "whole");
+    testsupport::WriteFile(folder + "/end", "");
+    ASSERT_TRUE(job.process.waitForFinished(60000));
+    EXPECT_EQ(job.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(job.process.exitCode(), 0);
+    EXPECT_EQ(testsupport::ReadFile(folder + "/held"), "whole");
+    EXPECT_EQ(Journals(), QStringList{});
+}
+
+// A run killed while it makes a journal (made, not yet locked and named) leaves it under the name
+// no start reads for names; the next start removes it. The file the job was making never stood
+// at its name.
+TEST(KilledRun, AJournalLeftHalfMadeByAKillGoesAtTheNextStart) {
+    MainWindowFixture f;
+    const QString folder = f.home.File("out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    StalledHelper job(f.home);
+    job.process.start(PW_WORK_HELPER, {"hold", folder});
+    ASSERT_TRUE(job.WaitUntilStalled());
+    ::kill(pid_t(job.process.processId()), SIGKILL);
+    ASSERT_TRUE(job.process.waitForFinished(60000));
+    ASSERT_EQ(Journals().size(), 1);
+    ASSERT_TRUE(Journals().first().startsWith("new-"));
+
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(Journals(), QStringList{});
+    EXPECT_EQ(Entries(folder), QStringList{});
+}
+
+// The split ends but its journal cannot be removed (its folder gone read-only): the next start
+// would take the tracks for a killed split's. The recording is kept and the user is told, so
+// the take is never lost.
+TEST(KilledRun, ASplitWhoseJournalStaysKeepsTheRecordingAndSaysSo) {
+    MainWindowFixture f;
+    const QString folder = f.home.File("rec");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::WriteToneWav(folder + "/recording.wav", 10, 8000));
+    const QByteArray take = testsupport::ReadFile(folder + "/recording.wav");
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", PW_FAIL_UNLINK);
+    env.insert("PW_FAIL_JOURNAL_REMOVAL", "1");
+    run.setProcessEnvironment(env);
+    run.start(PW_WORK_HELPER, {"split-ends", folder});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+    const QString shown = QString::fromLocal8Bit(run.readAllStandardOutput());
+    EXPECT_TRUE(shown.contains("The tracks were split, but the recording was kept")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Read-only file system")) << shown.toStdString();
+    EXPECT_EQ(Entries(folder), (QStringList{"Track 1.wav", "Track 2.wav", "recording.wav", "recording.xml"}));
+    ASSERT_EQ(Journals().size(), 1);
+
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(testsupport::ReadFile(folder + "/recording.wav"), take);
+    EXPECT_EQ(Journals(), QStringList{});
+}
+
+// Another session of the same user copies into the folder that this start sweeps (its recording
+// folder and its save-in folder): the start leaves the copy under way, which then ends whole.
+TEST(KilledRun, AStartLeavesAnotherSessionsCopyUnderWay) {
+    MainWindowFixture f;
+    const QString source = f.home.File("theirs");
+    const QString dest = f.home.File("shared");
+    ASSERT_TRUE(QDir().mkpath(source));
+    ASSERT_TRUE(QDir().mkpath(dest));
+    const QString settingsFile = core::UserDataFolder() + "settings.xml";
+    ASSERT_TRUE(settings::WriteSetting(dest + "/", "RecordDirectory", "", settingsFile));
+    ASSERT_TRUE(settings::WriteSetting(dest, "SaveIn", "", settingsFile));
+    const QString pipe = source + "/Track 1.wav";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int feed = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+    QProcess run;
+    run.start(PW_WORK_HELPER, {"copy", dest, pipe});
+    ASSERT_TRUE(run.waitForStarted());
+    const QByteArray first(16 * 1024, 'p');
+    ASSERT_EQ(::write(feed, first.constData(), size_t(first.size())), first.size());
+    ASSERT_TRUE(WaitFor([&] { return HalfCopySize(dest) >= first.size(); })) << "the copy did not get under way";
+
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(HalfCopySize(dest), first.size()) << "the copy under way stays";
+
+    const QByteArray rest(8 * 1024, 'q');
+    ASSERT_EQ(::write(feed, rest.constData(), size_t(rest.size())), rest.size());
+    ::close(feed);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << "the copy failed";
+    EXPECT_EQ(testsupport::ReadFile(dest + "/Track 1.wav"), first + rest);
 }

@@ -289,9 +289,10 @@ TEST(ResetPlatterwise, StartsANewRecordingOnTheVolumePageWithTheMonitorRunning) 
 }
 
 
-// What a killed run left in the recording folder (a work folder with half-made files, a copy
-// being put in place) and in the save-in folder goes at the next start; the user's own files,
-// hidden ones too, stay.
+// What a killed run left in the recording folder (a work folder with half-made files) goes at the
+// next start; the user's own files, hidden ones too, stay, and so does a copy being put in place
+// that no journal names (another session's, under way: a killed run's own copies go by their
+// journals).
 TEST(StartUp, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     MainWindowFixture f;
     const QString settingsFile = core::UserDataFolder() + "settings.xml";
@@ -301,21 +302,17 @@ TEST(StartUp, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     ASSERT_TRUE(settings::WriteSetting(f.home.File("out"), "SaveIn", "", settingsFile));
     ASSERT_TRUE(QDir().mkpath(f.home.File("rec/.platterwise-Ab12Cd/inner")));
     WriteFile(f.home.File("rec/.platterwise-Ab12Cd/Track 1.mp3"), "half");
-    WriteFile(f.home.File("rec/.platterwise-copy-Zx98Yw"), "half");
-    WriteFile(f.home.File("out/.platterwise-copy-Q1w2E3"), "half");
     // Copies of the program's own files that a write stopped by the kill left.
     const QStringList copies = {settingsFile + ".tmp", core::UserDataFolder() + "profiles.xml.tmp",
                                 f.home.File("rec/recording.xml.tmp")};
     for (const QString& copy : copies) WriteFile(copy, "half a copy");
     WriteFile(settingsFile + ".damaged", "kept for the user");
     const QStringList kept = {"rec/Track 1.wav", "rec/.hidden", "rec/recording.xml", "out/Track 1.mp3",
-                              "out/.platterwise"};
+                              "out/.platterwise", "rec/.platterwise-copy-Zx98Yw", "out/.platterwise-copy-Q1w2E3"};
     for (const QString& name : kept) WriteFile(f.home.File(name), "mine");
 
     ASSERT_TRUE(f.Start());
     EXPECT_FALSE(QFileInfo::exists(f.home.File("rec/.platterwise-Ab12Cd")));
-    EXPECT_FALSE(QFileInfo::exists(f.home.File("rec/.platterwise-copy-Zx98Yw")));
-    EXPECT_FALSE(QFileInfo::exists(f.home.File("out/.platterwise-copy-Q1w2E3")));
     for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(f.home.File(name))) << name.toStdString();
     for (const QString& copy : copies) EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
     EXPECT_TRUE(QFileInfo::exists(settingsFile + ".damaged"));

@@ -7,14 +7,20 @@
 //                                       (by itself, SIGKILL) after the first track file
 //   work_helper split-whole FOLDER      the same split, killed as it moves on to the next page
 //                                       (the tracks and their list whole, the recording gone)
-//   work_helper jobs FOLDER COUNT       runs COUNT jobs one after the other, each naming one file
-//                                       in its journal, making it whole in FOLDER and ending;
-//                                       FOLDER/../jobs-done is made once the last job has ended
+//   work_helper split-ends FOLDER       the same split, run to its end; prints the prompt of
+//                                       every box it showed, one a line
+//   work_helper jobs FOLDER COUNT       runs COUNT jobs one after the other, each making one file
+//                                       in FOLDER, naming it in its journal, making it whole and
+//                                       ending; FOLDER/../jobs-done is made once the last has ended
 //   work_helper start FOLDER            does the start's clean-up of unfinished work and prints how
 //                                       many files went (FOLDER is not used)
-//   work_helper taken FOLDER            names FOLDER/taken, finds it taken (the test made it) and
-//                                       takes the name back, makes FOLDER/made instead, and is
-//                                       killed (by itself, SIGKILL) before its job ends
+//   work_helper taken FOLDER            finds FOLDER/taken taken (the test made it), makes
+//                                       FOLDER/made instead and names it, and is killed (by itself,
+//                                       SIGKILL) before its job ends
+//   work_helper make FOLDER NAME...     makes each FOLDER/NAME holding "half" and names it, then is
+//                                       killed (by itself, SIGKILL)
+//   work_helper hold FOLDER             makes FOLDER/held and names it, makes FOLDER/ready, waits
+//                                       until the test makes FOLDER/end, then ends its job
 // The per-user data folder comes from the environment, as the test's own.
 #include "common/shell.h"
 #include "core/work_journal.h"
@@ -25,7 +31,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <QThread>
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 
 namespace {
@@ -51,16 +59,19 @@ int main(int argc, char** argv) {
                                                           QStringLiteral("Please Wait..."), &replace);
         return result.isEmpty() ? 0 : 1;
     }
+    // Makes the file through the journal, as the program's jobs do, and writes it.
+    const auto make = [](core::WorkJournal& journal, const QString& path, const QByteArray& bytes) {
+        const int fd = journal.Create(path, 0644);
+        if (fd < 0) return false;
+        const bool made = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        return ::close(fd) == 0 && made;
+    };
     if (mode == QLatin1String("jobs")) {
         const int count = args.value(0).toInt();
         for (int n = 0; n < count; ++n) {
-            const QString path = folder + QStringLiteral("/finished-") + QString::number(n);
             core::WorkJournal journal;
-            if (!journal.Add(path)) return 4;
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write("whole") != 5) return 5;
-            file.close();
-            journal.End();
+            if (!make(journal, folder + QStringLiteral("/finished-") + QString::number(n), "whole")) return 5;
+            if (!journal.End()) return 4;
         }
         QFile done(folder + QStringLiteral("/../jobs-done"));
         return done.open(QIODevice::WriteOnly) ? 0 : 6;
@@ -71,21 +82,34 @@ int main(int argc, char** argv) {
     }
     if (mode == QLatin1String("taken")) {
         core::WorkJournal journal;
-        const QString taken = folder + QStringLiteral("/taken");
-        if (!journal.Add(taken)) return 4;
-        QFile first(taken);
+        QFile first(folder + QStringLiteral("/taken"));
         if (first.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return 5;  // the test made it
-        journal.WithdrawLast();
-        const QString made = folder + QStringLiteral("/made");
-        if (!journal.Add(made)) return 4;
-        QFile second(made);
-        if (!second.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return 5;
-        second.close();
+        if (!make(journal, folder + QStringLiteral("/made"), "half")) return 4;
         std::raise(SIGKILL);
         return 3;
     }
-    if (mode == QLatin1String("split") || mode == QLatin1String("split-whole")) {
+    if (mode == QLatin1String("make")) {
+        core::WorkJournal journal;
+        for (const QString& name : args)
+            if (!make(journal, folder + QLatin1Char('/') + name, "half")) return 4;
+        std::raise(SIGKILL);
+        return 3;
+    }
+    if (mode == QLatin1String("hold")) {
+        core::WorkJournal journal;
+        if (!make(journal, folder + QStringLiteral("/held"), "whole")) return 4;
+        QFile ready(folder + QStringLiteral("/ready"));
+        if (!ready.open(QIODevice::WriteOnly)) return 6;
+        ready.close();
+        for (int waited = 0; !QFile::exists(folder + QStringLiteral("/end")); ++waited) {
+            if (waited > 120000) return 7;
+            QThread::msleep(1);
+        }
+        return journal.End() ? 0 : 8;
+    }
+    if (mode == QLatin1String("split") || mode == QLatin1String("split-whole") || mode == QLatin1String("split-ends")) {
         const bool whole = mode == QLatin1String("split-whole");
+        const bool ends = mode == QLatin1String("split-ends");
         testsupport::FakeWizardHost host;
         host.session.Recording.RecordDirectory = folder + "/";
         host.session.Recording.RecordingFile = folder + "/recording.wav";
@@ -98,11 +122,15 @@ int main(int argc, char** argv) {
                 if (page == pagehost::Page::Output) std::raise(SIGKILL);
                 return true;
             };
-        } else {
+        } else if (!ends) {
             // The split gives the event loop a turn after each track file.
             QTimer::singleShot(0, [] { std::raise(SIGKILL); });
         }
         page.StartSplitTracks();
+        if (ends) {
+            for (const QString& prompt : messages.Prompts()) std::printf("%s\n", qPrintable(prompt));
+            return 0;
+        }
         return 3;  // not killed: the split never let events run
     }
     return 2;
