@@ -316,11 +316,14 @@ TEST(KilledRun, AStartThatOverlapsTheEndOfAJobRemovesNoneOfItsFiles) {
 // Runs the work helper with its first lock of a work journal held up until the test lets it go.
 class StalledHelper {
 public:
-    explicit StalledHelper(const testsupport::TempHome& home) : folder_(home.File("stall")) {
+    // `call`: "flock" holds its first lock of a journal, "write" its first write to one.
+    explicit StalledHelper(const testsupport::TempHome& home, const char* call = "flock")
+        : folder_(home.File("stall")) {
         QDir().mkpath(folder_);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LD_PRELOAD", PW_STALL_LOCK);
         env.insert("PW_STALL_LOCK", folder_);
+        env.insert("PW_STALL_CALL", call);
         process.setProcessEnvironment(env);
     }
     // Whether the helper has come to the lock and waits there.
@@ -431,23 +434,29 @@ TEST(KilledRun, AJournalTheJobCouldNotLockIsNeverItsJournal) {
 }
 
 // A run killed while it makes a journal (made, not yet locked and named) leaves it under the name
-// no start reads for names; the next start removes it. The file the job was making never stood
-// at its name.
-TEST(KilledRun, AJournalLeftHalfMadeByAKillGoesAtTheNextStart) {
-    MainWindowFixture f;
-    const QString folder = f.home.File("out");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    StalledHelper job(f.home);
-    job.process.start(PW_WORK_HELPER, {"hold", folder});
-    ASSERT_TRUE(job.WaitUntilStalled());
-    ::kill(pid_t(job.process.processId()), SIGKILL);
-    ASSERT_TRUE(job.process.waitForFinished(60000));
-    ASSERT_EQ(Journals().size(), 1);
-    ASSERT_TRUE(Journals().first().startsWith("new-"));
+// no start reads for names; the next start removes it. A run killed while it writes the record
+// of a file it makes leaves a journal without that record. Either way the file the job was
+// making never stood at its name, where nothing would have told the next start that it was the
+// job's.
+TEST(KilledRun, AKillBeforeTheJournalKnowsAFileLeavesNoFileAtItsName) {
+    for (const char* call : {"flock", "write"}) {
+        SCOPED_TRACE(call);
+        MainWindowFixture f;
+        const QString folder = f.home.File("out");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        StalledHelper job(f.home, call);
+        job.process.start(PW_WORK_HELPER, {"hold", folder});
+        ASSERT_TRUE(job.WaitUntilStalled());
+        EXPECT_EQ(Entries(folder), QStringList{});
+        ::kill(pid_t(job.process.processId()), SIGKILL);
+        ASSERT_TRUE(job.process.waitForFinished(60000));
+        ASSERT_EQ(Journals().size(), 1);
+        EXPECT_EQ(Journals().first().startsWith("new-"), QString(call) == "flock");
 
-    ASSERT_TRUE(f.Start());
-    EXPECT_EQ(Journals(), QStringList{});
-    EXPECT_EQ(Entries(folder), QStringList{});
+        ASSERT_TRUE(f.Start());
+        EXPECT_EQ(Journals(), QStringList{});
+        EXPECT_EQ(Entries(folder), QStringList{});
+    }
 }
 
 // The split ends but its journal cannot be removed (its folder gone read-only): the next start
