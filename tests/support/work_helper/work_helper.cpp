@@ -14,8 +14,8 @@
 //                                       ending; FOLDER/../jobs-done is made once the last has ended
 //   work_helper start FOLDER            does the start's clean-up of unfinished work and prints how
 //                                       many files went (FOLDER is not used)
-//   work_helper taken FOLDER            finds FOLDER/taken taken (the test made it), makes
-//                                       FOLDER/made instead and names it, and is killed (by itself,
+//   work_helper taken FOLDER            tries to make FOLDER/taken and finds it taken (the test made
+//                                       it), makes FOLDER/made instead, and is killed (by itself,
 //                                       SIGKILL) before its job ends
 //   work_helper make FOLDER NAME...     makes each FOLDER/NAME holding "half" and names it, then is
 //                                       killed (by itself, SIGKILL)
@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QTimer>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
 #include <unistd.h>
 #include <cstdio>
@@ -82,8 +83,8 @@ int main(int argc, char** argv) {
     }
     if (mode == QLatin1String("taken")) {
         core::WorkJournal journal;
-        QFile first(folder + QStringLiteral("/taken"));
-        if (first.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return 5;  // the test made it
+        if (make(journal, folder + QStringLiteral("/taken"), "ours")) return 5;  // the test made it
+        if (errno != EEXIST) return 6;
         if (!make(journal, folder + QStringLiteral("/made"), "half")) return 4;
         std::raise(SIGKILL);
         return 3;
