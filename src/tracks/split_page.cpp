@@ -63,6 +63,7 @@ void SplitPage::StartSplitTracks() {
         // the journal names. A split that ends keeps its files (or removes them itself).
         core::WorkJournal journal;
         journal_ = &journal;
+        made_.clear();
 
         WaveHeaderError = false;
         const std::vector<pagehost::MarkRange>& marks = s.Tracks.Marks;
@@ -155,8 +156,10 @@ void SplitPage::SplitFailed(const SplitError& error) {
     common::ShowCriticalError(QStringLiteral("StartSplitTracks"),
                               QStringLiteral("(") + QString::number(error.number) + QStringLiteral(") ") +
                                   error.description);
-    // Nothing of this split stays: its tracks, its list; the recording is untouched.
-    DeleteExistingTracks(s.Tracks.TrackCount);
+    // Nothing of this split stays: its tracks, its list; the recording is untouched. A file that
+    // took a track's name while the split ran is not the split's.
+    for (const QString& file : made_) core::DeleteFileQuietly(file);
+    made_.clear();
     if (!s.Tracks.RecordingXmlPath.isEmpty()) QFile::remove(s.Tracks.RecordingXmlPath);
     core::DeleteFileQuietly(core::AddBackslash(s.Recording.RecordDirectory) + QStringLiteral("recording.xml"));
     s.Tracks.TrackCount = 0;
@@ -206,6 +209,8 @@ SplitError SplitPage::SplitTrack(int64_t startSeconds, int64_t lengthSeconds, co
     const SplitError e = WriteTrackFile(fd, layout_, file, startSeconds * rate, lengthSeconds * rate, chunkBytes_,
                                         copyMethod, journal_);
     ::close(fd);
+    // Made, whole or not, unless the name was taken before the split could make it.
+    if (e.number != EEXIST) made_ << file;
     return e;
 }
 

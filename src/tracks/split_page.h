@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class QLabel;
@@ -57,6 +58,9 @@ private:
     pagehost::WizardHost& host_;
     // The journal of the split under way, which names each track file as it is made.
     core::WorkJournal* journal_ = nullptr;
+    // The track files this split made: a failure removes these and no file that stands at a
+    // track's name for another reason.
+    QStringList made_;
     QString waveFileName_;
     audio::WavLayout layout_;
     int64_t chunkBytes_ = kDefaultChunkBytes;

@@ -215,4 +215,21 @@ TEST_F(SplitPageTest, AFullDiskKeepsTheRecordingAndReturnsToTheWaveform) {
     EXPECT_TRUE(host.IsPageVisible(Page::Output));
 }
 
+// A file that takes a track's name while the split runs (another session of the same user
+// splitting into the same folder) is not the split's: the split fails and says why, removes only
+// what it made itself, and keeps the recording.
+TEST_F(SplitPageTest, AFileThatTakesATracksNameMeanwhileFailsTheSplitAndStays) {
+    // The split gives the event loop a turn after the first track.
+    QTimer::singleShot(0, [&] { testsupport::WriteFile(tracks::TrackFileName(folder, 2), "theirs"); });
+    StartSplit();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.front().title, "Critical Error");
+    EXPECT_TRUE(messages.shown.front().prompt.contains(QString("(%1) ").arg(EEXIST)))
+        << messages.shown.front().prompt.toStdString();
+    EXPECT_EQ(TrackFiles(), QStringList{"Track 2.wav"});
+    EXPECT_EQ(testsupport::ReadFile(tracks::TrackFileName(folder, 2)), "theirs");
+    EXPECT_EQ(Hash(host.session.Recording.RecordingFile), recordingHash);
+    EXPECT_TRUE(host.IsPageVisible(Page::Waveform));
+}
+
 }  // namespace
