@@ -534,12 +534,29 @@ std::shared_ptr<const Parsed> Load(const QString& file, bool create) {
 
 // ---------------------------------------------------------------- writing
 
+// Removes what stands at `path` unless it is a folder, without following a link and without
+// opening it: a link goes, never its target, and a FIFO goes without waiting for a reader.
+void RemoveNonFolder(const QByteArray& path) {
+    struct stat info {};
+    if (::lstat(path.constData(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(path.constData());
+}
+
 // The copy being written. Every line is ended by CR LF; what is written is parsed on the way, so
 // that the new file's parsed form is known without reading it again.
 class LineWriter {
 public:
-    explicit LineWriter(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw RunFailure{};
+    // The copy is always a new file of this write's own. Whatever stands at its name is none of
+    // ours (a copy left by a kill, or a link or a FIFO put there in a folder others may write):
+    // it is removed, and the copy is made where nothing stands, never through a link, so no file
+    // outside the store is written and no open waits.
+    explicit LineWriter(const QString& path) : path_(QFile::encodeName(path)) {
+        RemoveNonFolder(path_);
+        const int fd = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) throw RunFailure{};
+        if (!file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw RunFailure{};
+        }
     }
 
     void Write(const QByteArray& line) {
@@ -558,6 +575,10 @@ public:
         struct stat info {};
         if (!file_.flush() || ::fsync(file_.handle()) != 0 || ::fstat(file_.handle(), &info) != 0)
             throw RunFailure{};
+        // The name still holds this copy, not something put in its place meanwhile.
+        struct stat named {};
+        if (::lstat(path_.constData(), &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino)
+            throw RunFailure{};
         file_.close();
         const Stamp stamp = StampOf(info);
         return {stamp, MayChangeUnseen(file, stamp, before)};
@@ -572,6 +593,7 @@ public:
     }
 
 private:
+    QByteArray path_;
     QFile file_;
     ParsedBuilder builder_;
     QByteArray written_;
@@ -683,7 +705,7 @@ QString KeepDamagedCopy(const QString& file) {
         if (errno == EEXIST) continue;
         // A file system without hard links: a copy made under a name nobody else holds.
         const int in = OpenRegularFile(file);
-        const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out < 0) {
             const int error = errno;
             ::close(in);
@@ -1128,9 +1150,7 @@ bool PutAside(const QString& fileName) {
 }
 
 void RemoveLeftoverCopy(const QString& fileName) {
-    const QString copy = TempName(ResolveFile(fileName));
-    const QFileInfo info(copy);
-    if (info.isFile() && !info.isSymLink()) QFile::remove(copy);
+    RemoveNonFolder(QFile::encodeName(TempName(ResolveFile(fileName))));
 }
 
 int FileOpenCount() { return g_opens; }

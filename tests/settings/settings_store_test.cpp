@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <csignal>
@@ -1133,6 +1134,118 @@ TEST_F(SettingsStore, LeftoverCopyIsRemoved) {
     EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
     EXPECT_EQ(Get(), kExample);
     EXPECT_TRUE(QFileInfo(home_.File("folder.xml.tmp")).isDir());
+}
+
+// Runs `op` on a thread of its own and waits for it with a generous deadline. An op still running
+// then is stuck (a FIFO opened for writing waits for a reader): the FIFO at `fifo` is opened for
+// reading so that it goes on and the test goes on, and the answer is false.
+bool EndsWithoutWaiting(const std::function<void()>& op, const QString& fifo) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        op();
+        done = true;
+    });
+    for (int waited = 0; waited < 2000 && !done; ++waited) ::usleep(10000);
+    const bool ended = done;
+    int reader = -1;
+    if (!ended) reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    worker.join();
+    if (reader >= 0) ::close(reader);
+    return ended;
+}
+
+// Whatever stands at the copy's name is not the store's: a write removes it (a link itself, never
+// its target) and makes its copy where nothing stands, so a file outside the store is never
+// written and a FIFO never holds a write up; a folder makes the write fail at once. Start removes
+// all but a folder without opening it.
+TEST_F(SettingsStore, WhatStandsAtTheCopysNameIsRemovedAndNeverWrittenThrough) {
+    const QString copy = file_ + ".tmp";
+    const QString outside = home_.File("elsewhere/precious.txt");
+    ASSERT_TRUE(QDir().mkpath(home_.File("elsewhere")));
+    const QByteArray cut = kHeader + "\r\n<A>\r\n<Param Name=\"K\" Value=\"1\" />\r\n";
+    enum class Stands { LinkToFile, LinkToNowhere, LinkToFolder, Fifo, Folder, StaleFile };
+    struct Case {
+        const char* what;
+        Stands stands;
+    } const cases[] = {
+        {"a link to a file outside", Stands::LinkToFile},
+        {"a link to a missing file outside", Stands::LinkToNowhere},
+        {"a link to a folder", Stands::LinkToFolder},
+        {"a FIFO", Stands::Fifo},
+        {"a folder", Stands::Folder},
+        {"a stale copy", Stands::StaleFile},
+    };
+    // Each operation that writes a file through the copy, from the file it starts with; true when
+    // it reports success.
+    struct Op {
+        const char* what;
+        QByteArray before;  // "<missing>": no file
+        std::function<bool(const QString&)> run;
+        QByteArray after;  // the file when the operation works
+    };
+    const QByteArray written = Lines({"<XML Version=\"Cobaltmere\">", "<A>", "<Param Name=\"K\" Value=\"1\" />",
+                                      "<Param Name=\"New\" Value=\"v\" />", "</A>", "</XML>"});
+    const Op ops[] = {
+        {"a write", kExample, [](const QString& f) { return WriteSetting("7", "Mixer", "Soundcard", f); },
+         QByteArray(kExample).replace("\"Mixer\" Value=\"0\"", "\"Mixer\" Value=\"7\"")},
+        {"a write that repairs first", cut, [](const QString& f) { return WriteSetting("v", "New", "A", f); }, written},
+        {"a repair", cut, [](const QString& f) { return RepairSettingsFile(f); }, cut + "</A>\r\n</XML>\r\n"},
+        {"a delete", kExample, [](const QString& f) { return DeleteSection("WaveformOptions", f); },
+         QByteArray(kExample).replace("<WaveformOptions>\r\n     <Param Name=\"AutoSplit\" Value=\" 1\" />\r\n</WaveformOptions>\r\n", "")},
+        {"a new file", kExample, [](const QString& f) { return CreateSettingsFile(f); },
+         Lines({"<XML Version=\"Cobaltmere\">", "</XML>"})},
+        {"a read that creates the file", "<missing>", [](const QString& f) { return ReadSetting("K", "S", f, "d") == "d"; },
+         Lines({"<XML Version=\"Cobaltmere\">", "</XML>"})},
+        {"start", kExample, [](const QString& f) { RemoveLeftoverCopy(f); return true; }, kExample},
+    };
+    const QByteArray copyName = QFile::encodeName(copy);
+    for (const Case& c : cases) {
+        for (const Op& op : ops) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << op.what);
+            for (const QString& old : QDir(home_.Path()).entryList({"test.xml*"}, QDir::AllEntries | QDir::System | QDir::Hidden)) {
+                const QString path = home_.File(old);
+                if (!QFile::remove(path)) QDir(path).removeRecursively();
+            }
+            QFile::remove(outside);
+            QDir(home_.File("elsewhere/folder")).removeRecursively();
+            if (op.before != "<missing>") Put(op.before);
+            switch (c.stands) {
+                case Stands::LinkToFile:
+                    Put(outside, "precious");
+                    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), copyName.constData()), 0);
+                    break;
+                case Stands::LinkToNowhere:
+                    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), copyName.constData()), 0);
+                    break;
+                case Stands::LinkToFolder:
+                    ASSERT_TRUE(QDir().mkpath(home_.File("elsewhere/folder")));
+                    ASSERT_EQ(::symlink(QFile::encodeName(home_.File("elsewhere/folder")).constData(), copyName.constData()), 0);
+                    break;
+                case Stands::Fifo: ASSERT_EQ(::mkfifo(copyName.constData(), 0600), 0); break;
+                case Stands::Folder: ASSERT_TRUE(QDir().mkpath(copy)); break;
+                case Stands::StaleFile: Put(copy, "half a copy"); break;
+            }
+
+            bool worked = false;
+            ASSERT_TRUE(EndsWithoutWaiting([&] { worked = op.run(file_); }, copy)) << "waited for a reader";
+            const bool folder = c.stands == Stands::Folder;
+            EXPECT_EQ(worked, !folder || QByteArray(op.what) == "start");
+            EXPECT_EQ(Get(), folder ? op.before : op.after);
+            struct stat info {};
+            if (op.before != "<missing>" || !folder) {
+                const bool present = ::lstat(QFile::encodeName(file_).constData(), &info) == 0;
+                EXPECT_TRUE(present && S_ISREG(info.st_mode)) << "the file is a file of its own";
+            }
+            // Nothing stands at the copy's name but a folder, and nothing outside was written.
+            EXPECT_EQ(::lstat(copyName.constData(), &info) == 0, folder);
+            if (folder) {
+                EXPECT_TRUE(S_ISDIR(info.st_mode));
+            }
+            EXPECT_EQ(Get(outside), c.stands == Stands::LinkToFile ? QByteArray("precious") : QByteArray("<missing>"));
+            EXPECT_EQ(QDir(home_.File("elsewhere/folder")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+            EXPECT_EQ(QDir(home_.Path()).entryList({"test.xml.damaged*"}).isEmpty(), op.before != cut || folder);
+        }
+    }
 }
 
 // A list of many tracks with long values reads every name in about the time one parse takes.
