@@ -75,11 +75,15 @@ const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 // key: readers pass over it and writers copy it as it stands. So are a comment or a declaration
 // ("<!", "<?"), and a line that is no tag at all, such as a note typed by hand or the pieces of a
 // value broken by a line break: every line of the file begins with "<" and ends with ">". Blank
-// lines are passed over alike.
-bool IsPassedOver(const QString& line) {
+// lines are passed over alike. A key line stays one whatever follows its "/>" (a note typed after
+// it, a NUL byte), as it always read; only the last line of a file cut short (`terminated` false)
+// must end in ">" to count.
+bool IsPassedOver(const QString& line, bool terminated) {
     const QString bare = line.trimmed();
     if (bare.startsWith(QLatin1String("<!")) || bare.startsWith(QLatin1String("<?"))) return true;
-    return !bare.startsWith(QLatin1Char('<')) || !bare.endsWith(QLatin1Char('>'));
+    if (!bare.startsWith(QLatin1Char('<'))) return true;
+    if (!bare.endsWith(QLatin1Char('>'))) return !terminated || !bare.contains(QLatin1String("/>"));
+    return false;
 }
 
 // The first line of a settings file that holds anything opens either program's root element; a
@@ -292,7 +296,7 @@ public:
         }
         const QString decoded = Decode(raw);
         // Also the last line of a file cut short: whole lines end in ">".
-        if (IsPassedOver(decoded)) return;
+        if (IsPassedOver(decoded, terminated)) return;
         qsizetype lead = 0;
         while (lead < decoded.size() && decoded.at(lead) == QLatin1Char(' ')) ++lead;
         const QString text = TrimBlanks(decoded);
@@ -624,7 +628,7 @@ public:
     QByteArray Next() {
         raw_ = in_.ReadLine();
         trimmed_ = TrimBlanks(Decode(raw_));
-        kept_ = !IsPassedOver(trimmed_);
+        kept_ = !IsPassedOver(trimmed_, in_.Terminated());
         if (kept_) {
             // The file is not the one parsed: it changed meanwhile.
             if (left_ == 0) throw RunFailure{};
@@ -792,7 +796,7 @@ void RepairInPlace(const QString& file, bool settingsFile) {
             const QString line = TrimBlanks(Decode(raw));
             // A line cut short is no line of the file; whole lines end in ">".
             if (!in.Terminated() && !line.endsWith(QLatin1Char('>'))) break;
-            if (IsPassedOver(line)) {
+            if (IsPassedOver(line, in.Terminated())) {
                 out.Write(raw);
                 continue;
             }

@@ -749,6 +749,51 @@ TEST_F(SettingsStore, LinesThatAreNoTagAreReadPastAndCopied) {
     }
 }
 
+// A key line with something after its "/>" (a note typed after it, a NUL byte an editor left) is
+// the key's line, as it always read: its value is read, and a write replaces it in place instead
+// of adding a second line for the key.
+TEST_F(SettingsStore, KeyLineWithAnythingAfterItsEndIsStillTheKeysLine) {
+    struct Case {
+        const char* what;
+        QByteArray after;
+    } const cases[] = {
+        {"a note", " <- changed by hand"},
+        {"a NUL byte", QByteArray("\0", 1)},
+        {"blanks, a tab and a note", "  \tsee the manual"},
+    };
+    const char* const changed[] = {"RecordDirectory", "Mixer", "IsFirstRun"};
+    for (const Flavour flavour : {Flavour::Main, Flavour::CdProgram}) {
+        SetFlavour(flavour);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (flavour == Flavour::Main ? " (XML)" : " (Asx)"));
+            for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+            QByteArray bytes = WithRoot(kExample, flavour);
+            for (const ExampleKey& k : kExampleKeys)
+                for (const char* key : changed)
+                    if (QByteArray(k.key) == key) bytes.replace(QByteArray(k.line), k.line + c.after);
+            Put(bytes);
+            EXPECT_TRUE(IsWholeSettingsFile(file_));
+            for (const ExampleKey& k : kExampleKeys) EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+
+            const Write writes[] = {{"/new/", "RecordDirectory", ""}, {"7", "Mixer", "Soundcard"}, {"0", "IsFirstRun", "Messages\\Startup"}};
+            for (const Write& w : writes) {
+                ASSERT_TRUE(WriteSetting(w.value, w.key, w.path, file_)) << w.key;
+                EXPECT_EQ(Read(w.key, w.path), w.value) << w.key;
+                EXPECT_EQ(Get().count("\"" + QByteArray(w.key) + "\""), 1) << w.key << " has one line";
+            }
+            for (const ExampleKey& k : kExampleKeys) {
+                if (QByteArray(k.key) == "RecordDirectory" || QByteArray(k.key) == "Mixer" || QByteArray(k.key) == "IsFirstRun") continue;
+                EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+            }
+            EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged"));
+        }
+    }
+    // The last line of a file cut short is no line of it, whatever it holds.
+    SetFlavour(Flavour::Main);
+    Put(kHeader + "\r\n<A>\r\n<Param Name=\"K\" Value=\"a/>b");
+    EXPECT_EQ(Read("K", "A"), "<default>");
+}
+
 // A settings file cut at any byte (a kill, a full disc, a copy broken off): reads leave it as it
 // is and give every key it still holds whole, the default for the others, never ""; the first
 // write puts it aside, makes it again with those keys, and works, as do the writes after it.
