@@ -33,7 +33,6 @@ namespace settings {
 namespace {
 
 using namespace detail;
-using core::TrimBlanks;
 using core::UCase;
 
 Flavour g_flavour = Flavour::Main;
@@ -70,6 +69,19 @@ QString ResolveFile(const QString& fileName) {
 QString TempName(const QString& file) { return file + QStringLiteral(".tmp"); }
 
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+
+// Indentation: blanks, and tabs that an editor put in their place, read alike.
+bool IsIndent(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool IsIndent(char c) { return c == ' ' || c == '\t'; }
+
+// The line without the indentation at both of its ends.
+QString TrimLine(const QString& line) {
+    qsizetype first = 0;
+    qsizetype last = line.size();
+    while (first < last && IsIndent(line.at(first))) ++first;
+    while (last > first && IsIndent(line.at(last - 1))) --last;
+    return line.mid(first, last - first);
+}
 
 // A line that a hand or another tool put in the file and that is no section, no close tag and no
 // key: readers pass over it and writers copy it as it stands. So are a comment or a declaration
@@ -214,7 +226,7 @@ QString Decode(const QByteArray& raw) { return QString::fromUtf8(raw); }
 // not kept: no reader acts on them. Names are kept as hashes of their upper-cased text and told
 // apart, where a hash matches, by the line's text.
 struct Line {
-    quint32 at = 0;          // the line's text, its blanks trimmed at both ends, in Parsed::text (UTF-8)
+    quint32 at = 0;          // the line's text, its indentation trimmed at both ends, in Parsed::text (UTF-8)
     quint32 size = 0;
     quint32 lead = 0;        // blanks in front of the text
     quint32 nameHash = 0;    // an open tag's name, or the name of a line that starts "</"
@@ -299,11 +311,11 @@ public:
         if (IsPassedOver(decoded, terminated)) return;
         qsizetype lead = 0;
         while (lead < decoded.size() && decoded.at(lead) == QLatin1Char(' ')) ++lead;
-        const QString text = TrimBlanks(decoded);
+        const QString text = TrimLine(decoded);
         Line line;
         qsizetype byteLead = 0, byteEnd = raw.size();
-        while (byteLead < byteEnd && raw.at(byteLead) == ' ') ++byteLead;
-        while (byteEnd > byteLead && raw.at(byteEnd - 1) == ' ') --byteEnd;
+        while (byteLead < byteEnd && IsIndent(raw.at(byteLead))) ++byteLead;
+        while (byteEnd > byteLead && IsIndent(raw.at(byteEnd - 1))) --byteEnd;
         line.at = quint32(parsed_->text.size());
         line.size = quint32(byteEnd - byteLead);
         parsed_->text.append(raw.constData() + byteLead, byteEnd - byteLead);
@@ -627,7 +639,7 @@ public:
     // The next line; reading past the end of the file is a failure.
     QByteArray Next() {
         raw_ = in_.ReadLine();
-        trimmed_ = TrimBlanks(Decode(raw_));
+        trimmed_ = TrimLine(Decode(raw_));
         kept_ = !IsPassedOver(trimmed_, in_.Terminated());
         if (kept_) {
             // The file is not the one parsed: it changed meanwhile.
@@ -638,7 +650,7 @@ public:
     }
     // Whether the line read last is one the readers act on.
     bool Kept() const { return kept_; }
-    // Its text trimmed of blanks.
+    // Its text trimmed of its indentation.
     const QString& Trimmed() const { return trimmed_; }
     // No line that the readers act on follows the one read last.
     bool NoneLeft() const { return left_ == 0; }
@@ -793,7 +805,7 @@ void RepairInPlace(const QString& file, bool settingsFile) {
         std::vector<QString> open;  // the sections open at this line, outermost first
         while (!in.AtEnd()) {
             const QByteArray raw = in.ReadLine();
-            const QString line = TrimBlanks(Decode(raw));
+            const QString line = TrimLine(Decode(raw));
             // A line cut short is no line of the file; whole lines end in ">".
             if (!in.Terminated() && !line.endsWith(QLatin1Char('>'))) break;
             if (IsPassedOver(line, in.Terminated())) {

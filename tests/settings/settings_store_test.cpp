@@ -171,13 +171,13 @@ TEST_F(SettingsStore, ReadDistinguishesEmptyValueDefaultAndFailure) {
     } const cases[] = {
         {"Empty", "S", ""},
         {"Open", "S", ""},
-        {"Tabbed", "S", "t"},  // tabs are not trimmed, but the line still holds the key
+        {"Tabbed", "S", "t"},  // a tab in front is indentation, as blanks are
         {"Missing", "S", "<default>"},
         // A key line that cannot be cut fails the read: "" rather than the default.
         {"After", "Broken", ""},
         {"Missing", "Broken", ""},
-        // A tab in front of an open tag spoils its name: the section is not found.
-        {"InTab", "Tabbed", "<default>"},
+        // A tab in front of an open tag is indentation: the section is found.
+        {"InTab", "Tabbed", "x"},
     };
     for (const auto& c : cases) EXPECT_EQ(Read(c.key, c.path), QString(c.expected)) << c.key;
 }
@@ -792,6 +792,43 @@ TEST_F(SettingsStore, KeyLineWithAnythingAfterItsEndIsStillTheKeysLine) {
     SetFlavour(Flavour::Main);
     Put(kHeader + "\r\n<A>\r\n<Param Name=\"K\" Value=\"a/>b");
     EXPECT_EQ(Read("K", "A"), "<default>");
+}
+
+// A file indented with tabs (an editor's choice) reads as one indented with blanks: every section
+// is found at any depth, a write replaces a key in its nested section instead of adding a second
+// section, and the lines it copies keep their tabs. A file cut short is made whole with its
+// sections closed by their names.
+TEST_F(SettingsStore, TabsAroundLinesReadAsBlanksDo) {
+    QByteArray tabbed = kExample;
+    tabbed.replace("     ", "\t");
+    tabbed.replace("<Messages>\r\n", "<Messages>\t\r\n");
+    tabbed.replace("</Soundcard>\r\n", "\t</Soundcard>\t \r\n");
+    ASSERT_TRUE(tabbed.contains("\t<Startup>\r\n\t\t<Param Name=\"IsFirstRun\" Value=\"1\" />\r\n\t</Startup>"));
+    const QStringList sections{"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"};
+    Put(tabbed);
+    EXPECT_TRUE(IsWholeSettingsFile(file_));
+    for (const ExampleKey& k : kExampleKeys) EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+    EXPECT_EQ(List(), sections);
+
+    const Write writes[] = {{"0", "IsFirstRun", "Messages\\Startup"}, {"2", "Mixer", "Soundcard"}, {"x", "Added", "Messages\\Tutorial"}};
+    for (const Write& w : writes) {
+        ASSERT_TRUE(WriteSetting(w.value, w.key, w.path, file_)) << w.key;
+        EXPECT_EQ(Read(w.key, w.path), w.value) << w.key;
+    }
+    EXPECT_EQ(List(), sections);
+    const QByteArray written = Get();
+    for (const char* tag : {"<Soundcard>", "<Startup>", "<Tutorial>", "\"IsFirstRun\"", "\"Mixer\""})
+        EXPECT_EQ(written.count(tag), 1) << tag;
+    EXPECT_TRUE(written.contains("\t<Startup>\r\n          <Param Name=\"IsFirstRun\" Value=\"0\" />\r\n\t</Startup>\r\n"));
+    EXPECT_TRUE(written.contains("\t</Soundcard>\t \r\n<Messages>\t\r\n"));
+
+    // Cut after the nested key: the repair closes Startup and Messages by their names.
+    Put(tabbed.left(tabbed.indexOf("\t</Startup>")));
+    ASSERT_TRUE(WriteSetting("3", "Mixer", "Soundcard", file_));
+    EXPECT_TRUE(IsWholeSettingsFile(file_));
+    EXPECT_EQ(List(), QStringList({"Soundcard", "Messages", "Messages\\Startup"}));
+    EXPECT_EQ(Read("IsFirstRun", "Messages\\Startup"), "1");
+    EXPECT_TRUE(Get().endsWith("\t\t<Param Name=\"IsFirstRun\" Value=\"1\" />\r\n     </Startup>\r\n</Messages>\r\n</XML>\r\n"));
 }
 
 // A settings file cut at any byte (a kill, a full disc, a copy broken off): reads leave it as it
