@@ -83,19 +83,39 @@ QString TrimLine(const QString& line) {
     return line.mid(first, last - first);
 }
 
+// A section's name as the programs write it ("Soundcard", "Track Detection", "Profile0", "MP3"):
+// letters (with their marks), digits and blanks, at least one letter or digit.
+bool IsSectionName(QStringView name) {
+    bool any = false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name[i], name[i + 1]);
+            ++i;
+        }
+        if (c == U' ') continue;
+        if (!QChar::isLetterOrNumber(c) && !QChar::isMark(c)) return false;
+        any = true;
+    }
+    return any;
+}
+
 // A line that a hand or another tool put in the file and that is no section, no close tag and no
 // key: readers pass over it and writers copy it as it stands. So are a comment or a declaration
 // ("<!", "<?"), and a line that is no tag at all, such as a note typed by hand or the pieces of a
 // value broken by a line break: every line of the file begins with "<" and ends with ">". Blank
 // lines are passed over alike. A key line stays one whatever follows its "/>" (a note typed after
 // it, a NUL byte), as it always read; only the last line of a file cut short (`terminated` false)
-// must end in ">" to count.
+// must end in ">" to count. A line in the shape of an open tag opens a section only when it is "<",
+// a section's name and ">": a note such as "<note: mixer changed by hand>", or the first piece of a
+// value broken right after a ">", opens none.
 bool IsPassedOver(const QString& line, bool terminated) {
     const QString bare = line.trimmed();
     if (bare.startsWith(QLatin1String("<!")) || bare.startsWith(QLatin1String("<?"))) return true;
     if (!bare.startsWith(QLatin1Char('<'))) return true;
     if (!bare.endsWith(QLatin1Char('>'))) return !terminated || !bare.contains(QLatin1String("/>"));
-    return false;
+    if (bare.contains(QLatin1Char('/'))) return false;  // a close tag or a key line
+    return !IsSectionName(QStringView(bare).mid(1, bare.size() - 2));
 }
 
 // The first line of a settings file that holds anything opens either program's root element; a

@@ -831,6 +831,40 @@ TEST_F(SettingsStore, TabsAroundLinesReadAsBlanksDo) {
     EXPECT_TRUE(Get().endsWith("\t\t<Param Name=\"IsFirstRun\" Value=\"1\" />\r\n     </Startup>\r\n</Messages>\r\n</XML>\r\n"));
 }
 
+// A line that begins with "<" and ends with ">" but is no "<" + section name + ">" (a note typed in
+// angle brackets, the first piece of a value broken right after a ">") opens no section: the root
+// keys after it still read, and a write of one replaces its line instead of adding another above.
+TEST_F(SettingsStore, LineInAngleBracketsThatIsNoSectionNameOpensNoSection) {
+    const QByteArray notes[] = {
+        "<note: mixer changed by hand>",
+        "<Param Name=\"Comment\" Value=\"left >\r\nright\" />",
+        "  <see the manual!>",
+        "<>",
+        "<Profile-0>",
+    };
+    const QStringList sections{"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"};
+    for (const QByteArray& note : notes) {
+        SCOPED_TRACE(note.toStdString());
+        for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+        QByteArray bytes = kExample;
+        bytes.insert(bytes.indexOf("<Param Name=\"RecordDirectory\""), note + "\r\n");
+        bytes.insert(bytes.indexOf("     <Param Name=\"VolumeMessage\""), note + "\r\n");
+        Put(bytes);
+        EXPECT_TRUE(IsWholeSettingsFile(file_));
+        for (const ExampleKey& k : kExampleKeys) EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+        EXPECT_EQ(List(), sections);
+
+        ASSERT_TRUE(WriteSetting("/mine/", "RecordDirectory", "", file_));
+        ASSERT_TRUE(WriteSetting("2", "VolumeMessage", "Messages", file_));
+        EXPECT_EQ(Read("RecordDirectory", ""), "/mine/");
+        EXPECT_EQ(Read("VolumeMessage", "Messages"), "2");
+        EXPECT_EQ(Get().count("\"RecordDirectory\""), 1);
+        EXPECT_EQ(Get().count("\"VolumeMessage\""), 1);
+        EXPECT_EQ(Get().count(note), 2) << "copied as it stood";
+        EXPECT_EQ(List(), sections);
+    }
+}
+
 // A settings file cut at any byte (a kill, a full disc, a copy broken off): reads leave it as it
 // is and give every key it still holds whole, the default for the others, never ""; the first
 // write puts it aside, makes it again with those keys, and works, as do the writes after it.
