@@ -194,6 +194,7 @@ public:
         if (AtEnd()) throw RunFailure{};
         QByteArray line;
         terminated_ = false;
+        endSize_ = 0;
         while (Fill()) {
             const char* begin = buffer_.constData() + pos_;
             const char* end = buffer_.constData() + buffer_.size();
@@ -207,9 +208,13 @@ public:
             }
             if (stop == end) continue;
             terminated_ = true;
+            endSize_ = 1;
             const char first = *stop;
             ++pos_;
-            if (first == '\r' && Fill() && buffer_.at(pos_) == '\n') ++pos_;
+            if (first == '\r' && Fill() && buffer_.at(pos_) == '\n') {
+                ++pos_;
+                endSize_ = 2;
+            }
             return line;
         }
         return line;
@@ -217,6 +222,8 @@ public:
 
     // Whether the line read last was ended by a line break (a cut file's last line is not).
     bool Terminated() const { return terminated_; }
+    // The bytes of the line break that ended it: 2 for CR LF, 1 for a lone CR or LF, 0 for none.
+    int EndSize() const { return endSize_; }
 
 private:
     // Makes sure an unread byte is in the buffer; false at the end of the file.
@@ -235,6 +242,7 @@ private:
     QByteArray buffer_;
     qsizetype pos_ = 0;
     bool terminated_ = false;
+    int endSize_ = 0;
     bool inMemory_ = false;
 };
 
@@ -311,8 +319,11 @@ constexpr qint64 kKeptBytes = 1 << 20;
 
 class ParsedBuilder {
 public:
-    void Add(const QByteArray& raw, bool terminated) {
-        parsed_->bytes += raw.size() + (terminated ? 2 : 0);
+    // A line of the file and the bytes of the line break that ended it (0 for the last line of a
+    // file without one): the file's bytes are counted as they stand.
+    void Add(const QByteArray& raw, int lineEnd) {
+        const bool terminated = lineEnd > 0;
+        parsed_->bytes += raw.size() + lineEnd;
         if (++lineCount_ > kMostLines || parsed_->bytes > kMostBytes || raw.size() > kLongestLine) {
             SetTooLarge();
             return;
@@ -509,7 +520,7 @@ std::shared_ptr<const Parsed> ParseFile(const QString& file) {
         while (!in.AtEnd() && builder.Going()) {
             try {
                 const QByteArray raw = in.ReadLine();
-                builder.Add(raw, in.Terminated());
+                builder.Add(raw, in.EndSize());
             } catch (const LineTooLong& tooLong) {
                 builder.AddTooLong(tooLong.start);
             }
@@ -596,7 +607,7 @@ public:
     }
 
     void Write(const QByteArray& line) {
-        builder_.Add(line, true);
+        builder_.Add(line, 2);  // ended by CR LF
         // A copy that would hold more than a settings file is never made: it would read as none.
         if (builder_.TooLarge()) throw RunFailure{};
         if (file_.write(line) != line.size() || file_.write("\r\n", 2) != 2) throw RunFailure{};

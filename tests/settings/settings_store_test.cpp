@@ -1508,6 +1508,37 @@ TEST_F(SettingsStore, FileWithinTheBoundsIsReadInMemoryInProportionToIt) {
     EXPECT_LT(PeakKilobytes() - before, 16 * 1024);
 }
 
+// Key lines of 133 characters each, every one ended by `end`, in a root element: real lines that
+// the line limits let through, as many as asked.
+QByteArray RootOfKeyLines(int count, const QByteArray& end) {
+    QByteArray bytes = kHeader + end;
+    bytes.reserve(qsizetype(count) * (133 + end.size()) + 1024);
+    for (int n = 0; n < count; ++n) {
+        const QByteArray start = "<Param Name=\"Key" + QByteArray::number(n) + "\" Value=\"";
+        bytes += start + QByteArray(133 - start.size() - 4, 'x') + "\" />" + end;
+    }
+    return bytes + "<Param Name=\"Last\" Value=\"1\" />" + end + "</XML>" + end;
+}
+
+// A file's bytes are counted as they stand: one with LF or lone CR line ends below 32 MiB is read
+// whole, though the same lines ended by CR LF would pass 32 MiB.
+TEST_F(SettingsStore, LineEndsCountTheBytesTheyTake) {
+    constexpr int kLines = 250000;
+    constexpr qint64 kMost = qint64(32) << 20;
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r")}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : "lone CR");
+        const QByteArray bytes = RootOfKeyLines(kLines, end);
+        ASSERT_LT(bytes.size(), kMost);
+        ASSERT_GT(bytes.size() + kLines, kMost) << "with CR LF the lines would pass the bound";
+        Put(bytes);
+        EXPECT_FALSE(IsTooLarge(file_));
+        EXPECT_TRUE(IsWholeSettingsFile(file_));
+        EXPECT_EQ(Read("Last", ""), "1");
+        const qsizetype xs = 133 - QByteArray("<Param Name=\"Key249999\" Value=\"\" />").size();
+        EXPECT_EQ(Read("Key249999", ""), QString(xs, QLatin1Char('x')));
+    }
+}
+
 // A write that would make the file hold more than a settings file fails and leaves it as it was:
 // once written, the file would read as no settings file, and the write would not read back.
 TEST_F(SettingsStore, WriteThatWouldMakeTheFileTooLargeFails) {
