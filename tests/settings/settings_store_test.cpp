@@ -1437,6 +1437,18 @@ TEST_F(SettingsStore, LargeFileThatIsNoSettingsFileIsNotParsedWhole) {
     }
 }
 
+// Key lines of 133 characters each, every one ended by `end`, in a root element: real lines that
+// the line limits let through, as many as asked.
+QByteArray RootOfKeyLines(int count, const QByteArray& end) {
+    QByteArray bytes = kHeader + end;
+    bytes.reserve(qsizetype(count) * (133 + end.size()) + 1024);
+    for (int n = 0; n < count; ++n) {
+        const QByteArray start = "<Param Name=\"Key" + QByteArray::number(n) + "\" Value=\"";
+        bytes += start + QByteArray(133 - start.size() - 4, 'x') + "\" />" + end;
+    }
+    return bytes + "<Param Name=\"Last\" Value=\"1\" />" + end + "</XML>" + end;
+}
+
 // A file that holds more than any settings file of the programs (a line longer than any value they
 // write, more lines or more bytes than any of their files) is read no further than what shows
 // it, in memory that does not grow with it, and taken as no settings file: reads give their
@@ -1455,6 +1467,7 @@ TEST_F(SettingsStore, FileThatHoldsMoreThanAnySettingsFileIsRefusedInSmallMemory
         {"a line of 8 MB, after a declaration", "<?xml version=\"1.0\"?>\r\n" + kHeader + "\r\n" + key + "<Param Name=\"Long\" Value=\"" + QByteArray(8 << 20, 'x') + "\" />\r\n</XML>\r\n", 0},
         {"300,000 lines", manyLines + "</XML>\r\n", 0},
         {"a root element and 48 MB of zero bytes", kHeader + "\r\n" + key, qint64(48) << 20},
+        {"255,000 lines of 135 bytes, over 32 MiB", RootOfKeyLines(255000, "\r\n"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1508,18 +1521,6 @@ TEST_F(SettingsStore, FileWithinTheBoundsIsReadInMemoryInProportionToIt) {
     EXPECT_LT(PeakKilobytes() - before, 16 * 1024);
 }
 
-// Key lines of 133 characters each, every one ended by `end`, in a root element: real lines that
-// the line limits let through, as many as asked.
-QByteArray RootOfKeyLines(int count, const QByteArray& end) {
-    QByteArray bytes = kHeader + end;
-    bytes.reserve(qsizetype(count) * (133 + end.size()) + 1024);
-    for (int n = 0; n < count; ++n) {
-        const QByteArray start = "<Param Name=\"Key" + QByteArray::number(n) + "\" Value=\"";
-        bytes += start + QByteArray(133 - start.size() - 4, 'x') + "\" />" + end;
-    }
-    return bytes + "<Param Name=\"Last\" Value=\"1\" />" + end + "</XML>" + end;
-}
-
 // A file's bytes are counted as they stand: one with LF or lone CR line ends below 32 MiB is read
 // whole, though the same lines ended by CR LF would pass 32 MiB.
 TEST_F(SettingsStore, LineEndsCountTheBytesTheyTake) {
@@ -1553,6 +1554,18 @@ TEST_F(SettingsStore, WriteThatWouldMakeTheFileTooLargeFails) {
     ASSERT_TRUE(WriteSetting(longest, "Long", "Soundcard", file_));
     EXPECT_EQ(Read("Long", "Soundcard"), longest);
     EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
+
+    // Real lines just short of 32 MiB: a key line of 100 KB more would pass it.
+    const QByteArray full = RootOfKeyLines(248000, "\r\n");
+    ASSERT_LT(full.size(), qint64(32) << 20);
+    ASSERT_GT(full.size() + (100 << 10), qint64(32) << 20);
+    Put(full);
+    EXPECT_FALSE(WriteSetting(QString(100 << 10, QLatin1Char('y')), "More", "", file_));
+    EXPECT_EQ(QFileInfo(file_).size(), full.size());
+    EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
+    EXPECT_EQ(Read("More", ""), "<default>");
+    EXPECT_TRUE(WriteSetting("2", "Last", "", file_));
+    EXPECT_EQ(Read("Last", ""), "2");
 }
 
 }  // namespace
