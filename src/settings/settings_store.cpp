@@ -1,6 +1,6 @@
 // The settings file store. Readers work on the file's parsed form, which the store keeps per file
-// and parses again only when the file changed on disk (another inode, another size or another
-// modification time). Writers stream the file as it is on disk into file + ".tmp" and then put
+// and parses again only when the file changed on disk (another inode, another size, another
+// modification or status-change time). Writers stream the file as it is on disk into file + ".tmp" and then put
 // the copy in the file's place with one rename, so the file is at every moment either the old or
 // the new one; the parsed form of what they wrote becomes the kept one.
 //
@@ -423,18 +423,22 @@ private:
 // ---------------------------------------------------------------- the kept parsed forms
 
 // What identifies one state of a file on disk.
+// Every change of a file sets its status-change time from the clock, and nothing can set that time
+// back: a change made once the clock has left the tick of that time always shows in it, also
+// where the modification time was set to lie ahead of the clock or set back after a change.
 struct Stamp {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     qint64 mtime = 0;  // nanoseconds
+    qint64 ctime = 0;  // the status-change time, nanoseconds
     bool operator==(const Stamp&) const = default;
 };
 
 qint64 Nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 Stamp StampOf(const struct stat& info) {
-    return {info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim)};
+    return {info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
 }
 
 // The coarse clock that stamps file times. A file whose time is not before it may still change
@@ -475,8 +479,11 @@ bool FineTimes(const QString& folder) {
     return fine;
 }
 
+// Judged on the status-change time: a modification time ahead of the clock (a file copied with its
+// times from a machine whose clock runs ahead) would keep the stamp in doubt, and the file parsed
+// again on every read, until the clock got there.
 bool MayChangeUnseen(const QString& file, const Stamp& stamp, qint64 coarseBefore) {
-    return !FineTimes(QFileInfo(file).absolutePath()) && detail::MayChangeUnseen(stamp.mtime, coarseBefore);
+    return !FineTimes(QFileInfo(file).absolutePath()) && detail::MayChangeUnseen(stamp.ctime, coarseBefore);
 }
 
 struct Kept {
@@ -615,10 +622,9 @@ public:
     }
     void WriteText(const QString& line) { Write(line.toUtf8()); }
 
-    // Flushes the copy to the disk and closes it; the copy is complete before it replaces the
-    // file. Gives the copy's stamp and whether it may still change unseen.
-    std::pair<Stamp, bool> Finish(const QString& file) {
-        const qint64 before = CoarseNow();
+    // Flushes the copy to the disk; the copy is complete before it replaces the file. Gives the
+    // copy's stamp as written.
+    Stamp Flush() {
         struct stat info {};
         if (!file_.flush() || ::fsync(file_.handle()) != 0 || ::fstat(file_.handle(), &info) != 0)
             throw RunFailure{};
@@ -626,9 +632,16 @@ public:
         struct stat named {};
         if (::lstat(path_.constData(), &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino)
             throw RunFailure{};
+        return StampOf(info);
+    }
+    // The copy's stamp now, after it took the file's place (a rename gives it a new status-change
+    // time), and closes it; nothing when it cannot be told.
+    std::optional<Stamp> Close() {
+        struct stat info {};
+        const bool known = ::fstat(file_.handle(), &info) == 0;
         file_.close();
-        const Stamp stamp = StampOf(info);
-        return {stamp, MayChangeUnseen(file, stamp, before)};
+        if (!known) return std::nullopt;
+        return StampOf(info);
     }
 
     std::shared_ptr<const Parsed> TakeParsed() {
@@ -698,11 +711,17 @@ private:
 // atomically, so a stop at any moment leaves either the old or the new content. The copy's
 // parsed form is kept for the file.
 void ReplaceWithTempFile(LineWriter& out, const QString& file) {
-    const auto [stamp, racy] = out.Finish(file);
+    const Stamp written = out.Flush();
+    const qint64 before = CoarseNow();
     const QByteArray target = QFile::encodeName(file);
     if (::rename(QFile::encodeName(TempName(file)).constData(), target.constData()) != 0)
         throw RunFailure{};
-    Keep(file, stamp, racy, out.TakeParsed());
+    // Changed by anyone else since it was flushed: it is read again when next used.
+    const std::optional<Stamp> stamp = out.Close();
+    if (stamp && stamp->size == written.size && stamp->mtime == written.mtime)
+        Keep(file, *stamp, MayChangeUnseen(file, *stamp, before), out.TakeParsed());
+    else
+        Forget(file);
     // Make the rename itself durable; a folder that cannot be synced does not undo the write.
     const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -1204,11 +1223,11 @@ int FileOpenCount() { return g_opens; }
 
 void detail::ProbeFineTimes(bool probe) { g_probeFineTimes = probe; }
 
-bool detail::MayChangeUnseen(qint64 mtime, qint64 coarseBefore) {
+bool detail::MayChangeUnseen(qint64 time, qint64 coarseBefore) {
     // A time in whole seconds comes from a file system that keeps no finer times (some keep two).
     constexpr qint64 kSecond = 1000000000;
-    if (mtime % kSecond == 0) return mtime + 2 * kSecond > coarseBefore;
-    return mtime >= coarseBefore;
+    if (time % kSecond == 0) return time + 2 * kSecond > coarseBefore;
+    return time >= coarseBefore;
 }
 
 }  // namespace settings

@@ -1178,6 +1178,54 @@ TEST_F(SettingsStore, ChangeThatKeepsTheTimeOfTheLastLookIsSeenWhereTimesAreCoar
     detail::ProbeFineTimes(true);
 }
 
+// A list whose modification time lies ahead of the clock (copied with its times from a machine
+// whose clock runs ahead) is parsed once for many reads, where file times are coarse as where they
+// are fine, instead of once per read; a change of it is still seen, also one that keeps its size
+// and sets the same time again.
+TEST_F(SettingsStore, ListTimedAheadOfTheClockIsParsedOnceAndItsChangesAreSeen) {
+    QByteArray bytes = kHeader + "\r\n<Param Name=\"Tracks\" Value=\"198\" />\r\n";
+    const QByteArray filler(10000, 'x');
+    for (int n = 1; n <= 198; ++n)
+        bytes += "<Track" + QByteArray::number(n) + ">\r\n     <Param Name=\"Comments\" Value=\"" + filler +
+                 "\" />\r\n     <Param Name=\"Filename\" Value=\"/music/" + QByteArray::number(n) +
+                 ".wav\" />\r\n     <Param Name=\"Name\" Value=\"Track " + QByteArray::number(n) + "\" />\r\n</Track" +
+                 QByteArray::number(n) + ">\r\n";
+    bytes += "</XML>\r\n";
+    const QByteArray path = QFile::encodeName(file_);
+    for (const bool probe : {false, true}) {
+        SCOPED_TRACE(probe ? "times probed" : "times taken as coarse");
+        detail::ProbeFineTimes(probe);
+        Put(bytes);
+        struct stat now {};
+        ASSERT_EQ(::stat(path.constData(), &now), 0);
+        timespec ahead = now.st_mtim;
+        ahead.tv_sec += 24 * 3600;
+        const timespec times[2] = {ahead, ahead};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        ::usleep(30000);  // the file's last change lies in a past tick
+
+        const int opens = FileOpenCount();
+        EXPECT_EQ(Read("Tracks", ""), "198");
+        for (int n = 1; n <= 198; ++n) {
+            ASSERT_EQ(Read("Name", "Track" + QString::number(n)), "Track " + QString::number(n));
+            ASSERT_EQ(Read("Filename", "Track" + QString::number(n)), "/music/" + QString::number(n) + ".wav");
+        }
+        EXPECT_EQ(FileOpenCount(), opens + 1);
+
+        // Rewritten in place with the same size, and the same time set on it again.
+        QByteArray changed = bytes;
+        changed.replace("Value=\"Track 7\" />", "Value=\"Track Z\" />");
+        ASSERT_EQ(changed.size(), bytes.size());
+        QFile f(file_);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(changed), changed.size());
+        f.close();
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        EXPECT_EQ(Read("Name", "Track7"), "Track Z");
+    }
+    detail::ProbeFineTimes(true);
+}
+
 // Which stamps cannot tell a later change: a time in the tick of the look or after it, and a
 // time in whole seconds within two seconds of the look.
 TEST(SettingsStoreTimes, StampsThatMayMissAChange) {
