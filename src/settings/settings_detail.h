@@ -50,9 +50,9 @@ QString KeyLine(const QString& key, const QString& value, int blanks);
 // For tests: false makes the store take every file system for one whose times move only once
 // per clock tick, so that a change within the tick of the last look is found by reading again.
 void ProbeFineTimes(bool probe);
-// Whether a file whose modification time is `mtime` (nanoseconds) may still change without a new
+// Whether a file whose status-change time is `time` (nanoseconds) may still change without a new
 // time, seen from a look that began at `coarseBefore` on the coarse clock that stamps file times:
 // a time not before the look's tick may be given again within that tick.
-bool MayChangeUnseen(qint64 mtime, qint64 coarseBefore);
+bool MayChangeUnseen(qint64 time, qint64 coarseBefore);
 
 }  // namespace settings::detail

@@ -1,6 +1,6 @@
 // The settings file store. Readers work on the file's parsed form, which the store keeps per file
-// and parses again only when the file changed on disk (another inode, another size or another
-// modification time). Writers stream the file as it is on disk into file + ".tmp" and then put
+// and parses again only when the file changed on disk (another inode, another size, another
+// modification or status-change time). Writers stream the file as it is on disk into file + ".tmp" and then put
 // the copy in the file's place with one rename, so the file is at every moment either the old or
 // the new one; the parsed form of what they wrote becomes the kept one.
 //
@@ -33,7 +33,6 @@ namespace settings {
 namespace {
 
 using namespace detail;
-using core::TrimBlanks;
 using core::UCase;
 
 Flavour g_flavour = Flavour::Main;
@@ -71,15 +70,52 @@ QString TempName(const QString& file) { return file + QStringLiteral(".tmp"); }
 
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
+// Indentation: blanks, and tabs that an editor put in their place, read alike.
+bool IsIndent(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool IsIndent(char c) { return c == ' ' || c == '\t'; }
+
+// The line without the indentation at both of its ends.
+QString TrimLine(const QString& line) {
+    qsizetype first = 0;
+    qsizetype last = line.size();
+    while (first < last && IsIndent(line.at(first))) ++first;
+    while (last > first && IsIndent(line.at(last - 1))) --last;
+    return line.mid(first, last - first);
+}
+
+// A section's name as the programs write it ("Soundcard", "Track Detection", "Profile0", "MP3"):
+// letters (with their marks), digits and blanks, at least one letter or digit.
+bool IsSectionName(QStringView name) {
+    bool any = false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name[i], name[i + 1]);
+            ++i;
+        }
+        if (c == U' ') continue;
+        if (!QChar::isLetterOrNumber(c) && !QChar::isMark(c)) return false;
+        any = true;
+    }
+    return any;
+}
+
 // A line that a hand or another tool put in the file and that is no section, no close tag and no
 // key: readers pass over it and writers copy it as it stands. So are a comment or a declaration
 // ("<!", "<?"), and a line that is no tag at all, such as a note typed by hand or the pieces of a
 // value broken by a line break: every line of the file begins with "<" and ends with ">". Blank
-// lines are passed over alike.
-bool IsPassedOver(const QString& line) {
+// lines are passed over alike. A key line stays one whatever follows its "/>" (a note typed after
+// it, a NUL byte), as it always read; only the last line of a file cut short (`terminated` false)
+// must end in ">" to count. A line in the shape of an open tag opens a section only when it is "<",
+// a section's name and ">": a note such as "<note: mixer changed by hand>", or the first piece of a
+// value broken right after a ">", opens none.
+bool IsPassedOver(const QString& line, bool terminated) {
     const QString bare = line.trimmed();
     if (bare.startsWith(QLatin1String("<!")) || bare.startsWith(QLatin1String("<?"))) return true;
-    return !bare.startsWith(QLatin1Char('<')) || !bare.endsWith(QLatin1Char('>'));
+    if (!bare.startsWith(QLatin1Char('<'))) return true;
+    if (!bare.endsWith(QLatin1Char('>'))) return !terminated || !bare.contains(QLatin1String("/>"));
+    if (bare.contains(QLatin1Char('/'))) return false;  // a close tag or a key line
+    return !IsSectionName(QStringView(bare).mid(1, bare.size() - 2));
 }
 
 // The first line of a settings file that holds anything opens either program's root element; a
@@ -158,6 +194,7 @@ public:
         if (AtEnd()) throw RunFailure{};
         QByteArray line;
         terminated_ = false;
+        endSize_ = 0;
         while (Fill()) {
             const char* begin = buffer_.constData() + pos_;
             const char* end = buffer_.constData() + buffer_.size();
@@ -171,9 +208,13 @@ public:
             }
             if (stop == end) continue;
             terminated_ = true;
+            endSize_ = 1;
             const char first = *stop;
             ++pos_;
-            if (first == '\r' && Fill() && buffer_.at(pos_) == '\n') ++pos_;
+            if (first == '\r' && Fill() && buffer_.at(pos_) == '\n') {
+                ++pos_;
+                endSize_ = 2;
+            }
             return line;
         }
         return line;
@@ -181,6 +222,8 @@ public:
 
     // Whether the line read last was ended by a line break (a cut file's last line is not).
     bool Terminated() const { return terminated_; }
+    // The bytes of the line break that ended it: 2 for CR LF, 1 for a lone CR or LF, 0 for none.
+    int EndSize() const { return endSize_; }
 
 private:
     // Makes sure an unread byte is in the buffer; false at the end of the file.
@@ -199,6 +242,7 @@ private:
     QByteArray buffer_;
     qsizetype pos_ = 0;
     bool terminated_ = false;
+    int endSize_ = 0;
     bool inMemory_ = false;
 };
 
@@ -210,7 +254,7 @@ QString Decode(const QByteArray& raw) { return QString::fromUtf8(raw); }
 // not kept: no reader acts on them. Names are kept as hashes of their upper-cased text and told
 // apart, where a hash matches, by the line's text.
 struct Line {
-    quint32 at = 0;          // the line's text, its blanks trimmed at both ends, in Parsed::text (UTF-8)
+    quint32 at = 0;          // the line's text, its indentation trimmed at both ends, in Parsed::text (UTF-8)
     quint32 size = 0;
     quint32 lead = 0;        // blanks in front of the text
     quint32 nameHash = 0;    // an open tag's name, or the name of a line that starts "</"
@@ -275,8 +319,11 @@ constexpr qint64 kKeptBytes = 1 << 20;
 
 class ParsedBuilder {
 public:
-    void Add(const QByteArray& raw, bool terminated) {
-        parsed_->bytes += raw.size() + (terminated ? 2 : 0);
+    // A line of the file and the bytes of the line break that ended it (0 for the last line of a
+    // file without one): the file's bytes are counted as they stand.
+    void Add(const QByteArray& raw, int lineEnd) {
+        const bool terminated = lineEnd > 0;
+        parsed_->bytes += raw.size() + lineEnd;
         if (++lineCount_ > kMostLines || parsed_->bytes > kMostBytes || raw.size() > kLongestLine) {
             SetTooLarge();
             return;
@@ -292,14 +339,14 @@ public:
         }
         const QString decoded = Decode(raw);
         // Also the last line of a file cut short: whole lines end in ">".
-        if (IsPassedOver(decoded)) return;
+        if (IsPassedOver(decoded, terminated)) return;
         qsizetype lead = 0;
         while (lead < decoded.size() && decoded.at(lead) == QLatin1Char(' ')) ++lead;
-        const QString text = TrimBlanks(decoded);
+        const QString text = TrimLine(decoded);
         Line line;
         qsizetype byteLead = 0, byteEnd = raw.size();
-        while (byteLead < byteEnd && raw.at(byteLead) == ' ') ++byteLead;
-        while (byteEnd > byteLead && raw.at(byteEnd - 1) == ' ') --byteEnd;
+        while (byteLead < byteEnd && IsIndent(raw.at(byteLead))) ++byteLead;
+        while (byteEnd > byteLead && IsIndent(raw.at(byteEnd - 1))) --byteEnd;
         line.at = quint32(parsed_->text.size());
         line.size = quint32(byteEnd - byteLead);
         parsed_->text.append(raw.constData() + byteLead, byteEnd - byteLead);
@@ -376,18 +423,22 @@ private:
 // ---------------------------------------------------------------- the kept parsed forms
 
 // What identifies one state of a file on disk.
+// Every change of a file sets its status-change time from the clock, and nothing can set that time
+// back: a change made once the clock has left the tick of that time always shows in it, also
+// where the modification time was set to lie ahead of the clock or set back after a change.
 struct Stamp {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     qint64 mtime = 0;  // nanoseconds
+    qint64 ctime = 0;  // the status-change time, nanoseconds
     bool operator==(const Stamp&) const = default;
 };
 
 qint64 Nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 Stamp StampOf(const struct stat& info) {
-    return {info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim)};
+    return {info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
 }
 
 // The coarse clock that stamps file times. A file whose time is not before it may still change
@@ -428,8 +479,11 @@ bool FineTimes(const QString& folder) {
     return fine;
 }
 
+// Judged on the status-change time: a modification time ahead of the clock (a file copied with its
+// times from a machine whose clock runs ahead) would keep the stamp in doubt, and the file parsed
+// again on every read, until the clock got there.
 bool MayChangeUnseen(const QString& file, const Stamp& stamp, qint64 coarseBefore) {
-    return !FineTimes(QFileInfo(file).absolutePath()) && detail::MayChangeUnseen(stamp.mtime, coarseBefore);
+    return !FineTimes(QFileInfo(file).absolutePath()) && detail::MayChangeUnseen(stamp.ctime, coarseBefore);
 }
 
 struct Kept {
@@ -473,7 +527,7 @@ std::shared_ptr<const Parsed> ParseFile(const QString& file) {
         while (!in.AtEnd() && builder.Going()) {
             try {
                 const QByteArray raw = in.ReadLine();
-                builder.Add(raw, in.Terminated());
+                builder.Add(raw, in.EndSize());
             } catch (const LineTooLong& tooLong) {
                 builder.AddTooLong(tooLong.start);
             }
@@ -534,16 +588,33 @@ std::shared_ptr<const Parsed> Load(const QString& file, bool create) {
 
 // ---------------------------------------------------------------- writing
 
+// Removes what stands at `path` unless it is a folder, without following a link and without
+// opening it: a link goes, never its target, and a FIFO goes without waiting for a reader.
+void RemoveNonFolder(const QByteArray& path) {
+    struct stat info {};
+    if (::lstat(path.constData(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(path.constData());
+}
+
 // The copy being written. Every line is ended by CR LF; what is written is parsed on the way, so
 // that the new file's parsed form is known without reading it again.
 class LineWriter {
 public:
-    explicit LineWriter(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw RunFailure{};
+    // The copy is always a new file of this write's own. Whatever stands at its name is none of
+    // ours (a copy left by a kill, or a link or a FIFO put there in a folder others may write):
+    // it is removed, and the copy is made where nothing stands, never through a link, so no file
+    // outside the store is written and no open waits.
+    explicit LineWriter(const QString& path) : path_(QFile::encodeName(path)) {
+        RemoveNonFolder(path_);
+        const int fd = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) throw RunFailure{};
+        if (!file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw RunFailure{};
+        }
     }
 
     void Write(const QByteArray& line) {
-        builder_.Add(line, true);
+        builder_.Add(line, 2);  // ended by CR LF
         // A copy that would hold more than a settings file is never made: it would read as none.
         if (builder_.TooLarge()) throw RunFailure{};
         if (file_.write(line) != line.size() || file_.write("\r\n", 2) != 2) throw RunFailure{};
@@ -551,16 +622,26 @@ public:
     }
     void WriteText(const QString& line) { Write(line.toUtf8()); }
 
-    // Flushes the copy to the disk and closes it; the copy is complete before it replaces the
-    // file. Gives the copy's stamp and whether it may still change unseen.
-    std::pair<Stamp, bool> Finish(const QString& file) {
-        const qint64 before = CoarseNow();
+    // Flushes the copy to the disk; the copy is complete before it replaces the file. Gives the
+    // copy's stamp as written.
+    Stamp Flush() {
         struct stat info {};
         if (!file_.flush() || ::fsync(file_.handle()) != 0 || ::fstat(file_.handle(), &info) != 0)
             throw RunFailure{};
+        // The name still holds this copy, not something put in its place meanwhile.
+        struct stat named {};
+        if (::lstat(path_.constData(), &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino)
+            throw RunFailure{};
+        return StampOf(info);
+    }
+    // The copy's stamp now, after it took the file's place (a rename gives it a new status-change
+    // time), and closes it; nothing when it cannot be told.
+    std::optional<Stamp> Close() {
+        struct stat info {};
+        const bool known = ::fstat(file_.handle(), &info) == 0;
         file_.close();
-        const Stamp stamp = StampOf(info);
-        return {stamp, MayChangeUnseen(file, stamp, before)};
+        if (!known) return std::nullopt;
+        return StampOf(info);
     }
 
     std::shared_ptr<const Parsed> TakeParsed() {
@@ -572,6 +653,7 @@ public:
     }
 
 private:
+    QByteArray path_;
     QFile file_;
     ParsedBuilder builder_;
     QByteArray written_;
@@ -601,8 +683,8 @@ public:
     // The next line; reading past the end of the file is a failure.
     QByteArray Next() {
         raw_ = in_.ReadLine();
-        trimmed_ = TrimBlanks(Decode(raw_));
-        kept_ = !IsPassedOver(trimmed_);
+        trimmed_ = TrimLine(Decode(raw_));
+        kept_ = !IsPassedOver(trimmed_, in_.Terminated());
         if (kept_) {
             // The file is not the one parsed: it changed meanwhile.
             if (left_ == 0) throw RunFailure{};
@@ -612,7 +694,7 @@ public:
     }
     // Whether the line read last is one the readers act on.
     bool Kept() const { return kept_; }
-    // Its text trimmed of blanks.
+    // Its text trimmed of its indentation.
     const QString& Trimmed() const { return trimmed_; }
     // No line that the readers act on follows the one read last.
     bool NoneLeft() const { return left_ == 0; }
@@ -629,11 +711,17 @@ private:
 // atomically, so a stop at any moment leaves either the old or the new content. The copy's
 // parsed form is kept for the file.
 void ReplaceWithTempFile(LineWriter& out, const QString& file) {
-    const auto [stamp, racy] = out.Finish(file);
+    const Stamp written = out.Flush();
+    const qint64 before = CoarseNow();
     const QByteArray target = QFile::encodeName(file);
     if (::rename(QFile::encodeName(TempName(file)).constData(), target.constData()) != 0)
         throw RunFailure{};
-    Keep(file, stamp, racy, out.TakeParsed());
+    // Changed by anyone else since it was flushed: it is read again when next used.
+    const std::optional<Stamp> stamp = out.Close();
+    if (stamp && stamp->size == written.size && stamp->mtime == written.mtime)
+        Keep(file, *stamp, MayChangeUnseen(file, *stamp, before), out.TakeParsed());
+    else
+        Forget(file);
     // Make the rename itself durable; a folder that cannot be synced does not undo the write.
     const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -683,7 +771,7 @@ QString KeepDamagedCopy(const QString& file) {
         if (errno == EEXIST) continue;
         // A file system without hard links: a copy made under a name nobody else holds.
         const int in = OpenRegularFile(file);
-        const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out < 0) {
             const int error = errno;
             ::close(in);
@@ -767,10 +855,10 @@ void RepairInPlace(const QString& file, bool settingsFile) {
         std::vector<QString> open;  // the sections open at this line, outermost first
         while (!in.AtEnd()) {
             const QByteArray raw = in.ReadLine();
-            const QString line = TrimBlanks(Decode(raw));
+            const QString line = TrimLine(Decode(raw));
             // A line cut short is no line of the file; whole lines end in ">".
             if (!in.Terminated() && !line.endsWith(QLatin1Char('>'))) break;
-            if (IsPassedOver(line)) {
+            if (IsPassedOver(line, in.Terminated())) {
                 out.Write(raw);
                 continue;
             }
@@ -1128,20 +1216,18 @@ bool PutAside(const QString& fileName) {
 }
 
 void RemoveLeftoverCopy(const QString& fileName) {
-    const QString copy = TempName(ResolveFile(fileName));
-    const QFileInfo info(copy);
-    if (info.isFile() && !info.isSymLink()) QFile::remove(copy);
+    RemoveNonFolder(QFile::encodeName(TempName(ResolveFile(fileName))));
 }
 
 int FileOpenCount() { return g_opens; }
 
 void detail::ProbeFineTimes(bool probe) { g_probeFineTimes = probe; }
 
-bool detail::MayChangeUnseen(qint64 mtime, qint64 coarseBefore) {
+bool detail::MayChangeUnseen(qint64 time, qint64 coarseBefore) {
     // A time in whole seconds comes from a file system that keeps no finer times (some keep two).
     constexpr qint64 kSecond = 1000000000;
-    if (mtime % kSecond == 0) return mtime + 2 * kSecond > coarseBefore;
-    return mtime >= coarseBefore;
+    if (time % kSecond == 0) return time + 2 * kSecond > coarseBefore;
+    return time >= coarseBefore;
 }
 
 }  // namespace settings

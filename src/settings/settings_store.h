@@ -27,7 +27,8 @@ QString SettingsFilePath();
 // short gives the keys it holds and the default for the rest.
 QString ReadSetting(const QString& key, const QString& sectionPath, const QString& fileName,
                     const QString& defaultValue);
-// Writes through fileName + ".tmp", which then replaces the file. True when written. The writers
+// Writes through fileName + ".tmp", made anew for each write (whatever stood at that name is
+// removed first, a link without following it), which then replaces the file. True when written. The writers
 // work only on the programs' own files, so they make a damaged one whole first (RepairSettingsFile).
 // A failed write removes the ".tmp" copy; so does a write that would make the file too large
 // (IsTooLarge), which fails and leaves the file as it was.
@@ -66,8 +67,10 @@ bool IsWholeSettingsFile(const QString& fileName);
 bool RepairSettingsFile(const QString& fileName);
 // Keeps the file's bytes under a damaged copy's name of its own, as above, and removes the file.
 bool PutAside(const QString& fileName);
-// Removes "<name>.tmp" that a write stopped by a kill or a crash left behind. Called at start for
-// the program's own files, when no write of this program can be running.
+// Removes what stands at "<name>.tmp" unless it is a folder: a copy that a write stopped by a kill
+// or a crash left behind, or anything else put there (a link goes, never its target; a FIFO goes
+// without being opened). Called at start for the program's own files, when no write of this
+// program can be running.
 void RemoveLeftoverCopy(const QString& fileName);
 
 // How many times the store has opened a file to read it, since the process began (for measuring).

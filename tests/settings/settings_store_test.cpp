@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <csignal>
@@ -170,13 +171,13 @@ TEST_F(SettingsStore, ReadDistinguishesEmptyValueDefaultAndFailure) {
     } const cases[] = {
         {"Empty", "S", ""},
         {"Open", "S", ""},
-        {"Tabbed", "S", "t"},  // tabs are not trimmed, but the line still holds the key
+        {"Tabbed", "S", "t"},  // a tab in front is indentation, as blanks are
         {"Missing", "S", "<default>"},
         // A key line that cannot be cut fails the read: "" rather than the default.
         {"After", "Broken", ""},
         {"Missing", "Broken", ""},
-        // A tab in front of an open tag spoils its name: the section is not found.
-        {"InTab", "Tabbed", "<default>"},
+        // A tab in front of an open tag is indentation: the section is found.
+        {"InTab", "Tabbed", "x"},
     };
     for (const auto& c : cases) EXPECT_EQ(Read(c.key, c.path), QString(c.expected)) << c.key;
 }
@@ -748,6 +749,122 @@ TEST_F(SettingsStore, LinesThatAreNoTagAreReadPastAndCopied) {
     }
 }
 
+// A key line with something after its "/>" (a note typed after it, a NUL byte an editor left) is
+// the key's line, as it always read: its value is read, and a write replaces it in place instead
+// of adding a second line for the key.
+TEST_F(SettingsStore, KeyLineWithAnythingAfterItsEndIsStillTheKeysLine) {
+    struct Case {
+        const char* what;
+        QByteArray after;
+    } const cases[] = {
+        {"a note", " <- changed by hand"},
+        {"a NUL byte", QByteArray("\0", 1)},
+        {"blanks, a tab and a note", "  \tsee the manual"},
+    };
+    const char* const changed[] = {"RecordDirectory", "Mixer", "IsFirstRun"};
+    for (const Flavour flavour : {Flavour::Main, Flavour::CdProgram}) {
+        SetFlavour(flavour);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (flavour == Flavour::Main ? " (XML)" : " (Asx)"));
+            for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+            QByteArray bytes = WithRoot(kExample, flavour);
+            for (const ExampleKey& k : kExampleKeys)
+                for (const char* key : changed)
+                    if (QByteArray(k.key) == key) bytes.replace(QByteArray(k.line), k.line + c.after);
+            Put(bytes);
+            EXPECT_TRUE(IsWholeSettingsFile(file_));
+            for (const ExampleKey& k : kExampleKeys) EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+
+            const Write writes[] = {{"/new/", "RecordDirectory", ""}, {"7", "Mixer", "Soundcard"}, {"0", "IsFirstRun", "Messages\\Startup"}};
+            for (const Write& w : writes) {
+                ASSERT_TRUE(WriteSetting(w.value, w.key, w.path, file_)) << w.key;
+                EXPECT_EQ(Read(w.key, w.path), w.value) << w.key;
+                EXPECT_EQ(Get().count("\"" + QByteArray(w.key) + "\""), 1) << w.key << " has one line";
+            }
+            for (const ExampleKey& k : kExampleKeys) {
+                if (QByteArray(k.key) == "RecordDirectory" || QByteArray(k.key) == "Mixer" || QByteArray(k.key) == "IsFirstRun") continue;
+                EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+            }
+            EXPECT_FALSE(QFileInfo::exists(file_ + ".damaged"));
+        }
+    }
+    // The last line of a file cut short is no line of it, whatever it holds.
+    SetFlavour(Flavour::Main);
+    Put(kHeader + "\r\n<A>\r\n<Param Name=\"K\" Value=\"a/>b");
+    EXPECT_EQ(Read("K", "A"), "<default>");
+}
+
+// A file indented with tabs (an editor's choice) reads as one indented with blanks: every section
+// is found at any depth, a write replaces a key in its nested section instead of adding a second
+// section, and the lines it copies keep their tabs. A file cut short is made whole with its
+// sections closed by their names.
+TEST_F(SettingsStore, TabsAroundLinesReadAsBlanksDo) {
+    QByteArray tabbed = kExample;
+    tabbed.replace("     ", "\t");
+    tabbed.replace("<Messages>\r\n", "<Messages>\t\r\n");
+    tabbed.replace("</Soundcard>\r\n", "\t</Soundcard>\t \r\n");
+    ASSERT_TRUE(tabbed.contains("\t<Startup>\r\n\t\t<Param Name=\"IsFirstRun\" Value=\"1\" />\r\n\t</Startup>"));
+    const QStringList sections{"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"};
+    Put(tabbed);
+    EXPECT_TRUE(IsWholeSettingsFile(file_));
+    for (const ExampleKey& k : kExampleKeys) EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+    EXPECT_EQ(List(), sections);
+
+    const Write writes[] = {{"0", "IsFirstRun", "Messages\\Startup"}, {"2", "Mixer", "Soundcard"}, {"x", "Added", "Messages\\Tutorial"}};
+    for (const Write& w : writes) {
+        ASSERT_TRUE(WriteSetting(w.value, w.key, w.path, file_)) << w.key;
+        EXPECT_EQ(Read(w.key, w.path), w.value) << w.key;
+    }
+    EXPECT_EQ(List(), sections);
+    const QByteArray written = Get();
+    for (const char* tag : {"<Soundcard>", "<Startup>", "<Tutorial>", "\"IsFirstRun\"", "\"Mixer\""})
+        EXPECT_EQ(written.count(tag), 1) << tag;
+    EXPECT_TRUE(written.contains("\t<Startup>\r\n          <Param Name=\"IsFirstRun\" Value=\"0\" />\r\n\t</Startup>\r\n"));
+    EXPECT_TRUE(written.contains("\t</Soundcard>\t \r\n<Messages>\t\r\n"));
+
+    // Cut after the nested key: the repair closes Startup and Messages by their names.
+    Put(tabbed.left(tabbed.indexOf("\t</Startup>")));
+    ASSERT_TRUE(WriteSetting("3", "Mixer", "Soundcard", file_));
+    EXPECT_TRUE(IsWholeSettingsFile(file_));
+    EXPECT_EQ(List(), QStringList({"Soundcard", "Messages", "Messages\\Startup"}));
+    EXPECT_EQ(Read("IsFirstRun", "Messages\\Startup"), "1");
+    EXPECT_TRUE(Get().endsWith("\t\t<Param Name=\"IsFirstRun\" Value=\"1\" />\r\n     </Startup>\r\n</Messages>\r\n</XML>\r\n"));
+}
+
+// A line that begins with "<" and ends with ">" but is no "<" + section name + ">" (a note typed in
+// angle brackets, the first piece of a value broken right after a ">") opens no section: the root
+// keys after it still read, and a write of one replaces its line instead of adding another above.
+TEST_F(SettingsStore, LineInAngleBracketsThatIsNoSectionNameOpensNoSection) {
+    const QByteArray notes[] = {
+        "<note: mixer changed by hand>",
+        "<Param Name=\"Comment\" Value=\"left >\r\nright\" />",
+        "  <see the manual!>",
+        "<>",
+        "<Profile-0>",
+    };
+    const QStringList sections{"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"};
+    for (const QByteArray& note : notes) {
+        SCOPED_TRACE(note.toStdString());
+        for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+        QByteArray bytes = kExample;
+        bytes.insert(bytes.indexOf("<Param Name=\"RecordDirectory\""), note + "\r\n");
+        bytes.insert(bytes.indexOf("     <Param Name=\"VolumeMessage\""), note + "\r\n");
+        Put(bytes);
+        EXPECT_TRUE(IsWholeSettingsFile(file_));
+        for (const ExampleKey& k : kExampleKeys) EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+        EXPECT_EQ(List(), sections);
+
+        ASSERT_TRUE(WriteSetting("/mine/", "RecordDirectory", "", file_));
+        ASSERT_TRUE(WriteSetting("2", "VolumeMessage", "Messages", file_));
+        EXPECT_EQ(Read("RecordDirectory", ""), "/mine/");
+        EXPECT_EQ(Read("VolumeMessage", "Messages"), "2");
+        EXPECT_EQ(Get().count("\"RecordDirectory\""), 1);
+        EXPECT_EQ(Get().count("\"VolumeMessage\""), 1);
+        EXPECT_EQ(Get().count(note), 2) << "copied as it stood";
+        EXPECT_EQ(List(), sections);
+    }
+}
+
 // A settings file cut at any byte (a kill, a full disc, a copy broken off): reads leave it as it
 // is and give every key it still holds whole, the default for the others, never ""; the first
 // write puts it aside, makes it again with those keys, and works, as do the writes after it.
@@ -1061,6 +1178,54 @@ TEST_F(SettingsStore, ChangeThatKeepsTheTimeOfTheLastLookIsSeenWhereTimesAreCoar
     detail::ProbeFineTimes(true);
 }
 
+// A list whose modification time lies ahead of the clock (copied with its times from a machine
+// whose clock runs ahead) is parsed once for many reads, where file times are coarse as where they
+// are fine, instead of once per read; a change of it is still seen, also one that keeps its size
+// and sets the same time again.
+TEST_F(SettingsStore, ListTimedAheadOfTheClockIsParsedOnceAndItsChangesAreSeen) {
+    QByteArray bytes = kHeader + "\r\n<Param Name=\"Tracks\" Value=\"198\" />\r\n";
+    const QByteArray filler(10000, 'x');
+    for (int n = 1; n <= 198; ++n)
+        bytes += "<Track" + QByteArray::number(n) + ">\r\n     <Param Name=\"Comments\" Value=\"" + filler +
+                 "\" />\r\n     <Param Name=\"Filename\" Value=\"/music/" + QByteArray::number(n) +
+                 ".wav\" />\r\n     <Param Name=\"Name\" Value=\"Track " + QByteArray::number(n) + "\" />\r\n</Track" +
+                 QByteArray::number(n) + ">\r\n";
+    bytes += "</XML>\r\n";
+    const QByteArray path = QFile::encodeName(file_);
+    for (const bool probe : {false, true}) {
+        SCOPED_TRACE(probe ? "times probed" : "times taken as coarse");
+        detail::ProbeFineTimes(probe);
+        Put(bytes);
+        struct stat now {};
+        ASSERT_EQ(::stat(path.constData(), &now), 0);
+        timespec ahead = now.st_mtim;
+        ahead.tv_sec += 24 * 3600;
+        const timespec times[2] = {ahead, ahead};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        ::usleep(30000);  // the file's last change lies in a past tick
+
+        const int opens = FileOpenCount();
+        EXPECT_EQ(Read("Tracks", ""), "198");
+        for (int n = 1; n <= 198; ++n) {
+            ASSERT_EQ(Read("Name", "Track" + QString::number(n)), "Track " + QString::number(n));
+            ASSERT_EQ(Read("Filename", "Track" + QString::number(n)), "/music/" + QString::number(n) + ".wav");
+        }
+        EXPECT_EQ(FileOpenCount(), opens + 1);
+
+        // Rewritten in place with the same size, and the same time set on it again.
+        QByteArray changed = bytes;
+        changed.replace("Value=\"Track 7\" />", "Value=\"Track Z\" />");
+        ASSERT_EQ(changed.size(), bytes.size());
+        QFile f(file_);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(changed), changed.size());
+        f.close();
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        EXPECT_EQ(Read("Name", "Track7"), "Track Z");
+    }
+    detail::ProbeFineTimes(true);
+}
+
 // Which stamps cannot tell a later change: a time in the tick of the look or after it, and a
 // time in whole seconds within two seconds of the look.
 TEST(SettingsStoreTimes, StampsThatMayMissAChange) {
@@ -1133,6 +1298,118 @@ TEST_F(SettingsStore, LeftoverCopyIsRemoved) {
     EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
     EXPECT_EQ(Get(), kExample);
     EXPECT_TRUE(QFileInfo(home_.File("folder.xml.tmp")).isDir());
+}
+
+// Runs `op` on a thread of its own and waits for it with a generous deadline. An op still running
+// then is stuck (a FIFO opened for writing waits for a reader): the FIFO at `fifo` is opened for
+// reading so that it goes on and the test goes on, and the answer is false.
+bool EndsWithoutWaiting(const std::function<void()>& op, const QString& fifo) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        op();
+        done = true;
+    });
+    for (int waited = 0; waited < 2000 && !done; ++waited) ::usleep(10000);
+    const bool ended = done;
+    int reader = -1;
+    if (!ended) reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    worker.join();
+    if (reader >= 0) ::close(reader);
+    return ended;
+}
+
+// Whatever stands at the copy's name is not the store's: a write removes it (a link itself, never
+// its target) and makes its copy where nothing stands, so a file outside the store is never
+// written and a FIFO never holds a write up; a folder makes the write fail at once. Start removes
+// all but a folder without opening it.
+TEST_F(SettingsStore, WhatStandsAtTheCopysNameIsRemovedAndNeverWrittenThrough) {
+    const QString copy = file_ + ".tmp";
+    const QString outside = home_.File("elsewhere/precious.txt");
+    ASSERT_TRUE(QDir().mkpath(home_.File("elsewhere")));
+    const QByteArray cut = kHeader + "\r\n<A>\r\n<Param Name=\"K\" Value=\"1\" />\r\n";
+    enum class Stands { LinkToFile, LinkToNowhere, LinkToFolder, Fifo, Folder, StaleFile };
+    struct Case {
+        const char* what;
+        Stands stands;
+    } const cases[] = {
+        {"a link to a file outside", Stands::LinkToFile},
+        {"a link to a missing file outside", Stands::LinkToNowhere},
+        {"a link to a folder", Stands::LinkToFolder},
+        {"a FIFO", Stands::Fifo},
+        {"a folder", Stands::Folder},
+        {"a stale copy", Stands::StaleFile},
+    };
+    // Each operation that writes a file through the copy, from the file it starts with; true when
+    // it reports success.
+    struct Op {
+        const char* what;
+        QByteArray before;  // "<missing>": no file
+        std::function<bool(const QString&)> run;
+        QByteArray after;  // the file when the operation works
+    };
+    const QByteArray written = Lines({"<XML Version=\"Cobaltmere\">", "<A>", "<Param Name=\"K\" Value=\"1\" />",
+                                      "<Param Name=\"New\" Value=\"v\" />", "</A>", "</XML>"});
+    const Op ops[] = {
+        {"a write", kExample, [](const QString& f) { return WriteSetting("7", "Mixer", "Soundcard", f); },
+         QByteArray(kExample).replace("\"Mixer\" Value=\"0\"", "\"Mixer\" Value=\"7\"")},
+        {"a write that repairs first", cut, [](const QString& f) { return WriteSetting("v", "New", "A", f); }, written},
+        {"a repair", cut, [](const QString& f) { return RepairSettingsFile(f); }, cut + "</A>\r\n</XML>\r\n"},
+        {"a delete", kExample, [](const QString& f) { return DeleteSection("WaveformOptions", f); },
+         QByteArray(kExample).replace("<WaveformOptions>\r\n     <Param Name=\"AutoSplit\" Value=\" 1\" />\r\n</WaveformOptions>\r\n", "")},
+        {"a new file", kExample, [](const QString& f) { return CreateSettingsFile(f); },
+         Lines({"<XML Version=\"Cobaltmere\">", "</XML>"})},
+        {"a read that creates the file", "<missing>", [](const QString& f) { return ReadSetting("K", "S", f, "d") == "d"; },
+         Lines({"<XML Version=\"Cobaltmere\">", "</XML>"})},
+        {"start", kExample, [](const QString& f) { RemoveLeftoverCopy(f); return true; }, kExample},
+    };
+    const QByteArray copyName = QFile::encodeName(copy);
+    for (const Case& c : cases) {
+        for (const Op& op : ops) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << op.what);
+            for (const QString& old : QDir(home_.Path()).entryList({"test.xml*"}, QDir::AllEntries | QDir::System | QDir::Hidden)) {
+                const QString path = home_.File(old);
+                if (!QFile::remove(path)) QDir(path).removeRecursively();
+            }
+            QFile::remove(outside);
+            QDir(home_.File("elsewhere/folder")).removeRecursively();
+            if (op.before != "<missing>") Put(op.before);
+            switch (c.stands) {
+                case Stands::LinkToFile:
+                    Put(outside, "precious");
+                    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), copyName.constData()), 0);
+                    break;
+                case Stands::LinkToNowhere:
+                    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), copyName.constData()), 0);
+                    break;
+                case Stands::LinkToFolder:
+                    ASSERT_TRUE(QDir().mkpath(home_.File("elsewhere/folder")));
+                    ASSERT_EQ(::symlink(QFile::encodeName(home_.File("elsewhere/folder")).constData(), copyName.constData()), 0);
+                    break;
+                case Stands::Fifo: ASSERT_EQ(::mkfifo(copyName.constData(), 0600), 0); break;
+                case Stands::Folder: ASSERT_TRUE(QDir().mkpath(copy)); break;
+                case Stands::StaleFile: Put(copy, "half a copy"); break;
+            }
+
+            bool worked = false;
+            ASSERT_TRUE(EndsWithoutWaiting([&] { worked = op.run(file_); }, copy)) << "waited for a reader";
+            const bool folder = c.stands == Stands::Folder;
+            EXPECT_EQ(worked, !folder || QByteArray(op.what) == "start");
+            EXPECT_EQ(Get(), folder ? op.before : op.after);
+            struct stat info {};
+            if (op.before != "<missing>" || !folder) {
+                const bool present = ::lstat(QFile::encodeName(file_).constData(), &info) == 0;
+                EXPECT_TRUE(present && S_ISREG(info.st_mode)) << "the file is a file of its own";
+            }
+            // Nothing stands at the copy's name but a folder, and nothing outside was written.
+            EXPECT_EQ(::lstat(copyName.constData(), &info) == 0, folder);
+            if (folder) {
+                EXPECT_TRUE(S_ISDIR(info.st_mode));
+            }
+            EXPECT_EQ(Get(outside), c.stands == Stands::LinkToFile ? QByteArray("precious") : QByteArray("<missing>"));
+            EXPECT_EQ(QDir(home_.File("elsewhere/folder")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+            EXPECT_EQ(QDir(home_.Path()).entryList({"test.xml.damaged*"}).isEmpty(), op.before != cut || folder);
+        }
+    }
 }
 
 // A list of many tracks with long values reads every name in about the time one parse takes.
@@ -1208,6 +1485,18 @@ TEST_F(SettingsStore, LargeFileThatIsNoSettingsFileIsNotParsedWhole) {
     }
 }
 
+// Key lines of 133 characters each, every one ended by `end`, in a root element: real lines that
+// the line limits let through, as many as asked.
+QByteArray RootOfKeyLines(int count, const QByteArray& end) {
+    QByteArray bytes = kHeader + end;
+    bytes.reserve(qsizetype(count) * (133 + end.size()) + 1024);
+    for (int n = 0; n < count; ++n) {
+        const QByteArray start = "<Param Name=\"Key" + QByteArray::number(n) + "\" Value=\"";
+        bytes += start + QByteArray(133 - start.size() - 4, 'x') + "\" />" + end;
+    }
+    return bytes + "<Param Name=\"Last\" Value=\"1\" />" + end + "</XML>" + end;
+}
+
 // A file that holds more than any settings file of the programs (a line longer than any value they
 // write, more lines or more bytes than any of their files) is read no further than what shows
 // it, in memory that does not grow with it, and taken as no settings file: reads give their
@@ -1226,6 +1515,7 @@ TEST_F(SettingsStore, FileThatHoldsMoreThanAnySettingsFileIsRefusedInSmallMemory
         {"a line of 8 MB, after a declaration", "<?xml version=\"1.0\"?>\r\n" + kHeader + "\r\n" + key + "<Param Name=\"Long\" Value=\"" + QByteArray(8 << 20, 'x') + "\" />\r\n</XML>\r\n", 0},
         {"300,000 lines", manyLines + "</XML>\r\n", 0},
         {"a root element and 48 MB of zero bytes", kHeader + "\r\n" + key, qint64(48) << 20},
+        {"255,000 lines of 135 bytes, over 32 MiB", RootOfKeyLines(255000, "\r\n"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1279,6 +1569,25 @@ TEST_F(SettingsStore, FileWithinTheBoundsIsReadInMemoryInProportionToIt) {
     EXPECT_LT(PeakKilobytes() - before, 16 * 1024);
 }
 
+// A file's bytes are counted as they stand: one with LF or lone CR line ends below 32 MiB is read
+// whole, though the same lines ended by CR LF would pass 32 MiB.
+TEST_F(SettingsStore, LineEndsCountTheBytesTheyTake) {
+    constexpr int kLines = 250000;
+    constexpr qint64 kMost = qint64(32) << 20;
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r")}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : "lone CR");
+        const QByteArray bytes = RootOfKeyLines(kLines, end);
+        ASSERT_LT(bytes.size(), kMost);
+        ASSERT_GT(bytes.size() + kLines, kMost) << "with CR LF the lines would pass the bound";
+        Put(bytes);
+        EXPECT_FALSE(IsTooLarge(file_));
+        EXPECT_TRUE(IsWholeSettingsFile(file_));
+        EXPECT_EQ(Read("Last", ""), "1");
+        const qsizetype xs = 133 - QByteArray("<Param Name=\"Key249999\" Value=\"\" />").size();
+        EXPECT_EQ(Read("Key249999", ""), QString(xs, QLatin1Char('x')));
+    }
+}
+
 // A write that would make the file hold more than a settings file fails and leaves it as it was:
 // once written, the file would read as no settings file, and the write would not read back.
 TEST_F(SettingsStore, WriteThatWouldMakeTheFileTooLargeFails) {
@@ -1293,6 +1602,18 @@ TEST_F(SettingsStore, WriteThatWouldMakeTheFileTooLargeFails) {
     ASSERT_TRUE(WriteSetting(longest, "Long", "Soundcard", file_));
     EXPECT_EQ(Read("Long", "Soundcard"), longest);
     EXPECT_EQ(Read("Mixer", "Soundcard"), "0");
+
+    // Real lines just short of 32 MiB: a key line of 100 KB more would pass it.
+    const QByteArray full = RootOfKeyLines(248000, "\r\n");
+    ASSERT_LT(full.size(), qint64(32) << 20);
+    ASSERT_GT(full.size() + (100 << 10), qint64(32) << 20);
+    Put(full);
+    EXPECT_FALSE(WriteSetting(QString(100 << 10, QLatin1Char('y')), "More", "", file_));
+    EXPECT_EQ(QFileInfo(file_).size(), full.size());
+    EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
+    EXPECT_EQ(Read("More", ""), "<default>");
+    EXPECT_TRUE(WriteSetting("2", "Last", "", file_));
+    EXPECT_EQ(Read("Last", ""), "2");
 }
 
 }  // namespace
