@@ -18,6 +18,24 @@ const QString kMissing = QStringLiteral("\r");
 // The most lines the loading message names one by one; the rest are counted.
 constexpr int kMessageLines = 20;
 
+// The most characters of a track's name in the loading message. A box lays its text out whole,
+// and a name of tens of thousands of characters (a list made by hand or by another program)
+// kept it from coming up for minutes; with the lines counted above, the message stays a few
+// thousand characters whatever the list holds.
+constexpr qsizetype kMessageNameLength = 60;
+
+// The text cut to at most `most` characters: its start and its end with "..." between them. A
+// character made of two UTF-16 units is never cut in half.
+QString ElideMiddle(const QString& text, qsizetype most) {
+    if (text.size() <= most) return text;
+    const QString dots = QStringLiteral("...");
+    qsizetype head = (most - dots.size() + 1) / 2;
+    qsizetype tail = most - dots.size() - head;
+    if (head > 0 && text.at(head - 1).isHighSurrogate()) --head;
+    if (tail > 0 && text.at(text.size() - tail).isLowSurrogate()) --tail;
+    return text.left(head) + dots + text.right(tail);
+}
+
 }  // namespace
 
 int MaxListedTracks() { return 2 * disc::kMaxTracks; }
@@ -56,6 +74,10 @@ QString FileProblem(const QString& file) {
         return QStringLiteral("its file name holds characters that are not text.");
     if (!core::FileExists(file)) return QStringLiteral("its file cannot be found.");
     return QString();
+}
+
+QString LeftOutLine(int number, const QString& name, const QString& problem) {
+    return QStringLiteral("Track %1 (%2): %3").arg(number).arg(ElideMiddle(name, kMessageNameLength), problem);
 }
 
 QString LeftOutMessage(const QStringList& lines, bool moreThanListed) {

@@ -36,8 +36,13 @@ BurnList ReadBurnList(const QString& path);
 // may be offered to the writer.
 QString FileProblem(const QString& file);
 
+// One line of the loading message: "Track n (name): reason.". A name longer than a message box
+// shows well keeps its start and its end with "..." between them; the lists and the properties
+// show it whole.
+QString LeftOutLine(int number, const QString& name, const QString& problem);
+
 // The one message that names the tracks left out of the loading and why: `lines` are
-// "Track n (name): reason." each; long lists are cut with a count of the rest. "" for none.
+// LeftOutLine's, one each; long lists are cut with a count of the rest. "" for none.
 QString LeftOutMessage(const QStringList& lines, bool moreThanListed);
 
 }  // namespace cdwriter

@@ -563,7 +563,7 @@ bool frmMain::LoadPlaylist() {
             if (outcome != AddOutcome::NotAudio) break;
             problem = QStringLiteral("its file is not in the correct audio format.");
         }
-        leftOut << QStringLiteral("Track %1 (%2): %3").arg(number).arg(item->text(), problem);
+        leftOut << LeftOutLine(number, item->text(), problem);
         ++r;
     }
     SetTrackProperties();

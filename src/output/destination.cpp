@@ -13,6 +13,17 @@
 
 namespace output {
 
+namespace {
+
+// The path without every separator at its end; the root stays "/".
+QString WithoutTrailingSeparators(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && (p.endsWith(QLatin1Char('/')) || p.endsWith(QLatin1Char('\\')))) p.chop(1);
+    return p;
+}
+
+}  // namespace
+
 QString RemoveSlash(const QString& temp) {
     if (temp.endsWith(QLatin1Char('/')) || temp.endsWith(QLatin1Char('\\'))) return temp.left(temp.size() - 1);
     return temp;
@@ -53,9 +64,12 @@ DestinationCheck CheckDestination(const QString& saveIn) {
         r.title = QStringLiteral("Folder name not supported");
         return r;
     }
-    // A FIFO or a device is no folder either, and is only looked at, never opened.
-    const QFileInfo info(path);
-    if (core::FileExists(path) || (info.exists() && !info.isDir() && !info.isFile())) {
+    // A FIFO or a device is no folder either, and is only looked at, never opened. Trailing
+    // separators do not make a file a folder: "notes.txt/" names the file, as the folder test
+    // below takes it.
+    const QString named = WithoutTrailingSeparators(path);
+    const QFileInfo info(named);
+    if (core::FileExists(named) || (info.exists() && !info.isDir() && !info.isFile())) {
         r.prompt = path + crlf + QStringLiteral("This is a file. Please select a folder.");
         r.title = QStringLiteral("Save In");
         return r;

@@ -659,6 +659,10 @@ void WaveformPage::imgTrack_MouseUp(int index, int button, int /*shift*/, double
     if (marks_.CombineMode && !CombineStep(index, button)) return;
     if (x > 0 && marks_.SplitMode && button == 1) {
         SplitWave(index, x);
+        // The split selected its new right part, which raised it over the left one; the left
+        // part is the one this selection goes on with, so it goes back on top as any selected
+        // mark does.
+        RaiseMark(index);
     } else {
         marks_.SplitMode = false;
         if (!marks_.CombineMode) picWaveInfo->hide();

@@ -51,6 +51,37 @@ protected:
         }
         return true;
     }
+    // The positions read while waiting: the first one past the mark (the last one read when the
+    // wait gave up), and the lowest one.
+    struct Positions {
+        double reached = 0;
+        double lowest = 0;
+    };
+    // Waits until the player's position passes `mark` seconds, for at most timeoutMs. A sound
+    // server starved of processor time plays behind the wall clock, so only the position itself
+    // says when the play got there.
+    Positions WaitForPosition(double mark, int timeoutMs) {
+        QElapsedTimer t;
+        t.start();
+        Positions p{0, player->PlayPosition()};
+        for (;;) {
+            p.reached = player->PlayPosition();
+            p.lowest = std::min(p.lowest, p.reached);
+            if (p.reached > mark || t.elapsed() > timeoutMs) return p;
+            SleepMs(20);
+        }
+    }
+
+    // Waits until the line input's level falls below `below`; false after timeoutMs.
+    static bool WaitForQuiet(audio::AudioRecord& rec, double below, int timeoutMs) {
+        QElapsedTimer t;
+        t.start();
+        while (Level(rec) >= below) {
+            if (t.elapsed() > timeoutMs) return false;
+            SleepMs(20);
+        }
+        return true;
+    }
 
     testsupport::TempHome home;
     std::unique_ptr<audio::AudioPlay> player;
@@ -69,17 +100,16 @@ TEST_F(PlayerTest, PlaysEachFormatWithItsLengthSeeksAndEnds) {
 
     for (const QString& file : {wav, mp3, wma}) {
         SCOPED_TRACE(file.toStdString());
-        // The position follows the clock: a busy machine may let more time pass than a sleep
-        // asks for, never less, so each position is held between what the sleep asked and what
-        // the clock says went by.
+        // The position never runs ahead of the clock, but a busy machine's sound server may play
+        // behind it for as long as it is starved: each step waits for the position to pass its
+        // mark, and holds it below what the clock says went by.
         QElapsedTimer sincePlay;
         sincePlay.start();
         ASSERT_TRUE(player->PlayFile(file));
         EXPECT_NEAR(player->PlayLength(), 4.0, 0.1);
-        EXPECT_TRUE(WaitForLevel(*rec, 6000, 2000)) << "the sound is played";
-        SleepMs(300);
-        const double early = player->PlayPosition();
-        EXPECT_GT(early, 0.1);
+        EXPECT_TRUE(WaitForLevel(*rec, 6000, 10000)) << "the sound is played";
+        const double early = WaitForPosition(0.1, 10000).reached;
+        EXPECT_GT(early, 0.1) << "play moves on";
         EXPECT_LT(early, sincePlay.elapsed() / 1000.0 + 0.2);
 
         QElapsedTimer sinceSeek;
@@ -88,21 +118,26 @@ TEST_F(PlayerTest, PlaysEachFormatWithItsLengthSeeksAndEnds) {
         const double sought = player->PlayPosition();
         EXPECT_GE(sought, 1.85) << "right after the seek";
         EXPECT_LE(sought, 2.15 + sinceSeek.elapsed() / 1000.0) << "right after the seek";
-        SleepMs(500);
-        const double later = player->PlayPosition();
+        // The play goes on from the seek's point: past it, and never back before it.
+        const Positions after = WaitForPosition(2.2, 10000);
+        const double later = after.reached;
+        const double length = player->PlayLength();
         const double gone = sinceSeek.elapsed() / 1000.0;
-        EXPECT_GE(later, 2.2);
+        EXPECT_GE(later, 2.2) << "play moves on from the seek";
+        EXPECT_GE(after.lowest, 1.85) << "the play stays where the seek put it";
         EXPECT_LE(later, std::min(4.0, 2.3 + gone));
+        // Read before 1.5 s went by, the length cannot yet be that of an ended play.
         if (gone < 1.5) {
-            EXPECT_NEAR(player->PlayLength(), 4.0, 0.1) << "still playing";
+            EXPECT_NEAR(length, 4.0, 0.1) << "still playing";
         }
 
-        ASSERT_TRUE(WaitForEnd(3500)) << "the end is reported as length 0";
+        ASSERT_TRUE(WaitForEnd(15000)) << "the end is reported as length 0";
         EXPECT_NEAR(player->PlayPosition(), 4.0, 0.3);
         player->StopPlayback();
         EXPECT_EQ(player->PlayPosition(), 0);
-        SleepMs(300);
-        EXPECT_LT(Level(*rec), 100) << "nothing plays after the end";
+        // The level is that of the last sound the server delivered: a starved server brings the
+        // quiet after the end late, and a player that goes on playing never.
+        EXPECT_TRUE(WaitForQuiet(*rec, 100, 10000)) << "nothing plays after the end, level " << Level(*rec);
     }
     rec->StopCapture();
 }

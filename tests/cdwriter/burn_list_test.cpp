@@ -149,4 +149,42 @@ TEST(BurnList, TheLeftOutMessageNamesEachTrackAndCutsALongList) {
     EXPECT_EQ(lines[21], "... and 5 more.");
 }
 
+// A name longer than a box shows well keeps its start and its end; a short one shows whole.
+TEST(BurnList, TheLeftOutLineShortensOnlyALongName) {
+    const QString problem = "its file cannot be found.";
+    const QString start = QString(40, 'S'), end = QString(40, 'E');
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xB5");  // two UTF-16 units
+    const struct {
+        const char* what;
+        QString name;
+        bool whole;
+    } cases[] = {
+        {"short", "Side A, Song 3", true},
+        {"sixty characters", QString(60, 'x'), true},
+        {"sixty-one characters", QString(61, 'x'), false},
+        {"thirty thousand characters", start + QString(30000, 'm') + end, false},
+        {"two-unit characters at every cut", emoji.repeated(20000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString line = cdwriter::LeftOutLine(12, c.name, problem);
+        ASSERT_TRUE(line.startsWith("Track 12 (")) << line.toStdString();
+        ASSERT_TRUE(line.endsWith("): " + problem)) << line.toStdString();
+        const QString shown = line.mid(10, line.size() - 10 - 3 - problem.size());
+        if (c.whole) {
+            EXPECT_EQ(shown, c.name);
+            continue;
+        }
+        EXPECT_LE(shown.size(), 60);
+        EXPECT_GE(shown.size(), 50) << "enough of the name to know it";
+        const qsizetype dots = shown.indexOf("...");
+        ASSERT_GT(dots, 0);
+        EXPECT_TRUE(c.name.startsWith(shown.left(dots)));
+        EXPECT_TRUE(c.name.endsWith(shown.mid(dots + 3)));
+        EXPECT_GT(shown.size() - dots - 3, 20) << "the end of the name shows too";
+        // No half of a character is left at either side of the cut.
+        EXPECT_EQ(QString::fromUtf8(shown.toUtf8()), shown);
+    }
+}
+
 }  // namespace

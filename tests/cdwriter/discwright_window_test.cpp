@@ -160,6 +160,39 @@ TEST_F(DiscwrightTest, TracksThatCannotGoOnACdAreLeftOutWithOneMessageAndTheRest
     EXPECT_EQ(messages.shown.value(0).title, "Quorvane CD Burner");
 }
 
+// Names of tens of thousands of characters: the message that names the tracks left out stays a
+// few thousand characters, so its box comes up at once, and each name keeps its start and end
+// there; the list and the properties show the names whole.
+TEST_F(DiscwrightTest, TheLeftOutMessageOfVeryLongNamesIsShort) {
+    QList<BurnTrack> tracks;
+    QStringList names;
+    for (int n = 1; n <= 25; ++n) {
+        names << QString("Song %1 begins ").arg(n) + QString(30000, 'x') + QString(" ends %1").arg(n);
+        tracks.append({files.filePath(QString("gone %1.wav").arg(n)), names.last()});
+    }
+    tracks.append({Wav("here.wav", 2), QString("Short and here")});
+    Open(BurnList(tracks));
+    EXPECT_EQ(Items(w->lstTracks), QStringList({"Short and here"}));
+    // Compared whole, printed never: each name is 30,000 characters.
+    EXPECT_TRUE(Items(w->lstATracks) == names);
+    ASSERT_NE(w->lstATracks->currentItem(), nullptr);
+    EXPECT_TRUE(w->lblTPName->text() == w->lstATracks->currentItem()->text());
+    EXPECT_TRUE(names.contains(w->lblTPName->text()));
+    ASSERT_EQ(messages.Prompts().size(), 1);
+    const QString prompt = messages.Prompts().first();
+    EXPECT_LT(prompt.size(), 4000) << "the names of 25 tracks hold 750,000 characters";
+    const QStringList lines = prompt.split("\r\n");
+    ASSERT_EQ(lines.size(), 22);
+    for (int n = 1; n <= 20; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(lines[n].startsWith(QString("Track %1 (Song %1 begins xx").arg(n))) << lines[n].toStdString();
+        EXPECT_TRUE(lines[n].contains("..."));
+        EXPECT_TRUE(lines[n].endsWith(QString("xx ends %1): its file cannot be found.").arg(n)))
+            << lines[n].toStdString();
+    }
+    EXPECT_EQ(lines[21], "... and 5 more.");
+}
+
 // Lines before the sections that read as tags (comments a person added) hide no track.
 TEST_F(DiscwrightTest, CommentLinesBeforeTheSectionsHideNoTrack) {
     QList<BurnTrack> tracks;

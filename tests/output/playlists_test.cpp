@@ -102,6 +102,13 @@ TEST(Destination, TheFourMessagesAndWhatIsAccepted) {
         {"a pipe, not waited on", home.File("a pipe"),
          home.File("a pipe") + crlf + "This is a file. Please select a folder.", "Save In"},
         {"a device", "/dev/null", "/dev/null" + crlf + "This is a file. Please select a folder.", "Save In"},
+        // A trailing separator does not make a file a folder; the path is shown as typed.
+        {"a file, trailing separator", home.File("a file") + "/",
+         home.File("a file") + "/" + crlf + "This is a file. Please select a folder.", "Save In"},
+        {"a pipe, two trailing separators, not waited on", home.File("a pipe") + "//",
+         home.File("a pipe") + "//" + crlf + "This is a file. Please select a folder.", "Save In"},
+        {"a device, trailing separator", "/dev/null/", "/dev/null/" + crlf + "This is a file. Please select a folder.",
+         "Save In"},
         {"missing, trailing separator reported without it", home.File("nowhere/"),
          home.File("nowhere") + crlf + "This location cannot be found." + crlf + "Please choose another.",
          "Folder not found"},
@@ -164,6 +171,10 @@ TEST(Destination, TheFourMessagesAndWhatIsAccepted) {
     QDir::setCurrent(previous);
     ASSERT_TRUE(relative.accepted) << relative.prompt.toStdString();
     EXPECT_EQ(relative.folder, QDir(home.Path()).absolutePath() + "/music folder/");
+    // A folder with trailing separators is still a folder.
+    const DestinationCheck slashes = CheckDestination(home.File("music folder") + "//");
+    ASSERT_TRUE(slashes.accepted) << slashes.prompt.toStdString();
+    EXPECT_EQ(slashes.folder, QDir(home.Path()).absolutePath() + "/music folder/");
 
     QDir().mkpath(core::GetSpecialFolderPath(core::CSIDL_MYMUSIC));
     const DestinationCheck music = CheckDestination("mUsIc");

@@ -76,6 +76,25 @@ protected:
         QMouseEvent event(type, local, area->mapToGlobal(local), button, held, Qt::NoModifier);
         QApplication::sendEvent(area, &event);
     }
+    // How many pixels of mark i's tab show a control of another mark; the tab, length text and
+    // delete button of a selected mark lie over every other control.
+    int ForeignPixelsOnTab(int i) const {
+        const size_t k = size_t(i);
+        const QWidget* own[] = {page->imgTrack[k], page->imgTab[k], page->lblLength[k], page->imgX[k]};
+        const QRect tab = page->imgTab[k]->geometry();
+        int foreign = 0;
+        for (int y = tab.top(); y <= tab.bottom(); ++y)
+            for (int x = tab.left(); x <= tab.right(); ++x)
+                if (std::find(std::begin(own), std::end(own), page->picWave->childAt(x, y)) == std::end(own))
+                    ++foreign;
+        return foreign;
+    }
+    // Whether mark i's length text shows, not covered even by its own tab.
+    bool LengthTextOnTop(int i) const {
+        const QLabel* label = page->lblLength[size_t(i)];
+        const QRect r = label->geometry();
+        return page->picWave->childAt(r.topLeft()) == label && page->picWave->childAt(r.center()) == label;
+    }
     Qt::CursorShape Shape() const {
         const QCursor* c = QGuiApplication::overrideCursor();
         return c ? c->shape() : Qt::ArrowCursor;
@@ -333,21 +352,42 @@ TEST_F(MarkEditingPageTest, AfterADeleteTheSelectedTabLiesOnTop) {
         page->imgX_Click(c.deleted);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(host.session.Tracks.SelTrack, c.selectedAfter);
-        const size_t sel = size_t(c.selectedAfter);
-        const QWidget* own[] = {page->imgTrack[sel], page->imgTab[sel], page->lblLength[sel], page->imgX[sel]};
-        // Every pixel of the tab shows one of the selected mark's own controls; the length text
-        // is not covered even by its own tab.
-        const QRect tab = page->imgTab[sel]->geometry();
-        int foreign = 0;
-        for (int y = tab.top(); y <= tab.bottom(); ++y)
-            for (int x = tab.left(); x <= tab.right(); ++x)
-                if (std::find(std::begin(own), std::end(own), page->picWave->childAt(x, y)) == std::end(own))
-                    ++foreign;
-        EXPECT_EQ(foreign, 0) << "pixels of the selected tab under another mark's controls";
-        const QRect label = page->lblLength[sel]->geometry();
-        EXPECT_EQ(page->picWave->childAt(label.topLeft()), page->lblLength[sel]);
-        EXPECT_EQ(page->picWave->childAt(label.center()), page->lblLength[sel]);
-        EXPECT_EQ(page->lblLength[sel]->text(), page->lblWaveTrackLength->text());
+        EXPECT_EQ(ForeignPixelsOnTab(c.selectedAfter), 0) << "pixels of the selected tab under another mark's controls";
+        EXPECT_TRUE(LengthTextOnTop(c.selectedAfter));
+        EXPECT_EQ(page->lblLength[size_t(c.selectedAfter)]->text(), page->lblWaveTrackLength->text());
+    }
+}
+
+// With a short shortest track (10 s: 500 units) the left part of a split is narrower than its
+// tab, which reaches over the right part's tab; the left part is the one selected, so its tab,
+// length text and delete button lie on top, as after any selection.
+TEST_F(MarkEditingPageTest, AfterASplitTheSelectedLeftPartsTabLiesOnTop) {
+    ASSERT_TRUE(settings::WriteSetting("10", "MinTrackLength", "Advanced\\Track Detection", ""));
+    page->DetectTracksLoad();
+    const struct {
+        const char* name;
+        Spans marks;
+        std::vector<int> clicks;  // before the split, in this order
+        int split;
+        double x;
+    } cases[] = {
+        {"the only mark", {{1000, 4500}}, {}, 0, 600},
+        {"a middle mark, its neighbours clicked before", {{100, 1000}, {1100, 4500}, {4600, 6000}}, {2, 0}, 1, 600},
+        {"the last mark, which the split copies", {{100, 1000}, {1100, 4500}}, {0}, 1, 520},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Marks(c.marks);
+        for (int i : c.clicks) Click(i, 100);
+        page->cmdWaveSplit_Click();
+        Click(c.split, c.x);
+        ASSERT_EQ(page->Marks().Count(), int(c.marks.size()) + 1);
+        ASSERT_EQ(host.session.Tracks.SelTrack, c.split);
+        // The left part's tab does reach over the right part's: the case is the one meant.
+        ASSERT_TRUE(page->imgTab[size_t(c.split)]->geometry().intersects(page->imgTab[size_t(c.split) + 1]->geometry()));
+        EXPECT_EQ(ForeignPixelsOnTab(c.split), 0) << "pixels of the selected tab under another mark's controls";
+        EXPECT_TRUE(LengthTextOnTop(c.split));
+        EXPECT_EQ(page->lblLength[size_t(c.split)]->text(), page->lblWaveTrackLength->text());
     }
 }
 
