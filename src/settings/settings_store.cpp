@@ -103,19 +103,26 @@ bool IsSectionName(QStringView name) {
 // A line that a hand or another tool put in the file and that is no section, no close tag and no
 // key: readers pass over it and writers copy it as it stands. So are a comment or a declaration
 // ("<!", "<?"), and a line that is no tag at all, such as a note typed by hand or the pieces of a
-// value broken by a line break: every line of the file begins with "<" and ends with ">". Blank
-// lines are passed over alike. A key line stays one whatever follows its "/>" (a note typed after
-// it, a NUL byte), as it always read; only the last line of a file cut short (`terminated` false)
-// must end in ">" to count. A line in the shape of an open tag opens a section only when it is "<",
-// a section's name and ">": a note such as "<note: mixer changed by hand>", or the first piece of a
+// value broken by a line break: every line the programs write begins with "<" and ends with ">".
+// Blank lines are passed over alike. A key line stays one whatever follows its "/>", and a
+// section's open or close tag whatever follows its ">" (a note typed after it, a NUL byte), as
+// they always read; only the last line of a file cut short (`terminated` false) must end in ">"
+// to count. A line in the shape of an open tag opens a section only when it begins with "<", a
+// section's name and ">": a note such as "<note: mixer changed by hand>", or the first piece of a
 // value broken right after a ">", opens none.
 bool IsPassedOver(const QString& line, bool terminated) {
     const QString bare = line.trimmed();
     if (bare.startsWith(QLatin1String("<!")) || bare.startsWith(QLatin1String("<?"))) return true;
     if (!bare.startsWith(QLatin1Char('<'))) return true;
-    if (!bare.endsWith(QLatin1Char('>'))) return !terminated || !bare.contains(QLatin1String("/>"));
-    if (bare.contains(QLatin1Char('/'))) return false;  // a close tag or a key line
-    return !IsSectionName(QStringView(bare).mid(1, bare.size() - 2));
+    if (!terminated && !bare.endsWith(QLatin1Char('>'))) return true;
+    const qsizetype end = bare.indexOf(QLatin1Char('>'));
+    if (bare.contains(QLatin1Char('/'))) {
+        // A key line or a close tag, whatever follows its end; any other line with a "/" that ends
+        // as a tag is neither, as it always was.
+        return !bare.contains(QLatin1String("/>")) && !(bare.startsWith(QLatin1String("</")) && end > 0) &&
+               !bare.endsWith(QLatin1Char('>'));
+    }
+    return end < 0 || !IsSectionName(QStringView(bare).mid(1, end - 1));
 }
 
 // The first line of a settings file that holds anything opens either program's root element; a

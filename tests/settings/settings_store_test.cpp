@@ -794,6 +794,35 @@ TEST_F(SettingsStore, KeyLineWithAnythingAfterItsEndIsStillTheKeysLine) {
     EXPECT_EQ(Read("K", "A"), "<default>");
 }
 
+// A section's open or close tag with anything after its ">" (a note typed after it, a NUL byte)
+// opens or closes its section, as it always read: the keys inside and after it read, a write
+// replaces them in place and adds no second section.
+TEST_F(SettingsStore, SectionTagWithAnythingAfterItsEndIsStillTheTag) {
+    const QByteArray afters[] = {" <- changed by hand", QByteArray("\0", 1), "\t<!-- mixer -->"};
+    for (const QByteArray& after : afters) {
+        SCOPED_TRACE(after.toStdString());
+        for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+        QByteArray bytes = kExample;
+        for (const char* tag : {"<Messages>", "     <Startup>", "     </Startup>", "</Messages>"})
+            bytes.replace(QByteArray(tag) + "\r\n", QByteArray(tag) + after + "\r\n");
+        Put(bytes);
+        EXPECT_TRUE(IsWholeSettingsFile(file_));
+        for (const ExampleKey& k : kExampleKeys) EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
+        // The listing names a section by what stands between the tag's first and last character.
+        EXPECT_EQ(List().size(), 5);
+
+        const Write writes[] = {{"0", "IsFirstRun", "Messages\\Startup"}, {"2", "VolumeMessage", "Messages"},
+                                {"/mine/", "RecordDirectory", ""}, {"0", "AutoSplit", "WaveformOptions"}};
+        for (const Write& w : writes) {
+            ASSERT_TRUE(WriteSetting(w.value, w.key, w.path, file_)) << w.key;
+            EXPECT_EQ(Read(w.key, w.path), w.value) << w.key;
+            EXPECT_EQ(Get().count("\"" + QByteArray(w.key) + "\""), 1) << w.key << " has one line";
+        }
+        EXPECT_EQ(List().size(), 5) << "no second section";
+        EXPECT_EQ(Get().count(after), 4) << "the tags are copied as they stood";
+    }
+}
+
 // A file indented with tabs (an editor's choice) reads as one indented with blanks: every section
 // is found at any depth, a write replaces a key in its nested section instead of adding a second
 // section, and the lines it copies keep their tabs. A file cut short is made whole with its
