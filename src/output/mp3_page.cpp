@@ -38,7 +38,7 @@ MP3Page::MP3Page(pagehost::WizardHost& host, QObject* parent) : TagPage(host, Ki
 
 void MP3Page::Back() {
     cmdMP3Stop_Click();
-    lstMP3Tracks_Click();
+    if (!lstMP3Tracks_Click()) return;
     host_.HidePage(Page::MP3);
     host_.ShowPage(Page::Output);
     host_.FocusNext();

@@ -25,8 +25,10 @@ public:
     enum class Kind { MP3, WMA };
     TagPage(pagehost::WizardHost& host, Kind kind, QObject* parent);
 
-    // The list click: saves the shown track, then shows the selected one.
-    void TrackListClick();
+    // The list click: saves the shown track, then shows the selected one. When the track list
+    // file refuses the save, says so, keeps the list on that track with what was typed in its
+    // boxes, shows nothing else and gives false.
+    bool TrackListClick();
     void PlayClick();
     void StopClick();
     void SliderMouseDown();
@@ -62,14 +64,15 @@ public:
 protected:
     // Steps 2 to 4 of loading: the page shown, its list filled from recording.xml, track 1 shown.
     void LoadTrackList(pagehost::Page page);
-    // The destination check and, when accepted, DestFolder set and the page hidden; true then.
+    // The shown track saved, the destination checked and, when both pass, DestFolder set and
+    // the page hidden; true then.
     bool CheckDestination(pagehost::Page page);
 
     pagehost::WizardHost& host_;
     Kind kind_;
 
 private:
-    void SaveShownTrack();
+    bool SaveShownTrack();
     void ShowSelectedTrack();
     QString TagFile() const;
 };

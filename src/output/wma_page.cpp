@@ -25,7 +25,7 @@ WMAPage::WMAPage(pagehost::WizardHost& host, QObject* parent) : TagPage(host, Ki
 }
 
 void WMAPage::Back() {
-    lstWMATracks_Click();
+    if (!lstWMATracks_Click()) return;
     cmdWMAStop_Click();
     host_.HidePage(Page::WMA);
     host_.ShowPage(Page::Output);
