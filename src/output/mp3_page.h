@@ -31,7 +31,7 @@ public:
     void MP3PageNext();
     // Opens the encoding options; after OK the bit rate and tag cover are read again.
     void lblShowMP3Options_Click();
-    void cboMP3Bitrate_Click();
+    void cboMP3Bitrate_Click() { StoreBitrate(); }
     void cboMP3Save_Change() { SaveInChange(); }
     void cmdBrowseMP3Location_Click() { BrowseClick(); }
     void cmdMP3Play_Click() { PlayClick(); }

@@ -8,6 +8,7 @@
 #include "core/files.h"
 #include "core/numbers.h"
 #include "output/destination.h"
+#include "output/encoder.h"
 #include "output/page_controls.h"
 #include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
@@ -28,7 +29,6 @@ namespace output {
 
 using pagehost::Page;
 using settings::ReadSetting;
-using settings::WriteSetting;
 
 namespace {
 const QString kNA = QStringLiteral("*NA*");
@@ -110,7 +110,29 @@ TagPage::TagPage(pagehost::WizardHost& host, Kind kind, QObject* parent)
 QString TagPage::TagFile() const { return host_.State().Tracks.RecordingXmlPath; }
 
 void TagPage::SaveInChange() {
-    WriteSetting(cboSave->currentText(), "SaveIn", "", "");
+    // Written on every keystroke: a refusal is only remembered here and said when the page is left.
+    const QString text = cboSave->currentText();
+    std::optional<QString>& unsaved = host_.State().Output.UnsavedSaveIn;
+    if (common::SaveSetting(text, "SaveIn", "", "")) unsaved.reset();
+    else unsaved = text;
+}
+
+void TagPage::KeepSaveIn() {
+    std::optional<QString>& unsaved = host_.State().Output.UnsavedSaveIn;
+    if (!unsaved) return;
+    const QString text = *unsaved;
+    unsaved.reset();
+    if (common::SaveSetting(text, "SaveIn", "", "")) return;
+    common::ShowNotSaved(QStringLiteral("The Save In folder could not be kept for the next start."),
+                         settings::SettingsFilePath(), QStringLiteral("Save In"));
+}
+
+bool TagPage::StoreBitrate() {
+    const bool stored = kind_ == Kind::MP3
+                            ? common::SaveSetting(cboBitrate->currentText(), "Bitrate", kMP3Section, "")
+                            : common::SaveSetting(cboBitrate->currentText(), "Profile", kWMASection, "");
+    bitrateUnsaved_ = !stored;
+    return stored;
 }
 
 void TagPage::BrowseClick() {
@@ -279,9 +301,16 @@ void TagPage::PreviewTimerTick() {
 
 bool TagPage::CheckDestination(Page page) {
     StopClick();
-    // The encoding reads the tags back from the track list: it starts only when the list holds
-    // what the page shows.
+    // The encoding reads the tags and the bit rate back from their files: it starts only when
+    // both hold what the page shows.
     if (!TrackListClick()) return false;
+    if (bitrateUnsaved_ && !StoreBitrate()) {
+        common::ShowNotSaved(QStringLiteral("The bit rate could not be saved."), settings::SettingsFilePath(),
+                             QStringLiteral("Bitrate"),
+                             QStringLiteral("The encoding reads it from this file. Please correct the "
+                                            "problem, then press Next again."));
+        return false;
+    }
     const DestinationCheck check = output::CheckDestination(cboSave->currentText());
     if (!check.accepted) {
         QString title = check.title;
@@ -290,6 +319,7 @@ bool TagPage::CheckDestination(Page page) {
         cboSave->setFocus();
         return false;
     }
+    KeepSaveIn();
     host_.EnableNext(false);
     host_.HidePage(page);
     host_.State().Output.DestFolder = check.folder;

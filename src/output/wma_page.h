@@ -25,7 +25,7 @@ public:
     void LoadWMAPage();
     // Checks the destination and starts the encoding.
     void WMAPageNext();
-    void cboWMABitrate_Click();
+    void cboWMABitrate_Click() { StoreBitrate(); }
     void cboWMASave_Change() { SaveInChange(); }
     void cmdBrowseWMA_Click() { BrowseClick(); }
     void cmdWMAPlay_Click() { PlayClick(); }

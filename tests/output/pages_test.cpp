@@ -18,6 +18,7 @@
 #include <QtTest/QTest>
 
 #include "core/paths.h"
+#include "output/destination.h"
 #include "output/frm_mp3.h"
 #include "output/genres.h"
 #include "output_fixture.h"
@@ -542,6 +543,84 @@ TEST_F(MP3Run, CloseDuringTheRunIsRefusedWithTheReason) {
               "Media Platterwise is currently compressing. Please wait until Platterwise has finished.");
     EXPECT_EQ(p.messages.shown.at(0).title, "Compressing");
     EXPECT_TRUE(p.host.IsPageVisible(Page::Finish)) << "the run went on";
+}
+
+// A bit rate picked while settings.xml refuses it is not what the encoder would read: Next says so
+// and stays; once the file takes it, Next encodes at the rate shown.
+TEST_F(MP3Run, NextStaysWhileThePickedBitRateIsNotStored) {
+    launcher.scripts << testsupport::FakeLauncher::Script{{true, false, 0}, {"(100%)"}};
+    // Track 1's tags are in the file already: Next has nothing of them to write.
+    p.mp3.lstTracks->setCurrentRow(1);
+    p.mp3.lstTracks->setCurrentRow(0);
+    {
+        testsupport::FileSizeLimit fullDisk(64);
+        p.mp3.cboBitrate->setCurrentText("320");
+        p.mp3.MP3PageNext();
+    }
+    ASSERT_EQ(p.messages.shown.size(), 1);
+    EXPECT_EQ(p.messages.shown.at(0).title, "Bitrate");
+    EXPECT_EQ(p.messages.shown.at(0).prompt,
+              "The bit rate could not be saved.\r\n" + QDir::toNativeSeparators(settings::SettingsFilePath()) +
+                  " could not be written: the disk may be full, or the file would grow too large.\r\n"
+                  "The encoding reads it from this file. Please correct the problem, then press Next again.");
+    EXPECT_TRUE(launcher.runs.isEmpty());
+    EXPECT_TRUE(p.host.IsPageVisible(Page::MP3));
+    EXPECT_EQ(Setting("Bitrate", "Encoding\\MP3"), "192");
+
+    p.mp3.MP3PageNext();
+    EXPECT_EQ(p.messages.shown.size(), 1);
+    ASSERT_EQ(launcher.runs.size(), 3);
+    const QStringList args = launcher.runs.at(0).args;
+    EXPECT_EQ(args.value(args.indexOf("-b") + 1), "320");
+    EXPECT_TRUE(p.host.IsPageVisible(Page::Finish));
+}
+
+// The save-in box is stored as it is typed, and keystrokes the file refuses say nothing. When the
+// text typed last is still not taken as the encoding starts, the user hears once that it is not
+// kept for the next start, and the encoding goes on into the folder typed.
+TEST_F(MP3Run, ASaveInTheFileRefusesIsSaidOnceAsTheEncodingStarts) {
+    struct Case { const char* what; bool roomBeforeTheLastKey; int boxes; const char* stored; };
+    const Case cases[] = {
+        {"a later keystroke stored", true, 0, nullptr},
+        {"still refused at Next", false, 1, "Desktop"},
+    };
+    launcher.scripts << testsupport::FakeLauncher::Script{{true, false, 0}, {"(100%)"}};
+    p.mp3.lstTracks->setCurrentRow(1);
+    p.mp3.lstTracks->setCurrentRow(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteSetting("Desktop", "SaveIn", "", ""));
+        p.messages.shown.clear();
+        p.host.ShowOnly(Page::MP3);
+        std::optional<testsupport::FileSizeLimit> fullDisk(std::in_place, 64);
+        p.messages.onShow = [&](const common::MessageRequest&) { fullDisk.reset(); };
+        p.mp3.cboSave->lineEdit()->clear();
+        QTest::keyClicks(p.mp3.cboSave->lineEdit(), RemoveSlash(p.destDir));
+        if (c.roomBeforeTheLastKey) fullDisk.reset();
+        QTest::keyClicks(p.mp3.cboSave->lineEdit(), "/");
+        EXPECT_TRUE(p.messages.shown.isEmpty()) << "typing says nothing";
+        // The files of an earlier case are replaced without asking.
+        for (const QString& old : QDir(p.destDir).entryList(QDir::Files)) QFile::remove(p.destDir + old);
+        p.mp3.MP3PageNext();
+        fullDisk.reset();
+        p.messages.onShow = nullptr;
+        ASSERT_EQ(p.messages.shown.size(), c.boxes);
+        if (c.boxes > 0) {
+            EXPECT_EQ(p.messages.shown.at(0).title, "Save In");
+            EXPECT_EQ(p.messages.shown.at(0).prompt,
+                      "The Save In folder could not be kept for the next start.\r\n" +
+                          QDir::toNativeSeparators(settings::SettingsFilePath()) +
+                          " could not be written: the disk may be full, or the file would grow too large.");
+        }
+        EXPECT_EQ(Setting("SaveIn", ""), c.stored ? QString(c.stored) : p.destDir);
+        EXPECT_TRUE(p.host.IsPageVisible(Page::Finish)) << "the encoding went on";
+        EXPECT_EQ(p.host.session.Output.DestFolder, p.destDir);
+        // Said once: the next Next has nothing left to say about it.
+        p.messages.shown.clear();
+        p.host.ShowOnly(Page::MP3);
+        p.mp3.MP3PageNext();
+        EXPECT_FALSE(p.messages.Titles().contains("Save In"));
+    }
 }
 
 TEST(OptionsDialog, OkCancelAndDefaults) {
