@@ -623,6 +623,49 @@ TEST_F(MP3Run, ASaveInTheFileRefusesIsSaidOnceAsTheEncodingStarts) {
     }
 }
 
+// Encoding options that settings.xml refuses are said; the dialog comes back with the choices
+// made, to press OK again once there is room, or Cancel.
+TEST(OptionsDialog, ARefusedSaveIsSaidAndTheDialogComesBackWithTheChoices) {
+    struct Case { const char* what; bool okAgain; const char* channels; const char* pageRate; };
+    const Case cases[] = {{"OK again", true, "4", "256"}, {"Cancel", false, "1", "192"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputPages p;
+        ASSERT_TRUE(WriteSetting("1", "Channels", "Encoding\\MP3", ""));
+        std::optional<testsupport::FileSizeLimit> fullDisk(std::in_place, 64);
+        const auto dialog = [&] { return p.host.OwnerWindow()->findChild<frmMP3*>("frmMP3"); };
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(dialog(), nullptr);
+            dialog()->optMono->setChecked(true);
+            dialog()->cboBitrate->setCurrentText("256");
+            dialog()->cmdOK_Click();
+        });
+        int shownAgain = 0;
+        p.messages.onShow = [&](const common::MessageRequest&) {
+            QTimer::singleShot(0, [&] {
+                fullDisk.reset();
+                ASSERT_NE(dialog(), nullptr);
+                EXPECT_TRUE(dialog()->isVisible());
+                EXPECT_TRUE(dialog()->optMono->isChecked());
+                EXPECT_EQ(dialog()->cboBitrate->currentText(), "256");
+                ++shownAgain;
+                if (c.okAgain) dialog()->cmdOK_Click();
+                else dialog()->cmdCancel_Click();
+            });
+        };
+        p.mp3.lblShowMP3Options_Click();
+        fullDisk.reset();
+        EXPECT_EQ(shownAgain, 1);
+        ASSERT_EQ(p.messages.shown.size(), 1);
+        EXPECT_EQ(p.messages.shown.at(0).title, "Encoding Options");
+        EXPECT_TRUE(p.messages.shown.at(0).prompt.startsWith("The encoding options could not be saved.\r\n"));
+        EXPECT_TRUE(p.messages.shown.at(0).prompt.endsWith(
+            "\r\nYour choices are still in the dialog. Please correct the problem, then press OK again."));
+        EXPECT_EQ(Setting("Channels", "Encoding\\MP3"), c.channels);
+        EXPECT_EQ(p.mp3.cboBitrate->currentText(), c.pageRate);
+    }
+}
+
 TEST(OptionsDialog, OkCancelAndDefaults) {
     testsupport::TempHome home;
     settings::SetFlavour(settings::Flavour::Main);
