@@ -476,17 +476,21 @@ void ProfilePage::lblRecLocation_Click() {
     Session& s = host_.State();
     // An empty folder means the default one.
     if (s.Recording.RecordDirectory.isEmpty()) s.Recording.RecordDirectory = core::TemporaryFolder();
+    bool chosen = false;
     {
         frmRecLocation dialog(host_.OwnerWindow());
         dialog.SetDrive(s.Recording.RecordDirectory);
         dialog.SetFolderPath(s.Recording.RecordDirectory);
         dialog.txtDirectory->setText(s.Recording.RecordDirectory);
         RunDialog(dialog);
-        if (dialog.chkSave->isChecked() && !dialog.txtDirectory->text().isEmpty())
-            s.Recording.RecordDirectory = core::AddBackslash(dialog.txtDirectory->text());
+        chosen = dialog.chkSave->isChecked() && !dialog.txtDirectory->text().isEmpty();
+        if (chosen) s.Recording.RecordDirectory = core::AddBackslash(dialog.txtDirectory->text());
     }
     lstProfiles_Click();
-    WriteSetting(s.Recording.RecordDirectory, "RecordDirectory", "", "");
+    // This run records in the folder chosen either way; only the next start would lose it.
+    if (!common::SaveSetting(s.Recording.RecordDirectory, "RecordDirectory", "", "") && chosen)
+        common::ShowNotSaved(QStringLiteral("The recording location could not be kept for the next start."),
+                             settings::SettingsFilePath(), QStringLiteral("Recording Location"));
 }
 
 void ProfilePage::SaveLastUsed() {
