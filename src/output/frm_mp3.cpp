@@ -1,5 +1,6 @@
 #include "output/frm_mp3.h"
 
+#include "common/not_saved.h"
 #include "output/encoder.h"
 #include "output/page_controls.h"
 #include "settings/settings_store.h"
@@ -16,7 +17,6 @@
 namespace output {
 
 using settings::ReadSetting;
-using settings::WriteSetting;
 
 namespace {
 const QStringList kRates{"32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192",
@@ -129,19 +129,19 @@ void frmMP3::LoadSettings() {
     sliSpeed_Scrolled();
 }
 
-void frmMP3::SaveSettings() {
+bool frmMP3::SaveSettings() {
     const auto flag = [](QCheckBox* box) { return QString(box->isChecked() ? "1" : "0"); };
-    WriteSetting(flag(chkCopyright), "MarkCopyrighted", kMP3Section, "");
-    WriteSetting(flag(chkCRC), "UseCRC", kMP3Section, "");
-    WriteSetting(flag(chkISO), "ForceISO", kMP3Section, "");
-    WriteSetting(QString::number(sliSpeed->value()), "Speed", kMP3Section, "");
     const QString channels = optStereo->isChecked() ? "2" : optJStereo->isChecked() ? "3"
                              : optMono->isChecked() ? "4" : "1";
-    WriteSetting(channels, "Channels", kMP3Section, "");
     const QString id3 = !chkID3->isChecked() ? "0" : optID31->isChecked() ? "2"
                         : optID32->isChecked() ? "3" : "1";
-    WriteSetting(id3, "ID3", kMP3Section, "");
-    WriteSetting(cboBitrate->currentText(), "Bitrate", kMP3Section, "");
+    return common::SaveSetting(flag(chkCopyright), "MarkCopyrighted", kMP3Section, "") &&
+           common::SaveSetting(flag(chkCRC), "UseCRC", kMP3Section, "") &&
+           common::SaveSetting(flag(chkISO), "ForceISO", kMP3Section, "") &&
+           common::SaveSetting(QString::number(sliSpeed->value()), "Speed", kMP3Section, "") &&
+           common::SaveSetting(channels, "Channels", kMP3Section, "") &&
+           common::SaveSetting(id3, "ID3", kMP3Section, "") &&
+           common::SaveSetting(cboBitrate->currentText(), "Bitrate", kMP3Section, "");
 }
 
 void frmMP3::cmdDefault_Click() {
@@ -174,9 +174,18 @@ bool frmMP3::Edit(QWidget* owner, HelpBeside help) {
     dialog.ShowHelp = std::move(help);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.LoadSettings();
-    if (dialog.exec() != QDialog::Accepted) return false;
-    dialog.SaveSettings();
-    return true;
+    // The encoder reads these keys: a refused save is said, and the dialog comes back with the
+    // choices still in it, to try again or to cancel.
+    bool tried = false;
+    while (dialog.exec() == QDialog::Accepted) {
+        if (dialog.SaveSettings()) return true;
+        tried = true;
+        common::ShowNotSaved(QStringLiteral("The encoding options could not be saved."),
+                             settings::SettingsFilePath(), QStringLiteral("Encoding Options"),
+                             QStringLiteral("Your choices are still in the dialog. Please correct the "
+                                            "problem, then press OK again."));
+    }
+    return tried;
 }
 
 }  // namespace output

@@ -23,7 +23,8 @@ class frmMP3 : public QDialog {
     Q_OBJECT
 public:
     // Opens a fresh dialog, window-modal on `owner`, and waits; true after OK (the settings are
-    // written then).
+    // written then). When settings.xml refuses them, the user is told and the dialog opens again
+    // with the choices made; true then also when it ends with Cancel, as some keys may be written.
     // `help` shows a topic beside the dialog (the host's dialog help); none leaves Help inert.
     using HelpBeside = std::function<void(QWidget* dialog, const QString& topic, const QRect& frame)>;
     static bool Edit(QWidget* owner, HelpBeside help = {});
@@ -32,8 +33,8 @@ public:
 
     // Reads the seven keys into the controls.
     void LoadSettings();
-    // Writes the seven keys from the controls.
-    void SaveSettings();
+    // Writes the seven keys from the controls; false at the first the file refuses.
+    bool SaveSettings();
 
     void chkID3_Click();
     void cmdDefault_Click();

@@ -38,16 +38,13 @@ MP3Page::MP3Page(pagehost::WizardHost& host, QObject* parent) : TagPage(host, Ki
 
 void MP3Page::Back() {
     cmdMP3Stop_Click();
-    lstMP3Tracks_Click();
+    if (!lstMP3Tracks_Click()) return;
+    KeepSaveIn();
     host_.HidePage(Page::MP3);
     host_.ShowPage(Page::Output);
     host_.FocusNext();
     host_.State().Output.OutputTrackIndex = 0;
     host_.ShowTutorialPage();
-}
-
-void MP3Page::cboMP3Bitrate_Click() {
-    settings::WriteSetting(cboBitrate->currentText(), "Bitrate", kMP3Section, "");
 }
 
 void MP3Page::MP3BitratesLoad() {

@@ -17,7 +17,8 @@ public:
         return true;
     }
     void Next() override { MP3PageNext(); }
-    // Back to the output choice: the preview stops and the shown track's tags are kept.
+    // Back to the output choice: the preview stops and the shown track's tags are kept; when they
+    // cannot be, the page stays.
     void Back() override;
 
     // The start-up fillings: bit rates, genres, years.
@@ -30,12 +31,12 @@ public:
     void MP3PageNext();
     // Opens the encoding options; after OK the bit rate and tag cover are read again.
     void lblShowMP3Options_Click();
-    void cboMP3Bitrate_Click();
+    void cboMP3Bitrate_Click() { StoreBitrate(); }
     void cboMP3Save_Change() { SaveInChange(); }
     void cmdBrowseMP3Location_Click() { BrowseClick(); }
     void cmdMP3Play_Click() { PlayClick(); }
     void cmdMP3Stop_Click() { StopClick(); }
-    void lstMP3Tracks_Click() { TrackListClick(); }
+    bool lstMP3Tracks_Click() { return TrackListClick(); }
     void lstMP3Tracks_DblClick() { PlayClick(); }
     void MP3Slide_MouseDown() { SliderMouseDown(); }
     void MP3Slide_MouseUp() { SliderMouseUp(); }

@@ -3,10 +3,12 @@
 #include "settings/tracklist/track_list.h"
 
 #include "common/message_box.h"
+#include "common/not_saved.h"
 #include "common/shell.h"
 #include "core/files.h"
 #include "core/numbers.h"
 #include "output/destination.h"
+#include "output/encoder.h"
 #include "output/page_controls.h"
 #include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
@@ -14,16 +16,19 @@
 #include "settings/settings_store.h"
 
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 
+#include <functional>
+#include <vector>
+
 namespace output {
 
 using pagehost::Page;
 using settings::ReadSetting;
-using settings::WriteSetting;
 
 namespace {
 const QString kNA = QStringLiteral("*NA*");
@@ -105,7 +110,29 @@ TagPage::TagPage(pagehost::WizardHost& host, Kind kind, QObject* parent)
 QString TagPage::TagFile() const { return host_.State().Tracks.RecordingXmlPath; }
 
 void TagPage::SaveInChange() {
-    WriteSetting(cboSave->currentText(), "SaveIn", "", "");
+    // Written on every keystroke: a refusal is only remembered here and said when the page is left.
+    const QString text = cboSave->currentText();
+    std::optional<QString>& unsaved = host_.State().Output.UnsavedSaveIn;
+    if (common::SaveSetting(text, "SaveIn", "", "")) unsaved.reset();
+    else unsaved = text;
+}
+
+void TagPage::KeepSaveIn() {
+    std::optional<QString>& unsaved = host_.State().Output.UnsavedSaveIn;
+    if (!unsaved) return;
+    const QString text = *unsaved;
+    unsaved.reset();
+    if (common::SaveSetting(text, "SaveIn", "", "")) return;
+    common::ShowNotSaved(QStringLiteral("The Save In folder could not be kept for the next start."),
+                         settings::SettingsFilePath(), QStringLiteral("Save In"));
+}
+
+bool TagPage::StoreBitrate() {
+    const bool stored = kind_ == Kind::MP3
+                            ? common::SaveSetting(cboBitrate->currentText(), "Bitrate", kMP3Section, "")
+                            : common::SaveSetting(cboBitrate->currentText(), "Profile", kWMASection, "");
+    bitrateUnsaved_ = !stored;
+    return stored;
 }
 
 void TagPage::BrowseClick() {
@@ -133,41 +160,67 @@ void TagPage::LoadTrackList(Page page) {
     }
 }
 
-void TagPage::TrackListClick() {
+bool TagPage::TrackListClick() {
     pagehost::OutputState& out = host_.State().Output;
-    if (out.TagListUpdating) return;
-    SaveShownTrack();
+    if (out.TagListUpdating) return true;
+    if (!SaveShownTrack()) return false;
     ShowSelectedTrack();
+    return true;
 }
 
-void TagPage::SaveShownTrack() {
+bool TagPage::SaveShownTrack() {
     pagehost::OutputState& out = host_.State().Output;
     StopClick();
     const int index = out.OutputTrackIndex;
-    if (index <= 0) return;
-    const tracklist::TrackList list(TagFile());
+    if (index <= 0) return true;
     // Empty is judged on what the store keeps: a name of blanks reads back as "" and is no name.
-    if (settings::StoredValue(txtName->text()).isEmpty()) txtName->setText("Track " + QString::number(index));
-    // Each box then shows what the store gives back, so the list, the file and the tags agree.
-    const auto save = [&](const QString& key, const QString& value) {
-        list.SetValue(index, key, value);
-        return settings::StoredValue(value);
-    };
-    txtName->setText(save(tracklist::TrackList::kName, txtName->text()));
-    txtArtist->setText(save(tracklist::TrackList::kArtist, txtArtist->text()));
+    QString name = txtName->text();
+    if (settings::StoredValue(name).isEmpty()) name = "Track " + QString::number(index);
+    // Each key from its box, in the page's order; the boxes change only once the file holds them all.
+    using tracklist::TrackList;
+    struct Field { const QString& key; QString value; std::function<void(const QString&)> show; };
+    const auto edit = [](QLineEdit* box) { return [box](const QString& v) { box->setText(v); }; };
+    std::vector<Field> fields{{TrackList::kName, name, edit(txtName)},
+                              {TrackList::kArtist, txtArtist->text(), edit(txtArtist)}};
     if (kind_ == Kind::MP3) {
-        txtAlbum->setText(save(tracklist::TrackList::kAlbum, txtAlbum->text()));
-        cboYear->setEditText(save(tracklist::TrackList::kYear, cboYear->currentText()));
-        save(tracklist::TrackList::kGenre, cboGenre->currentText());
-        txtComments->setText(save(tracklist::TrackList::kComments, txtComments->text()));
+        fields.push_back({TrackList::kAlbum, txtAlbum->text(), edit(txtAlbum)});
+        fields.push_back({TrackList::kYear, cboYear->currentText(),
+                          [this](const QString& v) { cboYear->setEditText(v); }});
+        fields.push_back({TrackList::kGenre, cboGenre->currentText(), nullptr});
+        fields.push_back({TrackList::kComments, txtComments->text(), edit(txtComments)});
     } else {
-        txtCopyright->setText(save(tracklist::TrackList::kCopyright, txtCopyright->text()));
-        txtDescription->setText(save(tracklist::TrackList::kDescription, txtDescription->text()));
+        fields.push_back({TrackList::kCopyright, txtCopyright->text(), edit(txtCopyright)});
+        fields.push_back({TrackList::kDescription, txtDescription->text(), edit(txtDescription)});
     }
+    for (const Field& field : fields) {
+        if (common::SaveSetting(field.value, field.key, TrackList::Section(index), TagFile())) continue;
+        // What was typed stays in the boxes and the list stays on this track (a click that chose
+        // another is taken back), so nothing shows as saved that the file lacks.
+        if (lstTracks->currentRow() != index - 1) {
+            out.TagListUpdating = true;
+            lstTracks->setCurrentRow(index - 1);
+            out.TagListUpdating = false;
+        }
+        common::ShowNotSaved(QStringLiteral("The name and tags of track %1 could not be saved.").arg(index),
+                             TagFile(), QStringLiteral("Track Information"),
+                             QStringLiteral("What you typed is still on the page. Please correct the "
+                                            "problem, then try again."));
+        // A mouse press selects the row it pressed once its handlers are done: the highlight
+        // then goes back to the track the boxes show.
+        QTimer::singleShot(0, lstTracks, [list = lstTracks] {
+            if (list->currentRow() >= 0)
+                list->selectionModel()->select(list->currentIndex(), QItemSelectionModel::ClearAndSelect);
+        });
+        return false;
+    }
+    // Each box then shows what the store gives back, so the list, the file and the tags agree.
+    for (const Field& field : fields)
+        if (field.show) field.show(settings::StoredValue(field.value));
     // The list entry takes the saved name; its own selection event is ignored meanwhile.
     out.TagListUpdating = true;
     if (QListWidgetItem* item = lstTracks->item(index - 1)) item->setText(txtName->text());
     out.TagListUpdating = false;
+    return true;
 }
 
 void TagPage::ShowSelectedTrack() {
@@ -248,7 +301,16 @@ void TagPage::PreviewTimerTick() {
 
 bool TagPage::CheckDestination(Page page) {
     StopClick();
-    TrackListClick();
+    // The encoding reads the tags and the bit rate back from their files: it starts only when
+    // both hold what the page shows.
+    if (!TrackListClick()) return false;
+    if (bitrateUnsaved_ && !StoreBitrate()) {
+        common::ShowNotSaved(QStringLiteral("The bit rate could not be saved."), settings::SettingsFilePath(),
+                             QStringLiteral("Bitrate"),
+                             QStringLiteral("The encoding reads it from this file. Please correct the "
+                                            "problem, then press Next again."));
+        return false;
+    }
     const DestinationCheck check = output::CheckDestination(cboSave->currentText());
     if (!check.accepted) {
         QString title = check.title;
@@ -257,6 +319,7 @@ bool TagPage::CheckDestination(Page page) {
         cboSave->setFocus();
         return false;
     }
+    KeepSaveIn();
     host_.EnableNext(false);
     host_.HidePage(page);
     host_.State().Output.DestFolder = check.folder;

@@ -25,15 +25,18 @@ public:
     enum class Kind { MP3, WMA };
     TagPage(pagehost::WizardHost& host, Kind kind, QObject* parent);
 
-    // The list click: saves the shown track, then shows the selected one.
-    void TrackListClick();
+    // The list click: saves the shown track, then shows the selected one. When the track list
+    // file refuses the save, says so, keeps the list on that track with what was typed in its
+    // boxes, shows nothing else and gives false.
+    bool TrackListClick();
     void PlayClick();
     void StopClick();
     void SliderMouseDown();
     void SliderMouseUp();
     // The 250 ms preview tick.
     void PreviewTimerTick();
-    // The save-in box's text as typed (or set by code) is stored as SaveIn.
+    // The save-in box's text as typed (or set by code) is stored as SaveIn; a text the file does
+    // not take is kept in the session for KeepSaveIn.
     void SaveInChange();
     // The folder picker for the save-in box.
     void BrowseClick();
@@ -62,16 +65,26 @@ public:
 protected:
     // Steps 2 to 4 of loading: the page shown, its list filled from recording.xml, track 1 shown.
     void LoadTrackList(pagehost::Page page);
-    // The destination check and, when accepted, DestFolder set and the page hidden; true then.
+    // The shown track saved, the bit rate stored, the destination checked and, when all of them
+    // pass, DestFolder set and the page hidden; true then.
     bool CheckDestination(pagehost::Page page);
+    // Stores the bit-rate list's text, which the encoder reads back; false when the file refused
+    // it, which Next then tries again before the encoding starts.
+    bool StoreBitrate();
+    // A save-in text that settings.xml did not take is written again; when that fails too, the
+    // user is told once that the choice is not kept for the next start.
+    void KeepSaveIn();
 
     pagehost::WizardHost& host_;
     Kind kind_;
 
 private:
-    void SaveShownTrack();
+    bool SaveShownTrack();
     void ShowSelectedTrack();
     QString TagFile() const;
+
+    // The list's last choice is not in settings.xml.
+    bool bitrateUnsaved_ = false;
 };
 
 }  // namespace output

@@ -25,17 +25,14 @@ WMAPage::WMAPage(pagehost::WizardHost& host, QObject* parent) : TagPage(host, Ki
 }
 
 void WMAPage::Back() {
-    lstWMATracks_Click();
+    if (!lstWMATracks_Click()) return;
     cmdWMAStop_Click();
+    KeepSaveIn();
     host_.HidePage(Page::WMA);
     host_.ShowPage(Page::Output);
     host_.FocusNext();
     host_.State().Output.OutputTrackIndex = 0;
     host_.ShowTutorialPage();
-}
-
-void WMAPage::cboWMABitrate_Click() {
-    settings::WriteSetting(cboBitrate->currentText(), "Profile", kWMASection, "");
 }
 
 void WMAPage::WMABitratesLoad() {

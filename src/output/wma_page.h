@@ -15,7 +15,8 @@ public:
         return true;
     }
     void Next() override { WMAPageNext(); }
-    // Back to the output choice: the preview stops and the shown track's tags are kept.
+    // Back to the output choice: the preview stops and the shown track's tags are kept; when they
+    // cannot be, the page stays.
     void Back() override;
 
     // Fills the WMA quality list from the stored profile.
@@ -24,12 +25,12 @@ public:
     void LoadWMAPage();
     // Checks the destination and starts the encoding.
     void WMAPageNext();
-    void cboWMABitrate_Click();
+    void cboWMABitrate_Click() { StoreBitrate(); }
     void cboWMASave_Change() { SaveInChange(); }
     void cmdBrowseWMA_Click() { BrowseClick(); }
     void cmdWMAPlay_Click() { PlayClick(); }
     void cmdWMAStop_Click() { StopClick(); }
-    void lstWMATracks_Click() { TrackListClick(); }
+    bool lstWMATracks_Click() { return TrackListClick(); }
     void lstWMATracks_DblClick() { PlayClick(); }
     void WMASlide_MouseDown() { SliderMouseDown(); }
     void WMASlide_MouseUp() { SliderMouseUp(); }

@@ -4,6 +4,7 @@
 #include <vector>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace pagehost {
 
@@ -79,6 +80,10 @@ struct OutputState {
     bool SliderDragging = false;
     // The folder the last accepted save-in check chose, absolute and ending in "/".
     QString DestFolder;
+    // A save-in text typed or browsed on the MP3 or WMA page that settings.xml did not take (the
+    // box is stored as it is typed); tried again, and said once if it still fails, as the page
+    // is left. Empty when nothing is lost.
+    std::optional<QString> UnsavedSaveIn;
     // The files the last MP3 and WMA runs made, in track order (where they were made).
     QStringList MP3CompressedFilenames;
     QStringList WMACompressedFilenames;

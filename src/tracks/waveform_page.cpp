@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "common/message_box.h"
+#include "common/not_saved.h"
 #include "core/numbers.h"
 #include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
@@ -490,12 +491,21 @@ void WaveformPage::cmdTrackOptions_Click() {
     dialog.sliCompare->setValue(
         int(CInt(core::Val(settings::ReadSetting("Samples", section, "", ".5")) * 100)));
     dialog.txtMinTrack->setText(settings::ReadSetting("MinTrackLength", section, "", "35"));
-    // The close box is "no change": nothing is written and nothing asked.
-    if (dialog.exec() != QDialog::Accepted) return;
-    settings::WriteSetting(QString::number(dialog.sliNoise->value()), "Hiss", section, "");
-    // Locale-free: always a decimal point.
-    settings::WriteSetting(QString::number(dialog.sliCompare->value() / 100.0), "Samples", section, "");
-    settings::WriteSetting(dialog.txtMinTrack->text(), "MinTrackLength", section, "");
+    // The close box is "no change": nothing is written and nothing asked. Detection reads the
+    // options back from settings.xml, so a refused save is said and the dialog comes back with
+    // the choices still in it (no redetection with the old ones).
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted) return;
+        // Locale-free: always a decimal point.
+        if (common::SaveSetting(QString::number(dialog.sliNoise->value()), "Hiss", section, "") &&
+            common::SaveSetting(QString::number(dialog.sliCompare->value() / 100.0), "Samples", section, "") &&
+            common::SaveSetting(dialog.txtMinTrack->text(), "MinTrackLength", section, ""))
+            break;
+        common::ShowNotSaved(QStringLiteral("The track detection options could not be saved."),
+                             settings::SettingsFilePath(), QStringLiteral("Auto Track Detection Options"),
+                             QStringLiteral("Your choices are still in the dialog. Please correct the "
+                                            "problem, then press OK again."));
+    }
     const int answer = common::MsgBox(QStringLiteral("Do you want to redetect the tracks?"),
                                       common::vbYesNo + common::vbQuestion, common::ApplicationTitle());
     if (answer != common::vbYes) return;

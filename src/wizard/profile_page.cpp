@@ -7,6 +7,7 @@
 #include "wizard/frm_new_profile.h"
 #include "wizard/frm_rec_location.h"
 #include "common/message_box.h"
+#include "common/not_saved.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -20,9 +21,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
+
+#include <cstdio>
 
 namespace wizard {
 
@@ -316,15 +320,9 @@ bool ProfilePage::SaveProfile(const QString& section, const QString& name,
                        WriteSetting(description, "Description", section, file) &&
                        WriteSetting(length, "RecordLength", section, file) &&
                        WriteSetting(pause, "Pause", section, file);
-    if (!saved) {
-        const QFileInfo info(file);
-        const QString reason =
-            !QFileInfo(info.path()).isWritable() || (info.exists() && !info.isWritable())
-                ? QStringLiteral("%1 is read-only.").arg(QDir::toNativeSeparators(file))
-                : QStringLiteral("%1 could not be written.").arg(QDir::toNativeSeparators(file));
-        common::MsgBoxPositioned(QStringLiteral("The profile could not be saved.") + "\r\n" + reason,
-                                 common::vbExclamation, QStringLiteral("Recording Profiles"));
-    }
+    if (!saved)
+        common::ShowNotSaved(QStringLiteral("The profile could not be saved."), file,
+                             QStringLiteral("Recording Profiles"));
     return saved;
 }
 
@@ -353,26 +351,48 @@ void ProfilePage::cmdEditProfile_Click() {
     Select(index);
 }
 
+bool ProfilePage::RemoveProfile(int index, int count) {
+    const QString file = Profiles();
+    // The last one is one removal, which the store makes whole or not at all.
+    if (index == count - 1) return settings::DeleteSection(SectionOf(index), file);
+    // The others are renumbered on a copy beside the list, which replaces it only once every
+    // step has worked: a failure midway never leaves a list half moved down, with a profile
+    // twice or one profile's name over another's values.
+    QFile original(file);
+    if (!original.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = original.readAll();
+    if (original.error() != QFileDevice::NoError) return false;
+    original.close();
+    QTemporaryFile work(file + QStringLiteral(".XXXXXX"));
+    if (!work.open() || work.write(bytes) != bytes.size() || !work.flush()) return false;
+    work.close();
+    const QString copy = work.fileName();
+    for (int k = index; k <= count - 2; ++k) {
+        const QString from = SectionOf(k + 1), to = SectionOf(k);
+        const QString name = ReadSetting("ProfileName", from, file, "");
+        const QString description = ReadSetting("Description", from, file, "");
+        const QString pause = ReadSetting("Pause", from, file, "");
+        const QString length = ReadSetting("RecordLength", from, file, "");
+        if (!WriteSetting(name, "ProfileName", to, copy) || !WriteSetting(description, "Description", to, copy) ||
+            !WriteSetting(length, "RecordLength", to, copy) || !WriteSetting(pause, "Pause", to, copy))
+            return false;
+    }
+    if (!settings::DeleteSection(SectionOf(count - 1), copy)) return false;
+    return ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0;
+}
+
 void ProfilePage::cmdDeleteProfile_Click() {
     const int index = SelectedIndex();
     const int count = ProfileCount();
     if (index < 0) return;
-    const QString file = Profiles();
-    if (index == count - 1) {
-        settings::DeleteSection(SectionOf(index), file);
-    } else {
-        for (int k = index; k <= count - 2; ++k) {
-            const QString from = SectionOf(k + 1), to = SectionOf(k);
-            const QString name = ReadSetting("ProfileName", from, file, "");
-            const QString description = ReadSetting("Description", from, file, "");
-            const QString pause = ReadSetting("Pause", from, file, "");
-            const QString length = ReadSetting("RecordLength", from, file, "");
-            WriteSetting(name, "ProfileName", to, file);
-            WriteSetting(description, "Description", to, file);
-            WriteSetting(length, "RecordLength", to, file);
-            WriteSetting(pause, "Pause", to, file);
-        }
-        settings::DeleteSection(SectionOf(count - 1), file);
+    if (!RemoveProfile(index, count)) {
+        common::ShowNotSaved(QStringLiteral("The profile could not be deleted."), Profiles(),
+                             QStringLiteral("Recording Profiles"),
+                             QStringLiteral("The profiles are as they were."));
+        // The list shows the file again, with the profile the user meant to delete selected.
+        LoadProfiles();
+        if (index < ProfileCount()) Select(index);
+        return;
     }
     LoadProfiles();
     if (index > 0) {
@@ -456,17 +476,21 @@ void ProfilePage::lblRecLocation_Click() {
     Session& s = host_.State();
     // An empty folder means the default one.
     if (s.Recording.RecordDirectory.isEmpty()) s.Recording.RecordDirectory = core::TemporaryFolder();
+    bool chosen = false;
     {
         frmRecLocation dialog(host_.OwnerWindow());
         dialog.SetDrive(s.Recording.RecordDirectory);
         dialog.SetFolderPath(s.Recording.RecordDirectory);
         dialog.txtDirectory->setText(s.Recording.RecordDirectory);
         RunDialog(dialog);
-        if (dialog.chkSave->isChecked() && !dialog.txtDirectory->text().isEmpty())
-            s.Recording.RecordDirectory = core::AddBackslash(dialog.txtDirectory->text());
+        chosen = dialog.chkSave->isChecked() && !dialog.txtDirectory->text().isEmpty();
+        if (chosen) s.Recording.RecordDirectory = core::AddBackslash(dialog.txtDirectory->text());
     }
     lstProfiles_Click();
-    WriteSetting(s.Recording.RecordDirectory, "RecordDirectory", "", "");
+    // This run records in the folder chosen either way; only the next start would lose it.
+    if (!common::SaveSetting(s.Recording.RecordDirectory, "RecordDirectory", "", "") && chosen)
+        common::ShowNotSaved(QStringLiteral("The recording location could not be kept for the next start."),
+                             settings::SettingsFilePath(), QStringLiteral("Recording Location"));
 }
 
 void ProfilePage::SaveLastUsed() {

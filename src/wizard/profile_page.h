@@ -74,6 +74,9 @@ private:
     // Writes a profile's four keys; false (after a box saying why) when the file refused them.
     bool SaveProfile(const QString& section, const QString& name, const QString& description,
                      const QString& length, const QString& pause);
+    // Removes profile `index` of `count`: the later ones move down one place and the last section
+    // goes. All or nothing: the list keeps every profile as it was when a step fails (false then).
+    bool RemoveProfile(int index, int count);
     void RunDialog(QDialog& dialog);
     void Select(int index);
 

@@ -18,11 +18,15 @@
 #include <QtTest/QTest>
 
 #include "core/paths.h"
+#include "output/destination.h"
 #include "output/frm_mp3.h"
 #include "output/genres.h"
 #include "output_fixture.h"
 #include "support/fake_launcher.h"
 #include "support/test_files.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace output {
 namespace {
@@ -300,6 +304,152 @@ TEST_F(TagPageTest, DestinationRefusedStaysOnThePage) {
     EXPECT_FALSE(p.host.IsPageVisible(Page::MP3Compress));
 }
 
+// Pads recording.xml with long key lines until `room` bytes are left under the store's size limit
+// (a file of more than 32 MiB is no settings file, and a write that would make one fails).
+void FillToTheSizeLimit(const QString& xml, qint64 room) {
+    QByteArray bytes = testsupport::ReadFile(xml);
+    const QByteArray closing = "</XML>\r\n";
+    ASSERT_TRUE(bytes.endsWith(closing));
+    bytes.chop(closing.size());
+    const QByteArray tail = "</Padding>\r\n" + closing;
+    const qint64 target = (qint64(32) << 20) - room;
+    bytes += "<Padding>\r\n";
+    for (int n = 0; bytes.size() + tail.size() < target; ++n) {
+        const QByteArray head = "<Param Name=\"Pad" + QByteArray::number(n) + "\" Value=\"";
+        const QByteArray end = "\" />\r\n";
+        const qint64 left = target - tail.size() - bytes.size() - head.size() - end.size();
+        bytes += head + QByteArray(int(std::clamp<qint64>(left, 0, 200000)), 'p') + end;
+    }
+    bytes += tail;
+    ASSERT_EQ(bytes.size(), target);
+    testsupport::WriteFile(xml, bytes);
+    ASSERT_FALSE(settings::IsTooLarge(xml));
+    ASSERT_EQ(ReadSetting("Name", "Track1", xml, ""), "Track 1");
+}
+
+// Clicks a track in the list with the mouse, as the user does.
+void ClickTrack(QListWidget* list, int row) {
+    const QRect rect = list->visualItemRect(list->item(row));
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// A save that recording.xml does not take is said once per save; what was typed stays in the
+// boxes, the list stays on that track (also its highlight after a mouse click), nothing shows as
+// saved, and neither another track, Back nor Next leaves it. Once the file takes the tags, the
+// same click saves them.
+TEST(TagSave, ARefusedSaveIsSaidAndKeepsWhatWasTypedOnThePage) {
+    std::optional<testsupport::FileSizeLimit> fullDisk;
+    const QString longest(32767, QLatin1Char('c'));  // the box's limit
+    struct Case {
+        const char* what;
+        QString comment;
+        QString reason;
+        std::function<void(OutputPages&)> refuse;
+        std::function<void(OutputPages&)> mend;  // none: nothing brings the file back
+    };
+    const QList<Case> cases{
+        {"a full disk", "side A", " could not be written: the disk may be full, or the file would grow too large.",
+         [&](OutputPages&) { fullDisk.emplace(64); }, [&](OutputPages&) { fullDisk.reset(); }},
+        {"the recording folder removed", "side A", " could not be written: its folder no longer exists.",
+         [](OutputPages& p) { ASSERT_TRUE(QDir(p.recordDir).removeRecursively()); }, nullptr},
+        {"a comment that takes the file past its size limit", longest,
+         " could not be written: the disk may be full, or the file would grow too large.",
+         [](OutputPages& p) { FillToTheSizeLimit(p.host.session.Tracks.RecordingXmlPath, 4096); },
+         [](OutputPages& p) { p.mp3.txtComments->setText("side A"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputPages p;
+        p.Split(3);
+        p.ToMP3Page();
+        MP3Page& m = p.mp3;
+        m.cboSave->setEditText(p.destDir);
+        const QString xml = p.host.session.Tracks.RecordingXmlPath;
+        c.refuse(p);
+        m.txtName->setText("Opening");
+        m.txtArtist->setText("Band");
+        m.txtComments->setText(c.comment);
+        ClickTrack(m.lstTracks, 1);
+        m.MP3PageNext();
+        m.Back();
+        fullDisk.reset();
+        QCoreApplication::processEvents();
+
+        ASSERT_EQ(p.messages.shown.size(), 3) << "one for the click, Next and Back each";
+        for (const common::MessageRequest& box : p.messages.shown) {
+            EXPECT_EQ(box.title, "Track Information");
+            EXPECT_EQ(box.style, common::vbExclamation);
+            EXPECT_EQ(box.prompt, "The name and tags of track 1 could not be saved.\r\n" +
+                                      QDir::toNativeSeparators(xml) + c.reason +
+                                      "\r\nWhat you typed is still on the page. Please correct the "
+                                      "problem, then try again.");
+        }
+        EXPECT_EQ(m.lstTracks->currentRow(), 0);
+        EXPECT_EQ(m.lstTracks->selectedItems(), QList<QListWidgetItem*>{m.lstTracks->item(0)});
+        EXPECT_EQ(p.host.session.Output.OutputTrackIndex, 1);
+        EXPECT_EQ(m.txtName->text(), "Opening");
+        EXPECT_EQ(m.txtArtist->text(), "Band");
+        EXPECT_EQ(m.txtComments->text(), c.comment);
+        EXPECT_EQ(Items(m.lstTracks), QStringList({"Track 1", "Track 2", "Track 3"}));
+        EXPECT_TRUE(p.host.IsPageVisible(Page::MP3));
+        EXPECT_FALSE(p.host.IsPageVisible(Page::Output));
+        EXPECT_FALSE(p.host.IsPageVisible(Page::MP3Compress));
+        EXPECT_NE(p.Xml("Comments", 1), c.comment);
+        if (!c.mend) continue;
+
+        c.mend(p);
+        ClickTrack(m.lstTracks, 1);
+        EXPECT_EQ(p.messages.shown.size(), 3);
+        EXPECT_EQ(p.Xml("Name", 1), "Opening");
+        EXPECT_EQ(p.Xml("Artist", 1), "Band");
+        EXPECT_EQ(p.Xml("Comments", 1), "side A");
+        EXPECT_EQ(Items(m.lstTracks), QStringList({"Opening", "Track 2", "Track 3"}));
+        EXPECT_EQ(m.lstTracks->currentRow(), 1);
+        EXPECT_EQ(m.txtName->text(), "Track 2");
+    }
+}
+
+// Leaving a track whose tags the file holds already asks the file for nothing new: with the disk
+// full the click moves on without a word (the writer would only have laid the lines out anew).
+TEST(TagSave, ATrackTheFileHoldsAlreadyIsLeftWithoutAWord) {
+    OutputPages p;
+    p.Split(3);
+    p.ToMP3Page();
+    p.mp3.txtArtist->setText("Band");
+    p.mp3.lstTracks->setCurrentRow(1);
+    p.mp3.lstTracks->setCurrentRow(0);
+    {
+        testsupport::FileSizeLimit fullDisk(64);
+        p.mp3.lstTracks->setCurrentRow(2);
+    }
+    EXPECT_TRUE(p.messages.shown.isEmpty());
+    EXPECT_EQ(p.host.session.Output.OutputTrackIndex, 3);
+    EXPECT_EQ(p.Xml("Artist", 1), "Band");
+}
+
+// The WMA page's Back keeps a track the file refused as the MP3 page's does.
+TEST(TagSave, WMABackStaysOnARefusedTrack) {
+    OutputPages p;
+    p.Split(2);
+    p.host.ShowOnly(Page::Output);
+    p.outputPage.optWMA->setChecked(true);
+    p.outputPage.Next();
+    p.wma.txtCopyright->setText("(c) 1979");
+    {
+        testsupport::FileSizeLimit fullDisk(64);
+        p.wma.Back();
+    }
+    ASSERT_EQ(p.messages.Titles(), QStringList({"Track Information"}));
+    EXPECT_TRUE(p.host.IsPageVisible(Page::WMA));
+    EXPECT_FALSE(p.host.IsPageVisible(Page::Output));
+    EXPECT_EQ(p.host.session.Output.OutputTrackIndex, 1);
+    EXPECT_EQ(p.wma.txtCopyright->text(), "(c) 1979");
+    p.wma.Back();
+    EXPECT_TRUE(p.host.IsPageVisible(Page::Output));
+    EXPECT_EQ(p.Xml("Copyright", 1), "(c) 1979");
+}
+
 // The MP3 run against a scripted lame: it prints progress, writes its output file and exits.
 class MP3Run : public TagPageTest {
 protected:
@@ -393,6 +543,127 @@ TEST_F(MP3Run, CloseDuringTheRunIsRefusedWithTheReason) {
               "Media Platterwise is currently compressing. Please wait until Platterwise has finished.");
     EXPECT_EQ(p.messages.shown.at(0).title, "Compressing");
     EXPECT_TRUE(p.host.IsPageVisible(Page::Finish)) << "the run went on";
+}
+
+// A bit rate picked while settings.xml refuses it is not what the encoder would read: Next says so
+// and stays; once the file takes it, Next encodes at the rate shown.
+TEST_F(MP3Run, NextStaysWhileThePickedBitRateIsNotStored) {
+    launcher.scripts << testsupport::FakeLauncher::Script{{true, false, 0}, {"(100%)"}};
+    // Track 1's tags are in the file already: Next has nothing of them to write.
+    p.mp3.lstTracks->setCurrentRow(1);
+    p.mp3.lstTracks->setCurrentRow(0);
+    {
+        testsupport::FileSizeLimit fullDisk(64);
+        p.mp3.cboBitrate->setCurrentText("320");
+        p.mp3.MP3PageNext();
+    }
+    ASSERT_EQ(p.messages.shown.size(), 1);
+    EXPECT_EQ(p.messages.shown.at(0).title, "Bitrate");
+    EXPECT_EQ(p.messages.shown.at(0).prompt,
+              "The bit rate could not be saved.\r\n" + QDir::toNativeSeparators(settings::SettingsFilePath()) +
+                  " could not be written: the disk may be full, or the file would grow too large.\r\n"
+                  "The encoding reads it from this file. Please correct the problem, then press Next again.");
+    EXPECT_TRUE(launcher.runs.isEmpty());
+    EXPECT_TRUE(p.host.IsPageVisible(Page::MP3));
+    EXPECT_EQ(Setting("Bitrate", "Encoding\\MP3"), "192");
+
+    p.mp3.MP3PageNext();
+    EXPECT_EQ(p.messages.shown.size(), 1);
+    ASSERT_EQ(launcher.runs.size(), 3);
+    const QStringList args = launcher.runs.at(0).args;
+    EXPECT_EQ(args.value(args.indexOf("-b") + 1), "320");
+    EXPECT_TRUE(p.host.IsPageVisible(Page::Finish));
+}
+
+// The save-in box is stored as it is typed, and keystrokes the file refuses say nothing. When the
+// text typed last is still not taken as the encoding starts, the user hears once that it is not
+// kept for the next start, and the encoding goes on into the folder typed.
+TEST_F(MP3Run, ASaveInTheFileRefusesIsSaidOnceAsTheEncodingStarts) {
+    struct Case { const char* what; bool roomBeforeTheLastKey; int boxes; const char* stored; };
+    const Case cases[] = {
+        {"a later keystroke stored", true, 0, nullptr},
+        {"still refused at Next", false, 1, "Desktop"},
+    };
+    launcher.scripts << testsupport::FakeLauncher::Script{{true, false, 0}, {"(100%)"}};
+    p.mp3.lstTracks->setCurrentRow(1);
+    p.mp3.lstTracks->setCurrentRow(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteSetting("Desktop", "SaveIn", "", ""));
+        p.messages.shown.clear();
+        p.host.ShowOnly(Page::MP3);
+        std::optional<testsupport::FileSizeLimit> fullDisk(std::in_place, 64);
+        p.messages.onShow = [&](const common::MessageRequest&) { fullDisk.reset(); };
+        p.mp3.cboSave->lineEdit()->clear();
+        QTest::keyClicks(p.mp3.cboSave->lineEdit(), RemoveSlash(p.destDir));
+        if (c.roomBeforeTheLastKey) fullDisk.reset();
+        QTest::keyClicks(p.mp3.cboSave->lineEdit(), "/");
+        EXPECT_TRUE(p.messages.shown.isEmpty()) << "typing says nothing";
+        // The files of an earlier case are replaced without asking.
+        for (const QString& old : QDir(p.destDir).entryList(QDir::Files)) QFile::remove(p.destDir + old);
+        p.mp3.MP3PageNext();
+        fullDisk.reset();
+        p.messages.onShow = nullptr;
+        ASSERT_EQ(p.messages.shown.size(), c.boxes);
+        if (c.boxes > 0) {
+            EXPECT_EQ(p.messages.shown.at(0).title, "Save In");
+            EXPECT_EQ(p.messages.shown.at(0).prompt,
+                      "The Save In folder could not be kept for the next start.\r\n" +
+                          QDir::toNativeSeparators(settings::SettingsFilePath()) +
+                          " could not be written: the disk may be full, or the file would grow too large.");
+        }
+        EXPECT_EQ(Setting("SaveIn", ""), c.stored ? QString(c.stored) : p.destDir);
+        EXPECT_TRUE(p.host.IsPageVisible(Page::Finish)) << "the encoding went on";
+        EXPECT_EQ(p.host.session.Output.DestFolder, p.destDir);
+        // Said once: the next Next has nothing left to say about it.
+        p.messages.shown.clear();
+        p.host.ShowOnly(Page::MP3);
+        p.mp3.MP3PageNext();
+        EXPECT_FALSE(p.messages.Titles().contains("Save In"));
+    }
+}
+
+// Encoding options that settings.xml refuses are said; the dialog comes back with the choices
+// made, to press OK again once there is room, or Cancel.
+TEST(OptionsDialog, ARefusedSaveIsSaidAndTheDialogComesBackWithTheChoices) {
+    struct Case { const char* what; bool okAgain; const char* channels; const char* pageRate; };
+    const Case cases[] = {{"OK again", true, "4", "256"}, {"Cancel", false, "1", "192"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputPages p;
+        ASSERT_TRUE(WriteSetting("1", "Channels", "Encoding\\MP3", ""));
+        std::optional<testsupport::FileSizeLimit> fullDisk(std::in_place, 64);
+        const auto dialog = [&] { return p.host.OwnerWindow()->findChild<frmMP3*>("frmMP3"); };
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(dialog(), nullptr);
+            dialog()->optMono->setChecked(true);
+            dialog()->cboBitrate->setCurrentText("256");
+            dialog()->cmdOK_Click();
+        });
+        int shownAgain = 0;
+        p.messages.onShow = [&](const common::MessageRequest&) {
+            QTimer::singleShot(0, [&] {
+                fullDisk.reset();
+                ASSERT_NE(dialog(), nullptr);
+                EXPECT_TRUE(dialog()->isVisible());
+                EXPECT_TRUE(dialog()->optMono->isChecked());
+                EXPECT_EQ(dialog()->cboBitrate->currentText(), "256");
+                ++shownAgain;
+                if (c.okAgain) dialog()->cmdOK_Click();
+                else dialog()->cmdCancel_Click();
+            });
+        };
+        p.mp3.lblShowMP3Options_Click();
+        fullDisk.reset();
+        EXPECT_EQ(shownAgain, 1);
+        ASSERT_EQ(p.messages.shown.size(), 1);
+        EXPECT_EQ(p.messages.shown.at(0).title, "Encoding Options");
+        EXPECT_TRUE(p.messages.shown.at(0).prompt.startsWith("The encoding options could not be saved.\r\n"));
+        EXPECT_TRUE(p.messages.shown.at(0).prompt.endsWith(
+            "\r\nYour choices are still in the dialog. Please correct the problem, then press OK again."));
+        EXPECT_EQ(Setting("Channels", "Encoding\\MP3"), c.channels);
+        EXPECT_EQ(p.mp3.cboBitrate->currentText(), c.pageRate);
+    }
 }
 
 TEST(OptionsDialog, OkCancelAndDefaults) {

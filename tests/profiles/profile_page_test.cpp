@@ -5,6 +5,7 @@
 #include "common/message_box.h"
 #include "pagehost/session.h"
 #include "settings/settings_store.h"
+#include "support/test_files.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -125,6 +126,44 @@ TEST_F(ProfilePageTest, DeleteRenumbersTheProfilesWithoutGaps) {
             EXPECT_EQ(Read("RecordLength", s), original->length);
             EXPECT_EQ(Read("Pause", s), original->pause);
         }
+    }
+}
+
+// A delete that profiles.xml does not take is said, and the list keeps every profile as it was:
+// none twice, none with another's values, nothing left beside it. A refusal midway through moving
+// the later profiles down counts as one at the first step.
+TEST_F(ProfilePageTest, ADeleteTheFileRefusesLeavesEveryProfileAsItWas) {
+    const std::vector<ProfileSpec> profiles{{"A", "first", "10", "0"}, {"B", "", "20", "8"},
+                                            {"C", QString(150, QLatin1Char('c')), "30", "0"},
+                                            {"D", "fourth", "40", "15"}};
+    struct Case { const char* what; int deleted; qint64 room; };  // room: -1 for no file at all
+    const Case cases[] = {
+        // B moves down over A and the list shrinks; C's long description then outgrows it.
+        {"midway, moving C down", 0, 40},
+        {"at the first write", 1, -1},
+        {"the last profile", 3, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        WriteProfiles(profiles, " 0");
+        page->LoadProfiles();
+        page->lstProfiles->setCurrentRow(c.deleted);
+        const QByteArray before = ProfilesBytes();
+        {
+            testsupport::FileSizeLimit fullDisk(c.room < 0 ? 64 : before.size() + c.room);
+            page->cmdDeleteProfile_Click();
+        }
+        EXPECT_EQ(messages.Titles(), QStringList({"Recording Profiles"}));
+        const QString prompt = messages.shown.value(0).prompt;
+        EXPECT_TRUE(prompt.startsWith("The profile could not be deleted.\r\n" +
+                                      QDir::toNativeSeparators(ProfilesPath())));
+        EXPECT_TRUE(prompt.endsWith("\r\nThe profiles are as they were."));
+        EXPECT_EQ(ProfilesBytes(), before);
+        EXPECT_EQ(ListedNames(), QStringList({"A", "B", "C", "D"}));
+        EXPECT_EQ(page->SelectedIndex(), c.deleted);
+        EXPECT_EQ(QDir(core::UserDataFolder()).entryList({"profiles.xml*"}, QDir::Files | QDir::Hidden),
+                  QStringList({"profiles.xml"}));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "profile_fixture.h"
 
 #include "settings/tracklist/track_list.h"
+#include "support/test_files.h"
 #include "wizard/frm_rec_location.h"
 
 #include <QCheckBox>
@@ -64,6 +65,40 @@ TEST_F(ProfilePageTest, CancelAndCloseKeepTheFolderButStillStoreIt) {
         page->lblRecLocation_Click();
         EXPECT_EQ(host.session.Recording.RecordDirectory, home.Path() + "/");
         EXPECT_EQ(StoredRecordDirectory(), home.Path() + "/");
+    }
+}
+
+// A folder chosen while settings.xml refuses it is recorded into this time, and the user hears
+// once that the next start will not know it; a cancelled dialog loses nothing and says nothing.
+TEST_F(ProfilePageTest, AChosenFolderTheSettingsRefuseIsSaid) {
+    struct Case { const char* what; bool ok; int boxes; };
+    const Case cases[] = {{"OK", true, 1}, {"Cancel", false, 0}};
+    const QString chosen = home.Path() + "/takes";
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        host.session.Recording.RecordDirectory = home.Path() + "/";
+        ASSERT_TRUE(settings::WriteSetting(home.Path() + "/", "RecordDirectory", "", ""));
+        page->SetDialogRunner([&](QDialog& d) {
+            auto& dialog = static_cast<frmRecLocation&>(d);
+            dialog.txtDirectory->setText(chosen);
+            if (c.ok) dialog.cmdOK_Click();
+            else dialog.cmdCancel_Click();
+        });
+        {
+            testsupport::FileSizeLimit fullDisk(64);
+            page->lblRecLocation_Click();
+        }
+        EXPECT_EQ(host.session.Recording.RecordDirectory, c.ok ? chosen + "/" : home.Path() + "/");
+        EXPECT_EQ(StoredRecordDirectory(), home.Path() + "/");
+        ASSERT_EQ(messages.shown.size(), c.boxes);
+        if (c.boxes == 0) continue;
+        EXPECT_EQ(messages.shown[0].title, "Recording Location");
+        EXPECT_EQ(messages.shown[0].prompt,
+                  "The recording location could not be kept for the next start.\r\n" +
+                      QDir::toNativeSeparators(settings::SettingsFilePath()) +
+                      " could not be written: the disk may be full, or the file would grow too large.");
     }
 }
 

@@ -14,6 +14,23 @@ void WriteFile(const QString& path, const QByteArray& bytes);
 // empty one).
 QByteArray ReadFile(const QString& path);
 
+// A full disk for this process, also when it runs as root: while the object lives, no file may
+// grow past `bytes` (the write that would fails with EFBIG instead of raising SIGXFSZ). Lift()
+// ends it early, as freeing room on the disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit() { Lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    void Lift();
+
+private:
+    bool set_ = false;
+    unsigned long long before_ = 0;
+    void (*oldHandler_)(int) = nullptr;
+};
+
 // A FIFO made at `path` and watched, while this object lives, for anyone who opens it for
 // reading. Such a reader waits for a writer; the watch then opens the writing end and closes it
 // again, so the reader goes on (it reads an empty file) and the code that opened it fails its

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -562,6 +563,51 @@ TEST_F(WaveformPageTest, OptionsDialogDefaultsCloseBoxAndRedetect) {
     page->cmdTrackOptions_Click();
     EXPECT_EQ(MarkSpans().size(), 2u);
     EXPECT_FALSE(page->chkAutoSplit->isChecked());
+}
+
+// Options that settings.xml refuses are said, and the dialog comes back with the choices made:
+// detection reads them back from the file, so nothing is redetected with the old ones. OK once
+// there is room saves them and asks; the close box leaves the file and the marks as they were.
+TEST_F(WaveformPageTest, OptionsTheFileRefusesAreSaidAndTheDialogComesBack) {
+    struct Case { const char* what; bool okAgain; const char* minTrack; QStringList titles; };
+    const Case cases[] = {
+        {"the close box", false, "<none>", {"Auto Track Detection Options"}},
+        {"OK once there is room", true, "20",
+         {"Auto Track Detection Options", "Quorvane Media Platterwise"}},
+    };
+    EnterTwoSongs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        messages.answers = {common::vbOK, common::vbNo};
+        std::optional<testsupport::FileSizeLimit> fullDisk(std::in_place, 64);
+        WhileDialogOpen(host.OwnerWindow(), [](tracks::frmDetectOptions& d) {
+            d.sliNoise->setValue(40);
+            d.txtMinTrack->setText("20");
+            d.cmdOK_Click();
+        });
+        int shownAgain = 0;
+        messages.onShow = [&](const common::MessageRequest& box) {
+            if (box.title != "Auto Track Detection Options") return;
+            WhileDialogOpen(host.OwnerWindow(), [&](tracks::frmDetectOptions& d) {
+                fullDisk.reset();
+                ++shownAgain;
+                EXPECT_EQ(d.sliNoise->value(), 40);
+                EXPECT_EQ(d.txtMinTrack->text(), "20");
+                if (c.okAgain) d.cmdOK_Click();
+            });
+        };
+        page->cmdTrackOptions_Click();
+        fullDisk.reset();
+        messages.onShow = nullptr;
+        EXPECT_EQ(shownAgain, 1);
+        EXPECT_EQ(messages.Titles(), c.titles);
+        EXPECT_TRUE(messages.shown.value(0).prompt.startsWith("The track detection options could not be saved.\r\n"));
+        EXPECT_TRUE(messages.shown.value(0).prompt.endsWith(
+            "\r\nYour choices are still in the dialog. Please correct the problem, then press OK again."));
+        EXPECT_EQ(Setting("MinTrackLength", kSection), c.minTrack);
+        EXPECT_EQ(MarkSpans().size(), 2u);
+    }
 }
 
 // ------------------------------------------------------------------ playing
