@@ -78,6 +78,20 @@ std::optional<QByteArray> IdentityOf(int dirfd, const char* path, int flags) {
 
 bool HasBirthTime(const QByteArray& identity) { return identity.count(':') == 2; }
 
+// In place of an identity: the name is the job's own, whatever stands there (see Own).
+constexpr char kOwnedName[] = "%";
+
+// Removes the regular file at a name of the job's own, and the store's copy beside it; never what
+// a link points to, nor a folder.
+void RemoveOwnedName(const QByteArray& name, int& removed) {
+    for (const QByteArray& path : {name, name + ".tmp"}) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) &&
+            ::unlink(path.constData()) == 0 && path == name)
+            ++removed;
+    }
+}
+
 // A journal is a run of records, each a name (an absolute path) and the identity of the file the
 // job made there, each ended by a NUL. A record the kill cut short is no record.
 void RemoveNamedFiles(const QByteArray& journal, int& removed) {
@@ -86,8 +100,12 @@ void RemoveNamedFiles(const QByteArray& journal, int& removed) {
     for (qsizetype i = 0; i + 1 < entries.size(); ++i) {
         const QByteArray& name = entries.at(i);
         const QByteArray& identity = entries.at(i + 1);
-        if (!name.startsWith('/') || !identity.startsWith('#')) continue;
+        if (!name.startsWith('/') || (!identity.startsWith('#') && identity != kOwnedName)) continue;
         ++i;
+        if (identity == kOwnedName) {
+            RemoveOwnedName(name, removed);
+            continue;
+        }
         if (!HasBirthTime(identity)) continue;
         // Only the very file the job made: not a link, a folder, or a file made there since.
         if (IdentityOf(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW) != identity) continue;
@@ -169,16 +187,21 @@ bool WorkJournal::Add(const QString& path, int fd) {
         error_ = errno ? errno : EINVAL;
         return false;
     }
+    return Write(QFile::encodeName(path) + '\0' + *identity + '\0');
+}
+
+bool WorkJournal::Own(const QString& path) {
+    error_ = 0;
+    return Write(QFile::encodeName(path) + '\0' + kOwnedName + '\0');
+}
+
+bool WorkJournal::Write(const QByteArray& record) {
     if (fd_ < 0 && !Open()) return false;
     const off_t end = ::lseek(fd_, 0, SEEK_END);
     if (end < 0) {
         error_ = errno;
         return false;
     }
-    QByteArray record = QFile::encodeName(path);
-    record.append('\0');
-    record.append(*identity);
-    record.append('\0');
     // On the disk before the job writes into the file: a power cut then leaves no half file the
     // next start does not know of.
     if (!WriteWhole(fd_, record) || ::fdatasync(fd_) != 0) {

@@ -39,6 +39,11 @@ public:
     // each new version in place with a rename). The name and the file's identity are on the disk
     // before this returns. False when the journal could not be written.
     bool Add(const QString& path, int fd);
+    // Takes a name the job made with Create and that nobody else uses (it holds a random part) as
+    // the job's own for the rest of the job: every version the settings store puts there (each
+    // write renames a new file into place through "<path>.tmp") is the job's, so a start removes
+    // the regular file at the name and at that copy's name, whatever their identity.
+    bool Own(const QString& path);
 
     // Why the last End or Add failed (an errno), 0 when it did not.
     int Error() const { return error_; }
@@ -47,6 +52,7 @@ public:
 
 private:
     bool Open();
+    bool Write(const QByteArray& record);
 
     QString journal_;
     int fd_ = -1;

@@ -8,6 +8,7 @@
 #include "wizard/frm_rec_location.h"
 #include "common/message_box.h"
 #include "common/not_saved.h"
+#include "core/work_journal.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -21,11 +22,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStorageInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace wizard {
@@ -363,22 +365,41 @@ bool ProfilePage::RemoveProfile(int index, int count) {
     const QByteArray bytes = original.readAll();
     if (original.error() != QFileDevice::NoError) return false;
     original.close();
-    QTemporaryFile work(file + QStringLiteral(".XXXXXX"));
-    if (!work.open() || work.write(bytes) != bytes.size() || !work.flush()) return false;
-    work.close();
-    const QString copy = work.fileName();
-    for (int k = index; k <= count - 2; ++k) {
-        const QString from = SectionOf(k + 1), to = SectionOf(k);
-        const QString name = ReadSetting("ProfileName", from, file, "");
-        const QString description = ReadSetting("Description", from, file, "");
-        const QString pause = ReadSetting("Pause", from, file, "");
-        const QString length = ReadSetting("RecordLength", from, file, "");
-        if (!WriteSetting(name, "ProfileName", to, copy) || !WriteSetting(description, "Description", to, copy) ||
-            !WriteSetting(length, "RecordLength", to, copy) || !WriteSetting(pause, "Pause", to, copy))
-            return false;
+    // The copy is a job's file, named in its journal: a run killed while it works leaves nothing
+    // of it that the next start does not remove. Its name is its own, so that another session of
+    // the same user deleting a profile at the same time works on a copy of its own.
+    core::WorkJournal journal;
+    QString copy;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        copy = file + QStringLiteral(".") + QString::number(QRandomGenerator::global()->generate(), 36);
+        fd = journal.Create(copy, 0600);
+        if (fd < 0 && errno != EEXIST) return false;
     }
-    if (!settings::DeleteSection(SectionOf(count - 1), copy)) return false;
-    return ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0;
+    if (fd < 0) return false;
+    QFile work;
+    const bool written = work.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) &&
+                         work.write(bytes) == bytes.size() && work.flush();
+    work.close();
+    // Each write of the store puts a new version of the copy in place: the name is the job's.
+    const auto renumbered = [&] {
+        if (!written || !journal.Own(copy)) return false;
+        for (int k = index; k <= count - 2; ++k) {
+            const QString from = SectionOf(k + 1), to = SectionOf(k);
+            const QString name = ReadSetting("ProfileName", from, file, "");
+            const QString description = ReadSetting("Description", from, file, "");
+            const QString pause = ReadSetting("Pause", from, file, "");
+            const QString length = ReadSetting("RecordLength", from, file, "");
+            if (!WriteSetting(name, "ProfileName", to, copy) || !WriteSetting(description, "Description", to, copy) ||
+                !WriteSetting(length, "RecordLength", to, copy) || !WriteSetting(pause, "Pause", to, copy))
+                return false;
+        }
+        if (!settings::DeleteSection(SectionOf(count - 1), copy)) return false;
+        return ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0;
+    };
+    if (renumbered()) return true;
+    QFile::remove(copy);
+    return false;
 }
 
 void ProfilePage::cmdDeleteProfile_Click() {

@@ -5,7 +5,9 @@
 #include "common/message_box.h"
 #include "pagehost/session.h"
 #include "settings/settings_store.h"
+#include "support/child_run.h"
 #include "support/test_files.h"
+#include "core/work_journal.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 using namespace profiletest;
 using wizard::frmNewProfile;
@@ -165,6 +168,36 @@ TEST_F(ProfilePageTest, ADeleteTheFileRefusesLeavesEveryProfileAsItWas) {
         EXPECT_EQ(QDir(core::UserDataFolder()).entryList({"profiles.xml*"}, QDir::Files | QDir::Hidden),
                   QStringList({"profiles.xml"}));
     }
+}
+
+// A run killed while it moves the later profiles down (here by the file-size signal, as a full
+// disk would not, in the middle of a write of the copy): the list is as it was, and the next
+// start removes the copy and the store's half-written file beside it.
+TEST_F(ProfilePageTest, ADeleteKilledMidwayLeavesTheListAndNothingBesideItAfterTheNextStart) {
+    const std::vector<ProfileSpec> profiles{{"A", "first", "10", "0"}, {"B", "", "20", "8"},
+                                            {"C", QString(150, QLatin1Char('c')), "30", "0"},
+                                            {"D", "fourth", "40", "15"}};
+    WriteProfiles(profiles, " 0");
+    page->LoadProfiles();
+    page->lstProfiles->setCurrentRow(0);
+    const QByteArray before = ProfilesBytes();
+    const testsupport::ChildOutcome child = testsupport::RunInChild([&] {
+        // The default action of the signal ends the process where the write passes the limit.
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{rlim_t(before.size() + 40), rlim_t(before.size() + 40)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        page->cmdDeleteProfile_Click();
+        return QByteArray("not killed");
+    });
+    ASSERT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGXFSZ) << child.status;
+    EXPECT_EQ(ProfilesBytes(), before);
+    ASSERT_GT(QDir(core::UserDataFolder()).entryList({"profiles.xml.*"}, QDir::Files | QDir::Hidden).size(), 0)
+        << "the kill came while the copy was written";
+
+    core::RemoveUnfinishedWork();
+    EXPECT_EQ(ProfilesBytes(), before);
+    EXPECT_EQ(QDir(core::UserDataFolder()).entryList({"profiles.xml*"}, QDir::Files | QDir::Hidden),
+              QStringList({"profiles.xml"}));
 }
 
 TEST_F(ProfilePageTest, DeletingTheOnlyProfileShowsTheEmptyPanelAndDisablesNext) {
