@@ -85,6 +85,18 @@ const QByteArray kExample = Lines({
     "</XML>",
 });
 
+// A burn list of 198 tracks, each with a comment of `comment` characters.
+QByteArray ListOf198Tracks(int comment) {
+    QByteArray bytes = kHeader + "\r\n<Param Name=\"Tracks\" Value=\"198\" />\r\n";
+    const QByteArray filler(comment, 'x');
+    for (int n = 1; n <= 198; ++n)
+        bytes += "<Track" + QByteArray::number(n) + ">\r\n     <Param Name=\"Comments\" Value=\"" + filler +
+                 "\" />\r\n     <Param Name=\"Filename\" Value=\"/music/" + QByteArray::number(n) +
+                 ".wav\" />\r\n     <Param Name=\"Name\" Value=\"Track " + QByteArray::number(n) + "\" />\r\n</Track" +
+                 QByteArray::number(n) + ">\r\n";
+    return bytes + "</XML>\r\n";
+}
+
 // One write of a key: its value, its name and its section path.
 struct Write {
     const char* value;
@@ -1212,14 +1224,7 @@ TEST_F(SettingsStore, ChangeThatKeepsTheTimeOfTheLastLookIsSeenWhereTimesAreCoar
 // are fine, instead of once per read; a change of it is still seen, also one that keeps its size
 // and sets the same time again.
 TEST_F(SettingsStore, ListTimedAheadOfTheClockIsParsedOnceAndItsChangesAreSeen) {
-    QByteArray bytes = kHeader + "\r\n<Param Name=\"Tracks\" Value=\"198\" />\r\n";
-    const QByteArray filler(10000, 'x');
-    for (int n = 1; n <= 198; ++n)
-        bytes += "<Track" + QByteArray::number(n) + ">\r\n     <Param Name=\"Comments\" Value=\"" + filler +
-                 "\" />\r\n     <Param Name=\"Filename\" Value=\"/music/" + QByteArray::number(n) +
-                 ".wav\" />\r\n     <Param Name=\"Name\" Value=\"Track " + QByteArray::number(n) + "\" />\r\n</Track" +
-                 QByteArray::number(n) + ">\r\n";
-    bytes += "</XML>\r\n";
+    const QByteArray bytes = ListOf198Tracks(10000);
     const QByteArray path = QFile::encodeName(file_);
     for (const bool probe : {false, true}) {
         SCOPED_TRACE(probe ? "times probed" : "times taken as coarse");
@@ -1443,14 +1448,7 @@ TEST_F(SettingsStore, WhatStandsAtTheCopysNameIsRemovedAndNeverWrittenThrough) {
 
 // A list of many tracks with long values reads every name in about the time one parse takes.
 TEST_F(SettingsStore, LargeListReadsEachKeyWithoutScanningTheFileAgain) {
-    QByteArray bytes = kHeader + "\r\n<Param Name=\"Tracks\" Value=\"198\" />\r\n";
-    const QByteArray filler(90000, 'x');
-    for (int n = 1; n <= 198; ++n)
-        bytes += "<Track" + QByteArray::number(n) + ">\r\n     <Param Name=\"Comments\" Value=\"" + filler +
-                 "\" />\r\n     <Param Name=\"Filename\" Value=\"/music/" + QByteArray::number(n) +
-                 ".wav\" />\r\n     <Param Name=\"Name\" Value=\"Track " + QByteArray::number(n) + "\" />\r\n</Track" +
-                 QByteArray::number(n) + ">\r\n";
-    bytes += "</XML>\r\n";
+    const QByteArray bytes = ListOf198Tracks(90000);
     Put(bytes);
     ::usleep(30000);
     const int opens = FileOpenCount();

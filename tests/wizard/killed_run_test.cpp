@@ -51,6 +51,15 @@ QStringList Journals() {
     return QDir(core::WorkJournalFolder()).entryList(QDir::Files | QDir::Hidden);
 }
 
+// Runs the work helper with `args` and waits until it is killed, as it kills itself.
+void RunUntilKilled(const QStringList& args) {
+    QProcess run;
+    run.start(PW_WORK_HELPER, args);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitStatus(), QProcess::CrashExit)
+        << "exit code " << run.exitCode() << ": " << run.readAllStandardError().toStdString();
+}
+
 // Makes `path` holding "whole" through the journal, as a job does.
 bool MadeAndNamed(core::WorkJournal& journal, const QString& path) {
     const int fd = journal.Create(path, 0644);
@@ -130,10 +139,7 @@ TEST(KilledRun, TheTrackFilesOfAKilledSplitGoAtTheNextStartAndTheTakeStays) {
     ASSERT_TRUE(testsupport::WriteToneWav(folder + "/recording.wav", 10, 8000));
     const qint64 takeSize = QFileInfo(folder + "/recording.wav").size();
 
-    QProcess run;
-    run.start(PW_WORK_HELPER, {"split", folder});
-    ASSERT_TRUE(run.waitForFinished());
-    ASSERT_EQ(run.exitStatus(), QProcess::CrashExit) << run.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(RunUntilKilled({"split", folder}));
     ASSERT_TRUE(QFileInfo::exists(folder + "/Track 1.wav")) << "the kill came after the first track";
 
     ASSERT_TRUE(f.Start());
@@ -150,10 +156,7 @@ TEST(KilledRun, AKillAfterTheSplitEndedKeepsItsTracks) {
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(testsupport::WriteToneWav(folder + "/recording.wav", 10, 8000));
 
-    QProcess run;
-    run.start(PW_WORK_HELPER, {"split-whole", folder});
-    ASSERT_TRUE(run.waitForFinished());
-    ASSERT_EQ(run.exitStatus(), QProcess::CrashExit) << run.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(RunUntilKilled({"split-whole", folder}));
     const QStringList made{"Track 1.wav", "Track 2.wav", "recording.xml"};
     ASSERT_EQ(Entries(folder), made) << "the kill came after the recording went";
 
@@ -193,10 +196,7 @@ TEST(KilledRun, TheStartRemovesOnlyTheFilesTheKilledJobItselfMade) {
     ASSERT_TRUE(QDir().mkpath(folder));
     testsupport::WriteFile(folder + "/not named", "mine");
     testsupport::WriteFile(folder + "/target", "mine");
-    QProcess run;
-    run.start(PW_WORK_HELPER, {"make", folder, "as made", "made again", "a folder", "a link", "cut"});
-    ASSERT_TRUE(run.waitForFinished());
-    ASSERT_EQ(run.exitStatus(), QProcess::CrashExit) << "exit code " << run.exitCode();
+    ASSERT_NO_FATAL_FAILURE(RunUntilKilled({"make", folder, "as made", "made again", "a folder", "a link", "cut"}));
     const QStringList journals = Journals();
     ASSERT_EQ(journals.size(), 1);
 
@@ -229,18 +229,12 @@ TEST(KilledRun, TheTracksOfALaterSplitIntoTheSameFolderStayAtTheNextStart) {
     const QString folder = f.home.File("rec");
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(testsupport::WriteToneWav(folder + "/recording.wav", 10, 8000));
-    QProcess killed;
-    killed.start(PW_WORK_HELPER, {"split", folder});
-    ASSERT_TRUE(killed.waitForFinished());
-    ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit) << killed.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(RunUntilKilled({"split", folder}));
     ASSERT_TRUE(QFileInfo::exists(folder + "/Track 1.wav")) << "the kill came after the first track";
     ASSERT_EQ(Journals().size(), 1);
 
     WaitForTheClockToPass(folder + "/Track 1.wav", f.home.File("probe"));
-    QProcess later;
-    later.start(PW_WORK_HELPER, {"split-whole", folder});
-    ASSERT_TRUE(later.waitForFinished());
-    ASSERT_EQ(later.exitStatus(), QProcess::CrashExit) << later.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(RunUntilKilled({"split-whole", folder}));
     const QStringList made{"Track 1.wav", "Track 2.wav", "recording.xml"};
     ASSERT_EQ(Entries(folder), made) << "the later split ended and its recording went";
     const QByteArray track1 = testsupport::ReadFile(folder + "/Track 1.wav");
