@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QScopeGuard>
 #include <sys/stat.h>
 #include <QXmlStreamReader>
 
@@ -89,7 +90,10 @@ TEST(Destination, TheFourMessagesAndWhatIsAccepted) {
     QDir(home.Path()).mkpath("locked");
     QDir(home.Path()).mkpath("two\nlines");
     QDir(home.Path()).mkpath("tapes<");
-    ::mkdir((QFile::encodeName(home.Path()) + "/bad\xff").constData(), 0700);
+    const QByteArray bad = QFile::encodeName(home.Path()) + "/bad\xff";
+    ::mkdir(bad.constData(), 0700);
+    // The home's removal cannot name a folder whose name is no UTF-8: it goes by its bytes.
+    const auto removeBad = qScopeGuard([&] { ::rmdir(bad.constData()); });
     QFile::setPermissions(home.File("locked"), QFile::ReadOwner | QFile::ExeOwner);
     testsupport::WriteFile(home.File("a file"), "x");
     ::mkfifo(QFile::encodeName(home.File("a pipe")).constData(), 0600);
