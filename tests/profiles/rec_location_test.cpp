@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -120,6 +121,8 @@ TEST(RecLocationDialog, OkRefusesEmptyMissingAndReadOnlyFolders) {
     ASSERT_TRUE(QDir().mkpath(lineBreak));
     const QByteArray rawNotUtf8 = QFile::encodeName(home.Path()) + "/bad\xff\xfe";
     ASSERT_EQ(::mkdir(rawNotUtf8.constData(), 0700), 0);
+    // The home's removal cannot name a folder whose name is no UTF-8: it goes by its bytes.
+    const auto removeNotUtf8 = qScopeGuard([&] { ::rmdir(rawNotUtf8.constData()); });
     const QString notUtf8 = QFile::decodeName(rawNotUtf8);
     struct Case { QString folder, title, text; };
     std::vector<Case> cases = {
