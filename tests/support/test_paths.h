@@ -1,9 +1,12 @@
 #pragma once
-// A private home for one test: per-user data, cache and runtime folders point into a temporary
-// folder for the test's life, so tests never touch the real user's files.
+// A private home for one test: the home itself and the per-user data, cache and configuration
+// folders point into a temporary folder for the test's life, so tests never touch the real
+// user's files.
 #include <QByteArray>
 #include <QString>
+#include <QList>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace testsupport {
 
@@ -17,7 +20,8 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QByteArray oldData_, oldCache_, oldHome_;
+    // The variables as they were (nothing where one was not set), in the order the .cpp moves them.
+    QList<std::optional<QByteArray>> old_;
 };
 
 }  // namespace testsupport
