@@ -1,5 +1,7 @@
 #pragma once
 // The state the wizard's pages share, owned by the main window and grouped by subject.
+#include "core/made_files.h"
+
 #include <QString>
 #include <vector>
 #include <QStringList>
@@ -59,6 +61,10 @@ struct TrackState {
     int32_t SelEnd = 0;
     int TrackCount = 0;
     QString RecordingXmlPath;
+    // The track files this run's splits made. A file at a track's name that is not one of them is
+    // the user's: a split replaces it only when the user says so, and an exit or a new recording
+    // never removes it.
+    core::MadeFiles MadeTracks;
     // "Recording " + the split's time (24-hour hours and minutes) + two blanks + its short date:
     // the playlist's title and file name.
     QString PlaylistTitle;

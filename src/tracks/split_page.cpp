@@ -5,19 +5,23 @@
 #include "common/message_box.h"
 #include "common/shell.h"
 #include "core/files.h"
+#include "core/paths.h"
 #include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
 #include "settings/settings_store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QWidget>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tracks {
@@ -70,7 +74,19 @@ void SplitPage::StartSplitTracks() {
         const int count = int(marks.size());
         // An earlier split may have left more files than this one writes; the new list would
         // forget them.
-        DeleteExistingTracks(std::max(s.Tracks.TrackCount, count));
+        const int upTo = std::max(s.Tracks.TrackCount, count);
+        if (!MayReplaceTrackNames(upTo)) {
+            // Nothing was written or removed: back to the marks, for the user to make room.
+            journal_ = nullptr;
+            host_.HidePage(Page::Split);
+            host_.ShowPage(Page::Waveform);
+            host_.EnableBack(true);
+            host_.EnableNext(true);
+            host_.ShowTutorialPage();
+            host_.EnableExit(true);
+            return;
+        }
+        DeleteExistingTracks(upTo);
         s.Tracks.TrackCount = count;
         Tracks = PlanTracks(marks, s.Waveform.DrawScale);
 
@@ -158,7 +174,10 @@ void SplitPage::SplitFailed(const SplitError& error) {
                                   error.description);
     // Nothing of this split stays: its tracks, its list; the recording is untouched. A file that
     // took a track's name while the split ran is not the split's.
-    for (const QString& file : made_) core::DeleteFileQuietly(file);
+    for (const QString& file : made_) {
+        core::DeleteFileQuietly(file);
+        s.Tracks.MadeTracks.Forget(file);
+    }
     made_.clear();
     if (!s.Tracks.RecordingXmlPath.isEmpty()) QFile::remove(s.Tracks.RecordingXmlPath);
     core::DeleteFileQuietly(core::AddBackslash(s.Recording.RecordDirectory) + QStringLiteral("recording.xml"));
@@ -169,6 +188,36 @@ void SplitPage::SplitFailed(const SplitError& error) {
     host_.EnableBack(true);
     host_.EnableNext(true);
     host_.ShowTutorialPage();
+}
+
+bool SplitPage::MayReplaceTrackNames(int upTo) {
+    pagehost::Session& s = host_.State();
+    const QString folder = core::AddBackslash(s.Recording.RecordDirectory);
+    // Nothing in the program's own private folder is the user's: what stands there is a file an
+    // earlier run left.
+    const QString own = QFileInfo(core::TemporaryFolder()).canonicalFilePath();
+    if (!own.isEmpty() && QFileInfo(folder).canonicalFilePath() == own) return true;
+    QStringList theirs;
+    for (int n = 1; n <= upTo; ++n) {
+        const QString file = TrackFileName(folder, n);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(file).constData(), &st) != 0) continue;
+        if (!s.Tracks.MadeTracks.Holds(file)) theirs << QFileInfo(file).fileName();
+    }
+    if (theirs.isEmpty()) return true;
+    constexpr int kNamesShown = 10;
+    QString names = QStringList(theirs.mid(0, kNamesShown)).join(QStringLiteral("\r\n"));
+    if (theirs.size() > kNamesShown)
+        names += QStringLiteral("\r\n(and ") + QString::number(theirs.size() - kNamesShown) + QStringLiteral(" more)");
+    const int answer = common::MsgBoxPositioned(
+        QStringLiteral("The recording folder ") + QDir::toNativeSeparators(folder) +
+            QStringLiteral(" already holds files under the names the tracks are split into:\r\n") + names +
+            QStringLiteral("\r\nThey may be your own, such as Wave copies you saved there. Splitting replaces or "
+                           "removes them, and they cannot be recovered. Do you want to replace them?\r\nClick No "
+                           "to keep them and go back to the waveform page."),
+        common::vbYesNo + common::vbExclamation + common::vbDefaultButton2, QStringLiteral("Split Tracks"));
+    // Only Yes gives them up: a box closed any other way keeps them.
+    return answer == common::vbYes;
 }
 
 bool SplitPage::DeleteExistingTracks(int upTo) {
@@ -211,6 +260,7 @@ SplitError SplitPage::SplitTrack(int64_t startSeconds, int64_t lengthSeconds, co
     ::close(fd);
     // Made, whole or not, unless the name was taken before the split could make it.
     if (e.number != EEXIST) made_ << file;
+    if (!e) host_.State().Tracks.MadeTracks.Note(file);
     return e;
 }
 

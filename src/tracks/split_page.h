@@ -35,6 +35,10 @@ public:
     }
 
     void StartSplitTracks();
+    // Whether the split may replace what stands at the names of tracks 1 to `upTo` in the
+    // recording folder: true when only this run's own track files (or nothing) stand there, or
+    // when the user, asked about the others, answers Yes.
+    bool MayReplaceTrackNames(int upTo);
     // Deletes "Track 1.wav" … "Track <upTo>.wav" of the recording folder; false when one could
     // not be removed.
     bool DeleteExistingTracks(int upTo);

@@ -444,12 +444,16 @@ bool frmMain::Form_Unload() {
 
 void frmMain::ClearRecorded() {
     core::DeleteFileQuietly(session_.Recording.RecordingFile);
-    const pagehost::TrackState& tracks = session_.Tracks;
+    pagehost::TrackState& tracks = session_.Tracks;
     if (tracks.RecordingXmlPath.isEmpty()) return;
     const tracklist::TrackList list(tracks.RecordingXmlPath);
     for (int n = 1; n <= tracks.TrackCount; ++n) {
         const QString file = list.FileName(n);
-        if (!file.isEmpty()) core::DeleteFileQuietly(file);
+        // Only a track file this run made: what stands at a name the list gives may be the user's
+        // (the list is an earlier split's, or the file was put there since).
+        if (file.isEmpty() || !tracks.MadeTracks.Holds(file)) continue;
+        core::DeleteFileQuietly(file);
+        tracks.MadeTracks.Forget(file);
     }
 }
 

@@ -96,9 +96,12 @@ protected:
 };
 
 TEST_F(SplitPageTest, ASplitLeavesTrackFilesTheirListAndTheOutputPage) {
-    // An earlier split of four tracks: its files beyond the new count go too.
+    // An earlier split of four tracks in this run: its files beyond the new count go too.
     host.session.Tracks.TrackCount = 4;
-    for (int n = 1; n <= 4; ++n) testsupport::WriteFile(tracks::TrackFileName(folder, n), "old");
+    for (int n = 1; n <= 4; ++n) {
+        testsupport::WriteFile(tracks::TrackFileName(folder, n), "old");
+        host.session.Tracks.MadeTracks.Note(tracks::TrackFileName(folder, n));
+    }
     waveform->cmdWavePlay_Click();
     ASSERT_TRUE(waveform->timWaveform->isActive());
     bool during = false;

@@ -2,12 +2,17 @@
 
 #include "wizard/main_window_fixture.h"
 #include "common/message_box.h"
+#include "support/test_files.h"
 #include "tracks/split_page.h"
 #include "tracks/waveform_page.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -81,6 +86,154 @@ TEST(SplitInMainWindow, AnyAnswerButYesStaysOnTheWaveformPage) {
         EXPECT_FALSE(f.window->IsPageVisible(pagehost::Page::Split));
         EXPECT_TRUE(QFileInfo::exists(s.Recording.RecordingFile));
         EXPECT_EQ(s.Tracks.TrackCount, 0);
+    }
+}
+
+// The window on the waveform page of a take of two songs, recorded into `folder` (a folder of the
+// user's, chosen as the recording location).
+void ToTheWaveformPage(wizardtest::MainWindowFixture& f, const QString& folder) {
+    auto& s = f.window->State();
+    s.Recording.RecordDirectory = folder + "/";
+    s.Recording.RecordingFile = folder + "/recording.wav";
+    const std::vector<tracktest::Stretch> plan = {{5, false}, {40, true}, {5, false}, {40, true}, {5, false}};
+    tracktest::Layout layout;
+    layout.rate = 8000;
+    ASSERT_TRUE(tracktest::WriteRecording(s.Recording.RecordingFile, layout, tracktest::FramesOf(plan, 8000),
+                                          tracktest::Stretches(plan, 8000)));
+    s.Recording.HasRecording = true;
+    for (int i = 0; i < pagehost::kPageCount; ++i) f.window->HidePage(pagehost::Page(i));
+    ASSERT_TRUE(f.window->EnterPage(pagehost::Page::Waveform));
+    ASSERT_EQ(f.window->findChild<tracks::WaveformPage*>()->Marks().Count(), 2);
+}
+
+// Next on the waveform page, "you cannot come back" answered Yes, then `answers` for what follows.
+void Next(wizardtest::MainWindowFixture& f, QList<int> answers) {
+    f.messages.answers = QList<int>{common::vbYes} + answers;
+    f.window->cmdNext_Click();
+}
+
+// A folder the user keeps their music in, chosen as the recording location, may hold WAV copies
+// saved earlier under the names the split gives its tracks. The split asks before it replaces or
+// removes such a file; only Yes gives it up. No (or a box closed) leaves every file as it was and
+// the waveform page with its marks, and Exit then leaves the user's file too. Track files this run
+// made itself are its own: no question for them, and Exit removes them, but not a file copied
+// over one of them since.
+TEST(SplitInMainWindow, AUsersFileAtATracksNameIsReplacedOrRemovedOnlyAfterTheirYes) {
+    struct Case {
+        const char* what;
+        const char* name;        // the user's file ("" for none)
+        int earlierCount;        // tracks of an earlier split in this run, whose files went since
+        std::optional<int> answer;  // to the split's question; none: no question is asked
+        bool keptAtExit;         // the user's file is still there, as it was, after Exit
+    };
+    const Case cases[] = {
+        {"at Track 1, No", "Track 1.wav", 0, common::vbNo, true},
+        {"at Track 1, box closed", "Track 1.wav", 0, 0, true},
+        {"at Track 1, Yes", "Track 1.wav", 0, common::vbYes, false},
+        {"beyond the new count, No", "Track 3.wav", 3, common::vbNo, true},
+        {"beyond the new count, Yes", "Track 3.wav", 3, common::vbYes, false},
+        {"at none", "", 0, std::nullopt, false},
+        {"at a name this split does not use", "Track 3.wav", 0, std::nullopt, true},
+    };
+    const QByteArray theirs = "RIFF a WAV copy of the user's first tape";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wizardtest::MainWindowFixture f;
+        ASSERT_TRUE(f.Start());
+        const QString folder = f.home.File("My Music");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString user = QString(c.name).isEmpty() ? QString() : folder + "/" + c.name;
+        if (!user.isEmpty()) testsupport::WriteFile(user, theirs);
+        ASSERT_NO_FATAL_FAILURE(ToTheWaveformPage(f, folder));
+        auto& s = f.window->State();
+        s.Tracks.TrackCount = c.earlierCount;
+
+        Next(f, {c.answer.value_or(common::vbYes), common::vbYes});
+        const QStringList titles = f.messages.Titles();
+        ASSERT_GE(titles.size(), 1);
+        EXPECT_EQ(titles.contains("Split Tracks"), c.answer.has_value()) << titles.join(", ").toStdString();
+        const bool split = !c.answer || *c.answer == common::vbYes;
+        if (c.answer && titles.value(1) == "Split Tracks") {
+            const common::MessageRequest& box = f.messages.shown.at(1);
+            EXPECT_TRUE(box.positioned);
+            EXPECT_EQ(box.style, common::vbYesNo + common::vbExclamation + common::vbDefaultButton2);
+            EXPECT_TRUE(box.prompt.contains(QDir::toNativeSeparators(folder + "/"))) << box.prompt.toStdString();
+            EXPECT_TRUE(box.prompt.contains(c.name)) << box.prompt.toStdString();
+        }
+        if (split) {
+            EXPECT_TRUE(f.window->IsPageVisible(pagehost::Page::Output));
+            EXPECT_EQ(s.Tracks.TrackCount, 2);
+            for (int n = 1; n <= 2; ++n)
+                EXPECT_GT(QFileInfo(tracks::TrackFileName(s.Recording.RecordDirectory, n)).size(), 44) << n;
+        } else {
+            EXPECT_TRUE(f.window->IsPageVisible(pagehost::Page::Waveform));
+            EXPECT_FALSE(f.window->IsPageVisible(pagehost::Page::Split));
+            EXPECT_EQ(f.window->findChild<tracks::WaveformPage*>()->Marks().Count(), 2);
+            for (QPushButton* b : {f.window->cmdBack, f.window->cmdNext, f.window->cmdCancel}) EXPECT_TRUE(b->isEnabled());
+            EXPECT_FALSE(s.Busy());
+            EXPECT_EQ(s.Tracks.TrackCount, c.earlierCount);
+            EXPECT_TRUE(QFileInfo::exists(s.Recording.RecordingFile));
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{c.name, "recording.wav"}));
+        }
+        if (!user.isEmpty() && c.keptAtExit) EXPECT_EQ(testsupport::ReadFile(user), theirs);
+
+        f.messages.answers = {common::vbYes};  // "Anything you recorded will be lost."
+        ASSERT_TRUE(f.window->close());
+        EXPECT_FALSE(QFileInfo::exists(s.Recording.RecordingFile));
+        QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
+        left.removeAll("recording.xml");
+        EXPECT_EQ(left, c.keptAtExit ? QStringList{c.name} : QStringList{}) << left.join(", ").toStdString();
+        if (c.keptAtExit) EXPECT_EQ(testsupport::ReadFile(user), theirs);
+    }
+}
+
+// The tracks of this run's own earlier split (the output page's Back, then a new take) are its
+// own: the split of the new take replaces them without a question, and Exit removes them. A file
+// the user copied over one of them meanwhile is theirs again: asked about, and kept at Exit.
+TEST(SplitInMainWindow, ThisRunsOwnTracksAreReplacedWithoutAQuestion) {
+    for (const bool copiedOver : {false, true}) {
+        SCOPED_TRACE(copiedOver ? "a file copied over track 2" : "its own tracks");
+        wizardtest::MainWindowFixture f;
+        ASSERT_TRUE(f.Start());
+        const QString folder = f.home.File("My Music");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_NO_FATAL_FAILURE(ToTheWaveformPage(f, folder));
+        auto& s = f.window->State();
+        Next(f, {});
+        ASSERT_TRUE(f.window->IsPageVisible(pagehost::Page::Output));
+        ASSERT_EQ(f.messages.Titles(), QStringList{"Confirm"});
+        const QString track2 = tracks::TrackFileName(s.Recording.RecordDirectory, 2);
+        const QByteArray theirs = "copied over the track in place";
+        if (copiedOver) {
+            // In place, as cp does: the file keeps the track's inode.
+            QFile over(track2);
+            ASSERT_TRUE(over.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            over.write(theirs);
+        }
+
+        f.messages.answers = {common::vbYes};  // "you cannot come back" on Back
+        f.messages.shown.clear();
+        f.window->cmdBack_Click();
+        ASSERT_TRUE(f.window->IsPageVisible(pagehost::Page::Record));
+        ASSERT_NO_FATAL_FAILURE(ToTheWaveformPage(f, folder));
+        f.messages.shown.clear();
+        Next(f, {common::vbNo});
+        EXPECT_EQ(f.messages.Titles(), copiedOver ? QStringList({"Confirm", "Split Tracks"}) : QStringList{"Confirm"});
+        if (copiedOver) {
+            const QString asked = f.messages.shown.value(1).prompt;
+            EXPECT_TRUE(asked.contains("Track 2.wav")) << asked.toStdString();
+            EXPECT_FALSE(asked.contains("Track 1.wav")) << asked.toStdString();
+            EXPECT_EQ(testsupport::ReadFile(track2), theirs);
+        } else {
+            EXPECT_TRUE(f.window->IsPageVisible(pagehost::Page::Output));
+        }
+
+        f.messages.answers = {common::vbYes};
+        ASSERT_TRUE(f.window->close());
+        QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
+        left.removeAll("recording.xml");
+        EXPECT_EQ(left, copiedOver ? QStringList{"Track 2.wav"} : QStringList{}) << left.join(", ").toStdString();
+        if (copiedOver) EXPECT_EQ(testsupport::ReadFile(track2), theirs);
     }
 }
 

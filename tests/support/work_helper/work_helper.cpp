@@ -4,7 +4,8 @@
 //                                       the test feeds slowly, so that the kill finds the copy
 //                                       under way)
 //   work_helper split FOLDER            splits FOLDER/recording.wav into two tracks and is killed
-//                                       (by itself, SIGKILL) after the first track file
+//                                       (by itself, SIGKILL) after the first track file; asked
+//                                       about files standing at the tracks' names, it answers Yes
 //   work_helper split-whole FOLDER      the same split, killed as it moves on to the next page
 //                                       (the tracks and their list whole, the recording gone)
 //   work_helper split-ends FOLDER       the same split, run to its end; prints the prompt of
@@ -118,6 +119,8 @@ int main(int argc, char** argv) {
         host.session.Tracks.Marks = {{0, 150}, {250, 250}};  // 0 to 3 s and 5 to 10 s
         host.ShowOnly(pagehost::Page::Waveform);
         tracks::SplitPage page(host);
+        // Files an earlier run left at the tracks' names: this session's user lets them go.
+        messages.answers = {common::vbYes};
         if (whole) {
             host.enterPage = [](pagehost::Page page) {
                 if (page == pagehost::Page::Output) std::raise(SIGKILL);
