@@ -151,7 +151,9 @@ void SplitPage::StartSplitTracks() {
                             QStringLiteral(" could not be removed (") +
                             QString::fromLocal8Bit(std::strerror(journal.Error())) +
                             QStringLiteral(").\r\nThe next start of Media Platterwise may remove the track "
-                                           "files; the recording stays, so that you can split it again."),
+                                           "files. The recording stays as ") +
+                            QDir::toNativeSeparators(s.Recording.RecordingFile) +
+                            QStringLiteral(" until the next recording replaces it."),
                         common::vbExclamation, QStringLiteral("Split Tracks"));
                 }
                 host_.EnableBack(true);

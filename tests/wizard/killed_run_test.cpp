@@ -474,6 +474,11 @@ TEST(KilledRun, ASplitWhoseJournalStaysKeepsTheRecordingAndSaysSo) {
     const QString shown = QString::fromLocal8Bit(run.readAllStandardOutput());
     EXPECT_TRUE(shown.contains("The tracks were split, but the recording was kept")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Read-only file system")) << shown.toStdString();
+    // Where the recording stays, and no promise of a step the program does not offer.
+    EXPECT_TRUE(shown.contains("The recording stays as " + folder + "/recording.wav until the next recording "
+                               "replaces it."))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains("split it again")) << shown.toStdString();
     EXPECT_EQ(Entries(folder), (QStringList{"Track 1.wav", "Track 2.wav", "recording.wav", "recording.xml"}));
     ASSERT_EQ(Journals().size(), 1);
 
