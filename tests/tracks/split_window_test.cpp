@@ -125,6 +125,7 @@ TEST(SplitInMainWindow, AUsersFileAtATracksNameIsReplacedOrRemovedOnlyAfterTheir
         int earlierCount;        // tracks of an earlier split in this run, whose files went since
         std::optional<int> answer;  // to the split's question; none: no question is asked
         bool keptAtExit;         // the user's file is still there, as it was, after Exit
+        bool privateFolder = false;  // recorded into the program's own private folder
     };
     const Case cases[] = {
         {"at Track 1, No", "Track 1.wav", 0, common::vbNo, true},
@@ -134,13 +135,19 @@ TEST(SplitInMainWindow, AUsersFileAtATracksNameIsReplacedOrRemovedOnlyAfterTheir
         {"beyond the new count, Yes", "Track 3.wav", 3, common::vbYes, false},
         {"at none", "", 0, std::nullopt, false},
         {"at a name this split does not use", "Track 3.wav", 0, std::nullopt, true},
+        // Nothing there is the user's: what stands there an earlier run left.
+        {"in the program's own folder", "Track 1.wav", 0, std::nullopt, false, true},
     };
     const QByteArray theirs = "RIFF a WAV copy of the user's first tape";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         wizardtest::MainWindowFixture f;
         ASSERT_TRUE(f.Start());
-        const QString folder = f.home.File("My Music");
+        QString folder = f.home.File("My Music");
+        if (c.privateFolder) {
+            folder = core::TemporaryFolder();
+            folder.chop(1);
+        }
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString user = QString(c.name).isEmpty() ? QString() : folder + "/" + c.name;
         if (!user.isEmpty()) testsupport::WriteFile(user, theirs);
