@@ -66,6 +66,9 @@ QProcessEnvironment NoUnnamedFilesIn(const QString& stick) {
     return PlainFileSystem("PW_NO_UNNAMED_FILES", stick);
 }
 
+// As on ext2: no file has a birth time.
+QProcessEnvironment NoBirthTimes() { return PlainFileSystem("PW_NO_BIRTH_TIME", "1"); }
+
 // Runs the work helper with `args` and waits until it is killed, as it kills itself.
 void RunUntilKilled(const QStringList& args,
                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
@@ -337,6 +340,47 @@ TEST(KilledRun, TheTracksOfALaterSplitIntoTheSameFolderStayAtTheNextStart) {
     ASSERT_TRUE(f.Start());
     EXPECT_EQ(Entries(folder), made);
     EXPECT_EQ(testsupport::ReadFile(folder + "/Track 1.wav"), track1);
+    EXPECT_EQ(Journals(), QStringList{});
+}
+
+// On a file system that keeps no birth time (ext2, ext4 with small inodes) a file is named
+// without one, and nothing tells it from a later file that took its inode, as the next file made
+// there often does. A split is killed after its first track; another session's split then makes
+// its own "Track 1.wav" in that inode (written by the test into the very inode, so that the two
+// share device and inode whatever the file system hands out). The next start, on that same file
+// system, keeps it.
+TEST(KilledRun, AFileNamedWithoutABirthTimeStaysAtTheNextStart) {
+    testsupport::TempHome home;
+    const QString folder = home.File("rec");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::WriteToneWav(folder + "/recording.wav", 10, 8000));
+    const QByteArray take = testsupport::ReadFile(folder + "/recording.wav");
+    ASSERT_NO_FATAL_FAILURE(RunUntilKilled({"split", folder}, NoBirthTimes()));
+    const QString track = folder + "/Track 1.wav";
+    ASSERT_TRUE(QFileInfo::exists(track)) << "the kill came after the first track";
+    ASSERT_EQ(Journals().size(), 1);
+
+    struct stat killed {};
+    ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &killed), 0);
+    const QByteArray theirs = testsupport::WavHeader(8) + QByteArray("\x01\x00\x02\x00\x03\x00\x04\x00", 8);
+    const int fd = ::open(QFile::encodeName(track).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, theirs.constData(), size_t(theirs.size())), theirs.size());
+    ASSERT_EQ(::close(fd), 0);
+    struct stat later {};
+    ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &later), 0);
+    ASSERT_EQ(later.st_dev, killed.st_dev);
+    ASSERT_EQ(later.st_ino, killed.st_ino);
+
+    QProcess start;
+    start.setProcessEnvironment(NoBirthTimes());
+    start.start(PW_WORK_HELPER, {"start", home.File("unused")});
+    ASSERT_TRUE(start.waitForFinished(60000));
+    ASSERT_EQ(start.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(start.readAllStandardOutput().trimmed(), "0") << "files removed";
+    EXPECT_EQ(Entries(folder), (QStringList{"Track 1.wav", "recording.wav"}));
+    EXPECT_EQ(testsupport::ReadFile(track), theirs);
+    EXPECT_EQ(testsupport::ReadFile(folder + "/recording.wav"), take);
     EXPECT_EQ(Journals(), QStringList{});
 }
 

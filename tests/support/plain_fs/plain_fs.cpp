@@ -4,6 +4,8 @@
 //                                through FUSE): an unnamed file (O_TMPFILE) made in it or in any
 //                                folder below it is refused with EOPNOTSUPP, as such a stick
 //                                refuses it
+//   PW_NO_BIRTH_TIME=1           statx() answers without a birth time, as on ext2 or on ext4 with
+//                                small inodes, which keep none
 // Unset, every call goes through as it came.
 //
 // The library defines open() and its kin itself: the C library's inline checked wrappers and its
@@ -12,6 +14,7 @@
 #undef _FILE_OFFSET_BITS
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,4 +118,14 @@ extern "C" int __openat_2(int dirfd, const char* path, int flags) {
 extern "C" int __openat64_2(int dirfd, const char* path, int flags) {
     static const auto real = Next<int (*)(int, const char*, int)>("__openat64_2");
     return Refused(dirfd, path, flags) ? -1 : real(dirfd, path, flags);
+}
+
+extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* info) {
+    static const auto real = Next<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx");
+    const int result = real(dirfd, path, flags, mask, info);
+    if (result == 0 && std::getenv("PW_NO_BIRTH_TIME")) {
+        info->stx_mask &= ~unsigned(STATX_BTIME);
+        info->stx_btime = {};
+    }
+    return result;
 }
