@@ -5,6 +5,7 @@
 
 #include "core/work_journal.h"
 #include "settings/settings_store.h"
+#include "settings/tracklist/track_list.h"
 #include "support/test_files.h"
 #include "support/wav_fixtures.h"
 
@@ -51,9 +52,28 @@ QStringList Journals() {
     return QDir(core::WorkJournalFolder()).entryList(QDir::Files | QDir::Hidden);
 }
 
+// The environment of a helper that sees a plainer file system than the test's (the plain_fs
+// preload), with its switch `name` set to `value`.
+QProcessEnvironment PlainFileSystem(const QString& name, const QString& value) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", PW_PLAIN_FS);
+    env.insert(name, value);
+    return env;
+}
+
+// As though a FAT or exFAT stick were mounted at `stick`: no unnamed file is made in it or below.
+QProcessEnvironment NoUnnamedFilesIn(const QString& stick) {
+    return PlainFileSystem("PW_NO_UNNAMED_FILES", stick);
+}
+
+// As on ext2: no file has a birth time.
+QProcessEnvironment NoBirthTimes() { return PlainFileSystem("PW_NO_BIRTH_TIME", "1"); }
+
 // Runs the work helper with `args` and waits until it is killed, as it kills itself.
-void RunUntilKilled(const QStringList& args) {
+void RunUntilKilled(const QStringList& args,
+                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess run;
+    run.setProcessEnvironment(env);
     run.start(PW_WORK_HELPER, args);
     ASSERT_TRUE(run.waitForFinished(60000));
     ASSERT_EQ(run.exitStatus(), QProcess::CrashExit)
@@ -71,16 +91,21 @@ bool MadeAndNamed(core::WorkJournal& journal, const QString& path) {
 }  // namespace
 
 // The copy reads its last source from a pipe that the test feeds, so the kill finds the copy
-// under way: before any byte, half way, and on the second file after the first was placed.
+// under way: before any byte, half way, and on the second file after the first was placed. On a
+// stick that takes no unnamed files the copy is made at its name at once, and named in the
+// journal right after.
 TEST(KilledRun, AHalfCopyInAFolderThatIsNotSaveInGoesAtTheNextStart) {
     struct Case {
         const char* name;
-        bool wholeFileFirst;  // a regular file is copied (and placed) before the pipe
-        int fedBytes;         // fed into the pipe before the kill
+        bool wholeFileFirst;    // a regular file is copied (and placed) before the pipe
+        int fedBytes;           // fed into the pipe before the kill
+        bool onAStick = false;  // the destination takes no unnamed files
     };
     const Case cases[] = {{"before any byte", false, 0},
                           {"half way", false, 48 * 1024},
-                          {"on the second file", true, 16 * 1024}};
+                          {"on the second file", true, 16 * 1024},
+                          {"half way, on a stick", false, 48 * 1024, true},
+                          {"on the second file, on a stick", true, 16 * 1024, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MainWindowFixture f;
@@ -102,6 +127,7 @@ TEST(KilledRun, AHalfCopyInAFolderThatIsNotSaveInGoesAtTheNextStart) {
         ASSERT_GE(feed, 0);
 
         QProcess run;
+        if (c.onAStick) run.setProcessEnvironment(NoUnnamedFilesIn(dest));
         run.start(PW_WORK_HELPER, QStringList{"copy", dest} + sources);
         ASSERT_TRUE(run.waitForStarted());
         if (c.fedBytes > 0) {
@@ -131,20 +157,92 @@ TEST(KilledRun, AHalfCopyInAFolderThatIsNotSaveInGoesAtTheNextStart) {
 }
 
 // Killed after the first track file: the next start removes that file; the take stays for
-// another try.
+// another try. On a stick that takes no unnamed files the track is made at its name at once, and
+// named in the journal right after.
 TEST(KilledRun, TheTrackFilesOfAKilledSplitGoAtTheNextStartAndTheTakeStays) {
+    for (const bool onAStick : {false, true}) {
+        SCOPED_TRACE(onAStick ? "on a stick that takes no unnamed files" : "on a disk");
+        MainWindowFixture f;
+        const QString folder = f.home.File("rec");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(testsupport::WriteToneWav(folder + "/recording.wav", 10, 8000));
+        const QByteArray take = testsupport::ReadFile(folder + "/recording.wav");
+
+        ASSERT_NO_FATAL_FAILURE(RunUntilKilled(
+            {"split", folder}, onAStick ? NoUnnamedFilesIn(folder) : QProcessEnvironment::systemEnvironment()));
+        ASSERT_TRUE(QFileInfo::exists(folder + "/Track 1.wav")) << "the kill came after the first track";
+
+        ASSERT_TRUE(f.Start());
+        EXPECT_EQ(Entries(folder), QStringList{"recording.wav"});
+        EXPECT_EQ(testsupport::ReadFile(folder + "/recording.wav"), take);
+        EXPECT_EQ(Journals(), QStringList{});
+    }
+}
+
+// On a stick that takes no unnamed files (FAT, exFAT) the split ends whole, and the next start
+// keeps its tracks and their list.
+TEST(KilledRun, OnAStickThatTakesNoUnnamedFilesTheSplitEndsWhole) {
     MainWindowFixture f;
-    const QString folder = f.home.File("rec");
+    const QString stick = f.home.File("stick");
+    const QString folder = stick + "/rec";
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(testsupport::WriteToneWav(folder + "/recording.wav", 10, 8000));
-    const qint64 takeSize = QFileInfo(folder + "/recording.wav").size();
+    // The tracks: 0 to 3 s and 5 to 10 s of the take's samples, each behind a header of its own.
+    const QByteArray samples = testsupport::ReadFile(folder + "/recording.wav").mid(44);
+    const int second = 44100 * 4;
+    const QByteArray tracks[] = {testsupport::WavHeader(3 * second) + samples.mid(0, 3 * second),
+                                 testsupport::WavHeader(5 * second) + samples.mid(5 * second, 5 * second)};
 
-    ASSERT_NO_FATAL_FAILURE(RunUntilKilled({"split", folder}));
-    ASSERT_TRUE(QFileInfo::exists(folder + "/Track 1.wav")) << "the kill came after the first track";
+    QProcess split;
+    split.setProcessEnvironment(NoUnnamedFilesIn(stick));
+    split.start(PW_WORK_HELPER, {"split-ends", folder});
+    ASSERT_TRUE(split.waitForFinished(60000));
+    ASSERT_EQ(split.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(split.readAllStandardOutput().toStdString(), "") << "no box was shown";
+    const QStringList made{"Track 1.wav", "Track 2.wav", "recording.xml"};
+    EXPECT_EQ(Entries(folder), made);
+    const QByteArray listBytes = testsupport::ReadFile(folder + "/recording.xml");
 
     ASSERT_TRUE(f.Start());
-    EXPECT_EQ(Entries(folder), QStringList{"recording.wav"});
-    EXPECT_EQ(QFileInfo(folder + "/recording.wav").size(), takeSize);
+    // Read only while it is there: a read makes a list that is missing.
+    ASSERT_EQ(Entries(folder), made);
+    const tracklist::TrackList list(folder + "/recording.xml");
+    EXPECT_EQ(list.Count(""), 2);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(list.FileName(n), folder + "/Track " + QString::number(n) + ".wav");
+        EXPECT_EQ(testsupport::ReadFile(folder + "/Track " + QString::number(n) + ".wav"), tracks[n - 1]);
+    }
+    EXPECT_EQ(testsupport::ReadFile(folder + "/recording.xml"), listBytes);
+    EXPECT_EQ(Journals(), QStringList{});
+}
+
+// On a stick that takes no unnamed files the copy ends whole, a new file as one that replaces the
+// file of its name, and the next start keeps them.
+TEST(KilledRun, OnAStickThatTakesNoUnnamedFilesTheCopyEndsWhole) {
+    MainWindowFixture f;
+    const QString source = f.home.File("rec");
+    const QString stick = f.home.File("stick");
+    const QString dest = stick + "/saved";
+    ASSERT_TRUE(QDir().mkpath(source));
+    ASSERT_TRUE(QDir().mkpath(dest));
+    const QByteArray bytes[] = {QByteArray(300 * 1024, 'a'), QByteArray(70 * 1024, 'b')};
+    testsupport::WriteFile(source + "/Track 1.wav", bytes[0]);
+    testsupport::WriteFile(source + "/Track 2.wav", bytes[1]);
+    testsupport::WriteFile(dest + "/Track 2.wav", "an older take");
+
+    QProcess copy;
+    copy.setProcessEnvironment(NoUnnamedFilesIn(stick));
+    copy.start(PW_WORK_HELPER, {"copy", dest, source + "/Track 1.wav", source + "/Track 2.wav"});
+    ASSERT_TRUE(copy.waitForFinished(60000));
+    ASSERT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), 0) << "the copy failed";
+
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(Entries(dest), (QStringList{"Track 1.wav", "Track 2.wav"}));
+    EXPECT_EQ(testsupport::ReadFile(dest + "/Track 1.wav"), bytes[0]);
+    EXPECT_EQ(testsupport::ReadFile(dest + "/Track 2.wav"), bytes[1]);
+    EXPECT_EQ(Entries(source), (QStringList{"Track 1.wav", "Track 2.wav"}));
     EXPECT_EQ(Journals(), QStringList{});
 }
 
@@ -242,6 +340,47 @@ TEST(KilledRun, TheTracksOfALaterSplitIntoTheSameFolderStayAtTheNextStart) {
     ASSERT_TRUE(f.Start());
     EXPECT_EQ(Entries(folder), made);
     EXPECT_EQ(testsupport::ReadFile(folder + "/Track 1.wav"), track1);
+    EXPECT_EQ(Journals(), QStringList{});
+}
+
+// On a file system that keeps no birth time (ext2, ext4 with small inodes) a file is named
+// without one, and nothing tells it from a later file that took its inode, as the next file made
+// there often does. A split is killed after its first track; another session's split then makes
+// its own "Track 1.wav" in that inode (written by the test into the very inode, so that the two
+// share device and inode whatever the file system hands out). The next start, on that same file
+// system, keeps it.
+TEST(KilledRun, AFileNamedWithoutABirthTimeStaysAtTheNextStart) {
+    testsupport::TempHome home;
+    const QString folder = home.File("rec");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::WriteToneWav(folder + "/recording.wav", 10, 8000));
+    const QByteArray take = testsupport::ReadFile(folder + "/recording.wav");
+    ASSERT_NO_FATAL_FAILURE(RunUntilKilled({"split", folder}, NoBirthTimes()));
+    const QString track = folder + "/Track 1.wav";
+    ASSERT_TRUE(QFileInfo::exists(track)) << "the kill came after the first track";
+    ASSERT_EQ(Journals().size(), 1);
+
+    struct stat killed {};
+    ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &killed), 0);
+    const QByteArray theirs = testsupport::WavHeader(8) + QByteArray("\x01\x00\x02\x00\x03\x00\x04\x00", 8);
+    const int fd = ::open(QFile::encodeName(track).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, theirs.constData(), size_t(theirs.size())), theirs.size());
+    ASSERT_EQ(::close(fd), 0);
+    struct stat later {};
+    ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &later), 0);
+    ASSERT_EQ(later.st_dev, killed.st_dev);
+    ASSERT_EQ(later.st_ino, killed.st_ino);
+
+    QProcess start;
+    start.setProcessEnvironment(NoBirthTimes());
+    start.start(PW_WORK_HELPER, {"start", home.File("unused")});
+    ASSERT_TRUE(start.waitForFinished(60000));
+    ASSERT_EQ(start.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(start.readAllStandardOutput().trimmed(), "0") << "files removed";
+    EXPECT_EQ(Entries(folder), (QStringList{"Track 1.wav", "recording.wav"}));
+    EXPECT_EQ(testsupport::ReadFile(track), theirs);
+    EXPECT_EQ(testsupport::ReadFile(folder + "/recording.wav"), take);
     EXPECT_EQ(Journals(), QStringList{});
 }
 
