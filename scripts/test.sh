@@ -4,10 +4,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 
+# The tests and their sound servers get a home of their own: nothing a test or a sound client
+# writes there (a Save In default, a sound cookie) reaches the home of whoever runs them.
+PW_TEST_HOME=$(mktemp -d /tmp/pw-test-home.XXXXXX)
+export HOME="$PW_TEST_HOME" XDG_CONFIG_HOME="$PW_TEST_HOME/.config" XDG_DATA_HOME="$PW_TEST_HOME/.local/share" \
+  XDG_CACHE_HOME="$PW_TEST_HOME/.cache"
 source scripts/pulse-server.sh lib
 # One server for each test that uses one at the same time (PW_SOUND_SERVERS in CMakeLists.txt).
+trap 'pw_pulse_stop; rm -rf "$PW_TEST_HOME"' EXIT
 pw_pulse_start 4
-trap pw_pulse_stop EXIT
 export PW_REQUIRE_AUDIO=1
 export QT_QPA_PLATFORM=offscreen
 

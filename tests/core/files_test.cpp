@@ -206,15 +206,24 @@ TEST(Files, IsFolderWritableFalseForReadOnlyFolder) {
     EXPECT_TRUE(QDir(readOnly).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
+// Every special folder lies in the test's temporary home: a test that makes one (the Save In
+// default, ~/Music) never touches the real home of whoever runs the tests, and the home is the
+// runner's again once the test ends.
 TEST(Paths, SpecialFoldersWithoutTrailingSeparator) {
-    testsupport::TempHome home;
-    EXPECT_EQ(GetSpecialFolderPath(CSIDL_APPDATA), home.File("data"));
-    for (int n : {CSIDL_DESKTOP, CSIDL_PERSONAL, CSIDL_MYMUSIC, CSIDL_APPDATA}) {
-        const QString path = GetSpecialFolderPath(n);
-        EXPECT_FALSE(path.isEmpty()) << n;
-        EXPECT_FALSE(path.endsWith('/')) << n;
+    const QByteArray realHome = qgetenv("HOME");
+    {
+        testsupport::TempHome home;
+        EXPECT_EQ(GetSpecialFolderPath(CSIDL_APPDATA), home.File("data"));
+        for (int n : {CSIDL_DESKTOP, CSIDL_PERSONAL, CSIDL_MYMUSIC, CSIDL_APPDATA}) {
+            const QString path = GetSpecialFolderPath(n);
+            EXPECT_FALSE(path.isEmpty()) << n;
+            EXPECT_FALSE(path.endsWith('/')) << n;
+            EXPECT_TRUE(path.startsWith(home.Path() + "/")) << n << ": " << path.toStdString();
+        }
+        EXPECT_EQ(GetSpecialFolderPath(CSIDL_MYMUSIC),
+                  QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+        EXPECT_TRUE(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation).startsWith(home.Path() + "/"));
+        EXPECT_EQ(GetSpecialFolderPath(999), "");
     }
-    EXPECT_EQ(GetSpecialFolderPath(CSIDL_MYMUSIC),
-              QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
-    EXPECT_EQ(GetSpecialFolderPath(999), "");
+    EXPECT_EQ(qgetenv("HOME"), realHome);
 }
