@@ -83,21 +83,93 @@ QString TrimLine(const QString& line) {
     return line.mid(first, last - first);
 }
 
-// A section's name as the programs write it ("Soundcard", "Track Detection", "Profile0", "MP3"):
-// letters (with their marks), digits and blanks, at least one letter or digit.
-bool IsSectionName(QStringView name) {
-    bool any = false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        char32_t c = name[i].unicode();
-        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(name[i], name[i + 1]);
-            ++i;
+// A character of a name as XML allows it: a letter with its marks, a digit, "_", "-", "." or one
+// of the dots and ties that join words.
+bool IsNameCharacter(char32_t c) {
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'_' || c == U'-' || c == U'.' ||
+           c == U'\u00B7' || c == U'\u203F' || c == U'\u2040';
+}
+
+// The character at `at` (a pair of surrogates as the one character it stands for); `at` moves
+// past it.
+char32_t TakeCharacter(QStringView text, qsizetype& at) {
+    const QChar first = text[at++];
+    if (first.isHighSurrogate() && at < text.size() && text[at].isLowSurrogate())
+        return QChar::surrogateToUcs4(first, text[at++]);
+    return first.unicode();
+}
+
+// Whether the trimmed line begins with a tag that opens a section: "<", a section's name, any
+// attributes (name="value" or name='value', blanks around the "=") and ">"; what follows the ">"
+// is no part of the tag. A section's name is one XML allows, or one of the programs' own with
+// blanks in it ("Track Detection"), holding a character other than "-" and "."; a ":" belongs to
+// an attribute's name only. So a note typed in angle brackets ("<note: mixer changed by hand>",
+// "<see the manual!>", "<>") opens none, nor does the first piece of a value broken right after a
+// ">", whose quote its line never closes.
+bool OpensSection(QStringView line) {
+    if (!line.startsWith(u'<')) return false;
+    const qsizetype size = line.size();
+    qsizetype at = 1;
+    const auto skipBlanks = [&] {
+        while (at < size && IsIndent(line[at])) ++at;
+    };
+    // A word of name characters and ":"; whether it holds a ":", and a character other than "-"
+    // and ".".
+    struct Word {
+        bool colon = false;
+        bool named = false;
+    };
+    const auto readWord = [&](Word& word) {
+        const qsizetype start = at;
+        while (at < size) {
+            const qsizetype here = at;
+            const char32_t c = TakeCharacter(line, at);
+            if (!IsNameCharacter(c) && c != U':') {
+                at = here;
+                break;
+            }
+            word.colon = word.colon || c == U':';
+            word.named = word.named || (c != U'-' && c != U'.');
         }
-        if (c == U' ') continue;
-        if (!QChar::isLetterOrNumber(c) && !QChar::isMark(c)) return false;
-        any = true;
+        return at > start;
+    };
+    // "=" and a value in quotes, with blanks around the "=".
+    const auto readValue = [&] {
+        skipBlanks();
+        if (at >= size || line[at] != u'=') return false;
+        ++at;
+        skipBlanks();
+        if (at >= size || (line[at] != u'"' && line[at] != u'\'')) return false;
+        const qsizetype close = line.indexOf(line[at], at + 1);
+        if (close < 0) return false;
+        at = close + 1;
+        return true;
+    };
+
+    // The words of the name, and after them, when an "=" follows, the first attribute's name:
+    // only the "=" tells the last word apart.
+    Word name, last;
+    int words = 0;
+    for (;;) {
+        skipBlanks();
+        Word word;
+        if (!readWord(word)) break;
+        if (words++ > 0) {
+            name.colon = name.colon || last.colon;
+            name.named = name.named || last.named;
+        }
+        last = word;
     }
-    return any;
+    if (at >= size) return false;
+    if (line[at] == u'>') return words > 0 && !name.colon && !last.colon && (name.named || last.named);
+    if (words < 2 || name.colon || !name.named || !readValue()) return false;
+    for (;;) {
+        skipBlanks();
+        if (at >= size) return false;
+        if (line[at] == u'>') return true;
+        Word attribute;
+        if (!readWord(attribute) || !readValue()) return false;
+    }
 }
 
 // A line that a hand or another tool put in the file and that is no section, no close tag and no
@@ -107,9 +179,9 @@ bool IsSectionName(QStringView name) {
 // Blank lines are passed over alike. A key line stays one whatever follows its "/>", and a
 // section's open or close tag whatever follows its ">" (a note typed after it, a NUL byte), as
 // they always read; only the last line of a file cut short (`terminated` false) must end in ">"
-// to count. A line in the shape of an open tag opens a section only when it begins with "<", a
-// section's name and ">": a note such as "<note: mixer changed by hand>", or the first piece of a
-// value broken right after a ">", opens none.
+// to count. A line in the shape of an open tag opens a section only when it begins with a tag that
+// opens one (OpensSection): a note in angle brackets, or the first piece of a value broken right
+// after a ">", opens none.
 bool IsPassedOver(const QString& line, bool terminated) {
     const QString bare = line.trimmed();
     if (bare.startsWith(QLatin1String("<!")) || bare.startsWith(QLatin1String("<?"))) return true;
@@ -122,7 +194,7 @@ bool IsPassedOver(const QString& line, bool terminated) {
         return !bare.contains(QLatin1String("/>")) && !(bare.startsWith(QLatin1String("</")) && end > 0) &&
                !bare.endsWith(QLatin1Char('>'));
     }
-    return end < 0 || !IsSectionName(QStringView(bare).mid(1, end - 1));
+    return !OpensSection(bare);
 }
 
 // The first line of a settings file that holds anything opens either program's root element; a

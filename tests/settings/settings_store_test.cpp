@@ -881,7 +881,6 @@ TEST_F(SettingsStore, LineInAngleBracketsThatIsNoSectionNameOpensNoSection) {
         "<Param Name=\"Comment\" Value=\"left >\r\nright\" />",
         "  <see the manual!>",
         "<>",
-        "<Profile-0>",
     };
     const QStringList sections{"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"};
     for (const QByteArray& note : notes) {
@@ -902,6 +901,42 @@ TEST_F(SettingsStore, LineInAngleBracketsThatIsNoSectionNameOpensNoSection) {
         EXPECT_EQ(Get().count("\"RecordDirectory\""), 1);
         EXPECT_EQ(Get().count("\"VolumeMessage\""), 1);
         EXPECT_EQ(Get().count(note), 2) << "copied as it stood";
+        EXPECT_EQ(List(), sections);
+    }
+}
+
+// A section whose name XML allows ("_", "-" or "." in it, or attributes after it) opens as any
+// other, so a block of it put above the root's own key holds its key to itself: the root's key
+// reads, a write replaces the root's line and leaves the block's as it stood, and the block is
+// listed and read under its name.
+TEST_F(SettingsStore, SectionNamedAsXmlAllowsHoldsItsOwnKeys) {
+    struct Case {
+        const char* open;
+        const char* close;
+        const char* path;
+    } const cases[] = {
+        {"<Old_Settings>", "</Old_Settings>", "Old_Settings"},
+        {"<My-Section>", "</My-Section>", "My-Section"},
+        {"<v1.2>", "</v1.2>", "v1.2"},
+        {"<Extra kind=\"x\">", "</Extra>", "Extra kind=\"x\""},
+        {"<Extra kind='x'  size = \"2\">", "</Extra>", "Extra kind='x'  size = \"2\""},
+    };
+    const QByteArray root = "<Param Name=\"RecordDirectory\" Value=\"C:\\Temp\\\" />";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
+        QByteArray bytes = kExample;
+        bytes.insert(bytes.indexOf(root), Lines({c.open, "     <Param Name=\"RecordDirectory\" Value=\"/old/\" />", c.close}));
+        Put(bytes);
+        const QStringList sections{c.path, "Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"};
+        EXPECT_EQ(List(), sections);
+        EXPECT_EQ(Read("RecordDirectory", ""), "C:\\Temp\\");
+        EXPECT_EQ(Read("RecordDirectory", c.path), "/old/");
+
+        ASSERT_TRUE(WriteSetting("/mine/", "RecordDirectory", "", file_));
+        EXPECT_EQ(Get(), QByteArray(bytes).replace(root, "     <Param Name=\"RecordDirectory\" Value=\"/mine/\" />"));
+        EXPECT_EQ(Read("RecordDirectory", ""), "/mine/");
+        EXPECT_EQ(Read("RecordDirectory", c.path), "/old/");
         EXPECT_EQ(List(), sections);
     }
 }
