@@ -1190,8 +1190,8 @@ void ListSectionsOrFail(QStringList& list, const QString& file) {
         const Line& line = parsed->lines[i];
         if (line.open) {
             if (level < 1 || level > kLevels) return;
-            const QString text = parsed->Text(line);
-            names[level] = text.mid(1, text.size() - 2);
+            // Named as the readers find it: a note typed after the tag's ">" is no part of it.
+            names[level] = Need(OpenTagName(parsed->Text(line)));
             qint64 size = level - 1;
             for (int k = 1; k <= level; ++k) size += names[k].size();
             spent += size;

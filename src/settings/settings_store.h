@@ -41,7 +41,8 @@ bool WriteSetting(const QString& value, const QString& key, const QString& secti
 QString StoredValue(const QString& value);
 // Removes the section and everything in it. True when it was found and removed.
 bool DeleteSection(const QString& sectionPath, const QString& fileName);
-// Appends every section path of the file, in file order, to `list` ("Profile0", "A\B"). A file
+// Appends every section path of the file, in file order, to `list` ("Profile0", "A\B"), each
+// section named by what stands between its tag's "<" and first ">", as the readers find it. A file
 // that is no settings file lists nothing; a missing file is not created. The listing stops when
 // its paths would hold more than four characters per byte of the file (deep nesting of long
 // names repeats each name once per section inside it), as it stops below the tenth level.

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +30,29 @@ namespace {
 std::vector<ProfileSpec> FiveProfiles() {
     return {{"P0", "d0", "10", "0"}, {"P1", "d1", "20", "0"}, {"P2", "d2", "92", "16"},
             {"P3", "d3", "40", "0"}, {"P4", "d4", "50", "0"}};
+}
+
+// The default list as it is shipped.
+QByteArray ShippedList() {
+    QFile file(PW_SOURCE_DIR "/assets/profiles.xml");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The profiles of a list in their order, taken from its key lines.
+std::vector<ProfileSpec> ProfilesIn(const QByteArray& bytes) {
+    static const QRegularExpression keyLine("<Param Name=\"(\\w+)\" Value=\"([^\"]*)\" />");
+    std::vector<ProfileSpec> profiles;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QRegularExpressionMatch match = keyLine.match(QString::fromUtf8(line));
+        if (!match.hasMatch()) continue;
+        const QString key = match.captured(1), value = match.captured(2);
+        if (key == "ProfileName") profiles.push_back({value, {}, {}, {}});
+        if (profiles.empty()) continue;
+        if (key == "Description") profiles.back().description = value;
+        if (key == "RecordLength") profiles.back().length = value;
+        if (key == "Pause") profiles.back().pause = value;
+    }
+    return profiles;
 }
 
 }  // namespace
@@ -71,6 +95,43 @@ TEST_F(ProfilePageTest, SelectingAProfileSetsLimitFlipAndTexts) {
     EXPECT_EQ(host.session.Recording.RecordLimit, 0);
     EXPECT_EQ(page->lblProfileSettings->text(), "Records for 0 minutes.");
     EXPECT_TRUE(page->lblHardDisk->text().startsWith("OK. ("));
+}
+
+// A note typed after a profile's open tag ("<Profile1> my tape deck") leaves the profile in the
+// list: every row shows and applies its own profile, never the one before it.
+TEST_F(ProfilePageTest, NotesAfterTheProfilesTagsLeaveEveryProfileInItsRow) {
+    const QByteArray shipped = ShippedList();
+    const std::vector<ProfileSpec> profiles = ProfilesIn(shipped);
+    ASSERT_GE(profiles.size(), 6u);
+    QStringList names;
+    for (const ProfileSpec& p : profiles) names << p.name;
+    struct Case {
+        const char* what;
+        std::vector<int> noted;
+    } const cases[] = {{"after the second profile's tag", {1}}, {"after every profile's tag", {0, 1, 2, 3, 4, 5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = shipped;
+        for (const int i : c.noted) {
+            const QByteArray tag = "<Profile" + QByteArray::number(i) + ">\r\n";
+            ASSERT_EQ(bytes.count(tag), 1);
+            bytes.replace(tag, tag.chopped(2) + " my tape deck\r\n");
+        }
+        testsupport::WriteFile(ProfilesPath(), bytes);
+        page->LoadProfiles();
+        EXPECT_EQ(ListedNames().join(" | ").toStdString(), names.join(" | ").toStdString());
+        // Each row clicked shows and applies the profile it names.
+        for (int row = page->ProfileCount() - 1; row >= 0; --row) {
+            const QString listed = page->lstProfiles->item(row)->text();
+            SCOPED_TRACE(listed.toStdString());
+            const int at = int(names.indexOf(listed));
+            ASSERT_GE(at, 0);
+            page->lstProfiles->setCurrentRow(row);
+            EXPECT_EQ(page->lblProfileName->text().toStdString(), listed.toStdString());
+            EXPECT_EQ(host.session.Recording.RecordLimit, profiles[at].length.toInt() * 60);
+            EXPECT_EQ(host.session.Recording.FlipSecond, profiles[at].pause.toInt() * 60);
+        }
+    }
 }
 
 TEST_F(ProfilePageTest, FirstStartCopiesTheDefaultFileAndSelectsTheFirstProfile) {

@@ -502,6 +502,23 @@ TEST_F(SettingsStore, ListSectionsInFileOrderWithNesting) {
                                  "Advanced\\Track Detection"}));
 }
 
+// A note typed after an open tag's ">" is no part of the section's name: the listing names the
+// section as the readers find it, so every key reads under the name listed.
+TEST_F(SettingsStore, ListingNamesASectionByItsTagWhateverFollowsIt) {
+    const QByteArray afters[] = {" my tape deck", "\t<!-- mine -->", QByteArray("\0", 1), " (was <Profile9>)"};
+    for (const QByteArray& after : afters) {
+        SCOPED_TRACE(after.toStdString());
+        Put(kHeader + "\r\n<Profile0>" + after + "\r\n<Param Name=\"ProfileName\" Value=\"A\" />\r\n</Profile0>\r\n" +
+            "<Profile1>" + after + "\r\n     <Inner>" + after + "\r\n     <Param Name=\"Depth\" Value=\"2\" />\r\n" +
+            "     </Inner>\r\n<Param Name=\"ProfileName\" Value=\"B\" />\r\n</Profile1>\r\n</XML>\r\n");
+        const QStringList list = List();
+        EXPECT_EQ(list, QStringList({"Profile0", "Profile1", "Profile1\\Inner"}));
+        const char* const keys[] = {"ProfileName", "ProfileName", "Depth"};
+        const char* const values[] = {"A", "B", "2"};
+        for (int i = 0; i < 3 && i < list.size(); ++i) EXPECT_EQ(Read(keys[i], list[i]), values[i]) << list[i].toStdString();
+    }
+}
+
 TEST_F(SettingsStore, ListSectionsStopsBeyondTenLevelsAndNeverCreatesTheFile) {
     QByteArray deep = kHeader + "\r\n";
     for (int level = 1; level <= 11; ++level) deep += "<L" + QByteArray::number(level) + ">\r\n";
@@ -820,8 +837,8 @@ TEST_F(SettingsStore, SectionTagWithAnythingAfterItsEndIsStillTheTag) {
         Put(bytes);
         EXPECT_TRUE(IsWholeSettingsFile(file_));
         for (const ExampleKey& k : kExampleKeys) EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
-        // The listing names a section by what stands between the tag's first and last character.
-        EXPECT_EQ(List().size(), 5);
+        // The listing names a section by what stands between its tag's "<" and ">".
+        EXPECT_EQ(List(), QStringList({"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"}));
 
         const Write writes[] = {{"0", "IsFirstRun", "Messages\\Startup"}, {"2", "VolumeMessage", "Messages"},
                                 {"/mine/", "RecordDirectory", ""}, {"0", "AutoSplit", "WaveformOptions"}};
