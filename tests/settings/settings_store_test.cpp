@@ -825,20 +825,23 @@ TEST_F(SettingsStore, KeyLineWithAnythingAfterItsEndIsStillTheKeysLine) {
 
 // A section's open or close tag with anything after its ">" (a note typed after it, a NUL byte)
 // opens or closes its section, as it always read: the keys inside and after it read, a write
-// replaces them in place and adds no second section.
+// replaces them in place and adds no second section, a new key goes inside its own section before
+// its close tag, and a delete ends at the section's own close tag, leaving the sections after it
+// as they stood and none nested in another.
 TEST_F(SettingsStore, SectionTagWithAnythingAfterItsEndIsStillTheTag) {
     const QByteArray afters[] = {" <- changed by hand", QByteArray("\0", 1), "\t<!-- mixer -->"};
+    const char* const tags[] = {"<Soundcard>", "</Soundcard>", "<Messages>", "     <Startup>", "     </Startup>", "</Messages>"};
+    const QStringList sections{"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"};
     for (const QByteArray& after : afters) {
         SCOPED_TRACE(after.toStdString());
         for (const QString& old : QDir(home_.File("")).entryList({"test.xml*"})) QFile::remove(home_.File(old));
         QByteArray bytes = kExample;
-        for (const char* tag : {"<Messages>", "     <Startup>", "     </Startup>", "</Messages>"})
-            bytes.replace(QByteArray(tag) + "\r\n", QByteArray(tag) + after + "\r\n");
+        for (const char* tag : tags) bytes.replace(QByteArray(tag) + "\r\n", QByteArray(tag) + after + "\r\n");
         Put(bytes);
         EXPECT_TRUE(IsWholeSettingsFile(file_));
         for (const ExampleKey& k : kExampleKeys) EXPECT_EQ(Read(k.key, k.path, "d"), k.value) << k.key;
         // The listing names a section by what stands between its tag's "<" and ">".
-        EXPECT_EQ(List(), QStringList({"Soundcard", "Messages", "Messages\\Startup", "Messages\\Tutorial", "WaveformOptions"}));
+        EXPECT_EQ(List(), sections);
 
         const Write writes[] = {{"0", "IsFirstRun", "Messages\\Startup"}, {"2", "VolumeMessage", "Messages"},
                                 {"/mine/", "RecordDirectory", ""}, {"0", "AutoSplit", "WaveformOptions"}};
@@ -847,8 +850,23 @@ TEST_F(SettingsStore, SectionTagWithAnythingAfterItsEndIsStillTheTag) {
             EXPECT_EQ(Read(w.key, w.path), w.value) << w.key;
             EXPECT_EQ(Get().count("\"" + QByteArray(w.key) + "\""), 1) << w.key << " has one line";
         }
-        EXPECT_EQ(List().size(), 5) << "no second section";
-        EXPECT_EQ(Get().count(after), 4) << "the tags are copied as they stood";
+        EXPECT_EQ(List(), sections) << "no second section";
+        EXPECT_EQ(Get().count(after), 6) << "the tags are copied as they stood";
+
+        ASSERT_TRUE(WriteSetting("n", "Added", "Messages\\Startup", file_));
+        EXPECT_EQ(Read("Added", "Messages\\Startup"), "n");
+        EXPECT_TRUE(Get().contains("          <Param Name=\"IsFirstRun\" Value=\"0\" />\r\n"
+                                   "     <Param Name=\"Added\" Value=\"n\" />\r\n     </Startup>" + after + "\r\n"))
+            << "inside Startup, before its close tag";
+
+        const QByteArray soundcard = "<Soundcard>" + after + "\r\n     <Param Name=\"Mixer\" Value=\"0\" />\r\n</Soundcard>" + after + "\r\n";
+        const QByteArray kept = QByteArray(Get()).replace(soundcard, "");
+        ASSERT_NE(kept, Get());
+        EXPECT_TRUE(DeleteSection("Soundcard", file_));
+        EXPECT_EQ(Get(), kept);
+        EXPECT_EQ(List(), sections.mid(1));
+        EXPECT_EQ(Read("Mixer", "Soundcard"), "<default>");
+        EXPECT_EQ(Read("AutoSplit", "WaveformOptions"), "0");
     }
 }
 
