@@ -317,11 +317,13 @@ bool ProfilePage::SaveProfile(const QString& section, const QString& name,
                               const QString& description, const QString& length,
                               const QString& pause) {
     const QString file = Profiles();
-    // The four keys in their order; the first refusal ends the save and says so.
-    const bool saved = WriteSetting(name, "ProfileName", section, file) &&
-                       WriteSetting(description, "Description", section, file) &&
-                       WriteSetting(length, "RecordLength", section, file) &&
-                       WriteSetting(pause, "Pause", section, file);
+    // The four keys in their order; the first refusal ends the save and says so. A key the list
+    // already holds counts as saved, though the store would lay its line out anew (the shipped list
+    // holds unindented lines): an edit that changes nothing works on a full disk.
+    const bool saved = common::SaveSetting(name, "ProfileName", section, file) &&
+                       common::SaveSetting(description, "Description", section, file) &&
+                       common::SaveSetting(length, "RecordLength", section, file) &&
+                       common::SaveSetting(pause, "Pause", section, file);
     if (!saved)
         common::ShowNotSaved(QStringLiteral("The profile could not be saved."), file,
                              QStringLiteral("Recording Profiles"));

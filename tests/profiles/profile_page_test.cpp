@@ -543,6 +543,46 @@ TEST_F(ProfilePageTest, AProfileThatCannotBeSavedSaysSo) {
     EXPECT_EQ(page->ProfileCount(), 4);
 }
 
+// A profile of the shipped list edited on a full disk: left as it was, it counts as saved, since
+// the list already holds every value (the store would only lay some of its lines out anew); a
+// real change the disk refuses is still said. Either way the list stays as it was.
+TEST_F(ProfilePageTest, AnEditThatChangesNothingIsSavedOnAFullDisk) {
+    struct Case {
+        const char* what;
+        const char* length;  // typed into the editor; nullptr: nothing changed
+        bool said;
+    } const cases[] = {{"nothing changed", nullptr, false}, {"a new length", "63", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        testsupport::WriteFile(ProfilesPath(), ShippedList());
+        page->LoadProfiles();
+        page->lstProfiles->setCurrentRow(1);
+        const QByteArray before = ProfilesBytes();
+        const QStringList names = ListedNames();
+        page->SetDialogRunner([&c](QDialog& d) {
+            auto& dialog = static_cast<frmNewProfile&>(d);
+            if (c.length) dialog.txtLength->setText(c.length);
+            dialog.cmdOK_Click();
+        });
+        {
+            testsupport::FileSizeLimit fullDisk(64);
+            page->cmdEditProfile_Click();
+        }
+        if (c.said) {
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(messages.shown[0].title, "Recording Profiles");
+            EXPECT_TRUE(messages.shown[0].prompt.startsWith("The profile could not be saved.\r\n"));
+        } else {
+            EXPECT_EQ(messages.Titles(), QStringList()) << messages.shown.value(0).prompt.toStdString();
+        }
+        EXPECT_EQ(ProfilesBytes(), before);
+        EXPECT_EQ(ListedNames(), names);
+        EXPECT_EQ(page->SelectedIndex(), 1);
+        EXPECT_EQ(host.session.Recording.RecordLimit, 62 * 60);
+    }
+}
+
 TEST_F(ProfilePageTest, HandEditedNegativeValuesAreHeldToTheEditorsLimits) {
     struct Case { const char* length; const char* pause; int limit, flip; const char* text; };
     const Case cases[] = {
