@@ -425,10 +425,14 @@ TEST(ProfileText, StoredFormHoldsNoLineBreaksAndNoClosingTags) {
 
 // A list cut at any byte (a kill, a full disc): the page shows the profiles it still holds whole,
 // or the default list when it holds none; the list never stays empty, the cut original is kept
-// under a name of its own, and the list saves again.
+// under a name of its own, and the list saves again. Its thousands of saves each sync the list:
+// its files are kept in memory where it can, so that a busy disk does not hold every save up.
 TEST_F(ProfilePageTest, AListCutAtEveryByteNeverLeavesThePageEmpty) {
-    ASSERT_TRUE(QDir().mkpath(home.File("program")));
-    ASSERT_TRUE(QFile::copy(PW_SOURCE_DIR "/assets/profiles.xml", home.File("program/profiles.xml")));
+    const testsupport::TempHome memory(testsupport::TempHome::On::Memory);
+    ASSERT_TRUE(QDir().mkpath(memory.File("program")));
+    ASSERT_TRUE(QFile::copy(PW_SOURCE_DIR "/assets/profiles.xml", memory.File("program/profiles.xml")));
+    page->SetDefaultProfilesFile(memory.File("program/profiles.xml"));
+    ASSERT_TRUE(ProfilesPath().startsWith(memory.Path() + "/"));
     QFile source(PW_SOURCE_DIR "/assets/profiles.xml");
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray full = source.readAll();

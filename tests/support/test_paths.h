@@ -12,7 +12,12 @@ namespace testsupport {
 
 class TempHome {
 public:
-    TempHome();
+    // Where the home's folder is made. A test that saves many times can ask for a file system in
+    // memory (/dev/shm, when there is one that may be written), where a save's sync costs nothing
+    // and a busy disk makes it wait for nothing; without one its home is the usual one.
+    enum class On { Disk, Memory };
+
+    explicit TempHome(On on = On::Disk);
     ~TempHome();
     QString Path() const { return dir_.path(); }
     // A file path inside the temporary folder.
