@@ -942,8 +942,9 @@ TEST_F(SettingsStore, LineInAngleBracketsThatIsNoSectionNameOpensNoSection) {
 
 // A section whose name XML allows ("_", "-" or "." in it, or attributes after it) opens as any
 // other, so a block of it put above the root's own key holds its key to itself: the root's key
-// reads, a write replaces the root's line and leaves the block's as it stood, and the block is
-// listed and read under its name.
+// reads, and the block is listed and read under its name. A write of the root's key leaves the
+// block's line as it stood: as for any key line after a section, the writer puts the new line
+// above the first section, where every read finds it first.
 TEST_F(SettingsStore, SectionNamedAsXmlAllowsHoldsItsOwnKeys) {
     struct Case {
         const char* open;
@@ -969,7 +970,8 @@ TEST_F(SettingsStore, SectionNamedAsXmlAllowsHoldsItsOwnKeys) {
         EXPECT_EQ(Read("RecordDirectory", c.path), "/old/");
 
         ASSERT_TRUE(WriteSetting("/mine/", "RecordDirectory", "", file_));
-        EXPECT_EQ(Get(), QByteArray(bytes).replace(root, "     <Param Name=\"RecordDirectory\" Value=\"/mine/\" />"));
+        EXPECT_EQ(Get(), QByteArray(bytes).insert(bytes.indexOf(c.open),
+                                                  "<Param Name=\"RecordDirectory\" Value=\"/mine/\" />\r\n"));
         EXPECT_EQ(Read("RecordDirectory", ""), "/mine/");
         EXPECT_EQ(Read("RecordDirectory", c.path), "/old/");
         EXPECT_EQ(List(), sections);
