@@ -182,7 +182,9 @@ TEST(SplitInMainWindow, AUsersFileAtATracksNameIsReplacedOrRemovedOnlyAfterTheir
             EXPECT_TRUE(QFileInfo::exists(s.Recording.RecordingFile));
             EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{c.name, "recording.wav"}));
         }
-        if (!user.isEmpty() && c.keptAtExit) EXPECT_EQ(testsupport::ReadFile(user), theirs);
+        if (!user.isEmpty() && c.keptAtExit) {
+            EXPECT_EQ(testsupport::ReadFile(user), theirs);
+        }
 
         f.messages.answers = {common::vbYes};  // "Anything you recorded will be lost."
         ASSERT_TRUE(f.window->close());
@@ -190,7 +192,9 @@ TEST(SplitInMainWindow, AUsersFileAtATracksNameIsReplacedOrRemovedOnlyAfterTheir
         QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
         left.removeAll("recording.xml");
         EXPECT_EQ(left, c.keptAtExit ? QStringList{c.name} : QStringList{}) << left.join(", ").toStdString();
-        if (c.keptAtExit) EXPECT_EQ(testsupport::ReadFile(user), theirs);
+        if (c.keptAtExit) {
+            EXPECT_EQ(testsupport::ReadFile(user), theirs);
+        }
     }
 }
 
@@ -240,7 +244,9 @@ TEST(SplitInMainWindow, ThisRunsOwnTracksAreReplacedWithoutAQuestion) {
         QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
         left.removeAll("recording.xml");
         EXPECT_EQ(left, copiedOver ? QStringList{"Track 2.wav"} : QStringList{}) << left.join(", ").toStdString();
-        if (copiedOver) EXPECT_EQ(testsupport::ReadFile(track2), theirs);
+        if (copiedOver) {
+            EXPECT_EQ(testsupport::ReadFile(track2), theirs);
+        }
     }
 }
 
