@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -52,6 +53,12 @@ QString TemporaryFolder() {
     // Created private from the start; an existing one is made private again.
     if (::mkdir(native.constData(), 0700) != 0 && errno == EEXIST) ::chmod(native.constData(), 0700);
     return folder + QLatin1Char('/');
+}
+
+bool IsTemporaryFolder(const QString& folder) {
+    if (folder.isEmpty()) return false;
+    const QString own = QFileInfo(TemporaryFolder()).canonicalFilePath();
+    return !own.isEmpty() && QFileInfo(folder).canonicalFilePath() == own;
 }
 
 QString ProgramFolder() { return AddBackslash(QCoreApplication::applicationDirPath()); }

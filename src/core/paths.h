@@ -16,6 +16,9 @@ QString UserDataFolder();
 // The system's temporary folder for recordings: a private per-user folder (0700) under the
 // cache location, created when missing, ending in "/".
 QString TemporaryFolder();
+// Whether `folder` is that private folder (by what it resolves to): nothing in it is the user's,
+// so what stands there at the program's names is what an earlier run left.
+bool IsTemporaryFolder(const QString& folder);
 // The folder the program runs from, ending in "/".
 QString ProgramFolder();
 

@@ -61,10 +61,6 @@ struct TrackState {
     int32_t SelEnd = 0;
     int TrackCount = 0;
     QString RecordingXmlPath;
-    // The track files this run's splits made. A file at a track's name that is not one of them is
-    // the user's: a split replaces it only when the user says so, and an exit or a new recording
-    // never removes it.
-    core::MadeFiles MadeTracks;
     // "Recording " + the split's time (24-hour hours and minutes) + two blanks + its short date:
     // the playlist's title and file name.
     QString PlaylistTitle;
@@ -104,9 +100,17 @@ struct Session {
     TrackState Tracks;
     OutputState Output;
     QString ProfilesFilePath;
+    // The files this run made at the program's fixed names in the recording folder (the take,
+    // the level monitor's file, the track files). A file at such a name that is not one of them
+    // is the user's: replaced only when the user says so, and never removed by an exit or a new
+    // recording.
+    core::MadeFiles Made;
 
     // A file in the recording folder; the folder's trailing "/" is added when missing.
     QString RecordFolderPath(const QString& fileName) const;
+    // The file at `path` is this run's to replace or remove without asking: the run made it, or
+    // it lies in the program's own private folder, where nothing is the user's.
+    bool OwnsFile(const QString& path) const;
 
     // A nested event loop runs (drawing, splitting, encoding, waiting for the CD program):
     // closing the window, Back and Exit must not free or hide what it works on.

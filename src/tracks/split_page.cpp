@@ -5,6 +5,7 @@
 #include "common/message_box.h"
 #include "common/shell.h"
 #include "core/files.h"
+#include "core/made_files.h"
 #include "core/paths.h"
 #include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
+#include <QRandomGenerator>
 #include <QWidget>
 #include <cstring>
 #include <fcntl.h>
@@ -75,8 +77,11 @@ void SplitPage::StartSplitTracks() {
         // An earlier split may have left more files than this one writes; the new list would
         // forget them.
         const int upTo = std::max(s.Tracks.TrackCount, count);
-        if (!MayReplaceTrackNames(upTo)) {
-            // Nothing was written or removed: back to the marks, for the user to make room.
+        QString notCleared;
+        int notClearedError = 0;
+        if (!MayReplaceTrackNames(upTo) || !ClearTrackNames(upTo, &notCleared, &notClearedError)) {
+            // Nothing of the split was written: back to the marks, for the user to make room.
+            if (!notCleared.isEmpty()) NameNotCleared(notCleared, notClearedError);
             journal_ = nullptr;
             host_.HidePage(Page::Split);
             host_.ShowPage(Page::Waveform);
@@ -86,7 +91,6 @@ void SplitPage::StartSplitTracks() {
             host_.EnableExit(true);
             return;
         }
-        DeleteExistingTracks(upTo);
         s.Tracks.TrackCount = count;
         Tracks = PlanTracks(marks, s.Waveform.DrawScale);
 
@@ -111,31 +115,46 @@ void SplitPage::StartSplitTracks() {
             // Each track file is named in the journal as it is made; DeleteExistingTracks has
             // removed whatever had these names, and a file that stands there again is not ours.
             error = SplitRecording();
+            const QString listPath = folder + QStringLiteral("recording.xml");
+            QString list;
             if (!error) {
                 const QDateTime now = QDateTime::currentDateTime();
                 s.Tracks.PlaylistTitle = QStringLiteral("Recording ") + now.time().toString(QStringLiteral("HH:mm")) +
                                          QStringLiteral("  ") +
                                          QLocale::system().toString(now.date(), QLocale::ShortFormat);
-                s.Tracks.RecordingXmlPath = folder + QStringLiteral("recording.xml");
-                if (!WriteRecordingXml(s.Tracks.RecordingXmlPath, folder, count)) {
+                // The list is made beside recording.xml under a name of its own and takes its place
+                // only once it and the tracks are on the disk: a split that fails before leaves
+                // whatever stood there (the user's own file after their Yes) whole.
+                list = WriteTrackList(journal, listPath, folder, count);
+                if (list.isEmpty()) {
                     error = SplitError::FromErrno(EIO);
-                    error.description = QStringLiteral("The track list could not be written: ") +
-                                        s.Tracks.RecordingXmlPath;
-                } else {
-                    // The list as it stands now is this split's (the store's own copy beside it
-                    // goes at the next start in any case).
-                    const int list = ::open(QFile::encodeName(s.Tracks.RecordingXmlPath).constData(),
-                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-                    if (list >= 0) {
-                        journal.Add(s.Tracks.RecordingXmlPath, list);
-                        ::close(list);
-                    }
+                    error.description = QStringLiteral("The track list could not be written: ") + listPath;
                 }
             }
+            // The tracks and their list are on the disk before the list takes its name and the
+            // recording goes.
+            if (!error) error = SyncFiles(files + QStringList{list}, folder);
+            if (!error && ::rename(QFile::encodeName(list).constData(), QFile::encodeName(listPath).constData()) != 0)
+                error = SplitError::FromErrno(errno);
             if (!error) {
-                // The tracks and their list are on the disk before the recording goes.
-                error = SyncFiles(files + QStringList{s.Tracks.RecordingXmlPath}, folder);
+                list.clear();
+                s.Tracks.RecordingXmlPath = listPath;
+                // The rename on the disk too; a folder that cannot be synced does not undo it.
+                const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (dir >= 0) {
+                    ::fsync(dir);
+                    ::close(dir);
+                }
+                // The list as it stands now is this split's (the store's own copy beside it goes
+                // at the next start in any case).
+                const int placed = ::open(QFile::encodeName(listPath).constData(),
+                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (placed >= 0) {
+                    journal.Add(listPath, placed);
+                    ::close(placed);
+                }
             }
+            if (!list.isEmpty()) core::DeleteFileQuietly(list);
             if (error) {
                 SplitFailed(error);
             } else {
@@ -150,10 +169,12 @@ void SplitPage::StartSplitTracks() {
                         QStringLiteral("The tracks were split, but the recording was kept: ") + journal.Path() +
                             QStringLiteral(" could not be removed (") +
                             QString::fromLocal8Bit(std::strerror(journal.Error())) +
-                            QStringLiteral(").\r\nThe next start of Media Platterwise may remove the track "
-                                           "files. The recording stays as ") +
+                            QStringLiteral(").\r\nExiting Media Platterwise or starting a new recording removes "
+                                           "the recording and the track files, as always. If Media Platterwise "
+                                           "ends any other way, its next start may remove the track files, and "
+                                           "the recording stays as ") +
                             QDir::toNativeSeparators(s.Recording.RecordingFile) +
-                            QStringLiteral(" until the next recording replaces it."),
+                            QStringLiteral("."),
                         common::vbExclamation, QStringLiteral("Split Tracks"));
                 }
                 host_.EnableBack(true);
@@ -178,11 +199,12 @@ void SplitPage::SplitFailed(const SplitError& error) {
     // took a track's name while the split ran is not the split's.
     for (const QString& file : made_) {
         core::DeleteFileQuietly(file);
-        s.Tracks.MadeTracks.Forget(file);
+        s.Made.Forget(file);
     }
     made_.clear();
-    if (!s.Tracks.RecordingXmlPath.isEmpty()) QFile::remove(s.Tracks.RecordingXmlPath);
-    core::DeleteFileQuietly(core::AddBackslash(s.Recording.RecordDirectory) + QStringLiteral("recording.xml"));
+    // The list the tracks went with is gone with them; a file of the user's at its name stays.
+    const QString listPath = core::AddBackslash(s.Recording.RecordDirectory) + QStringLiteral("recording.xml");
+    if (IsOwnTrackList(listPath)) core::DeleteFileQuietly(listPath);
     s.Tracks.TrackCount = 0;
     s.Tracks.RecordingXmlPath.clear();
     host_.HidePage(Page::Split);
@@ -192,28 +214,34 @@ void SplitPage::SplitFailed(const SplitError& error) {
     host_.ShowTutorialPage();
 }
 
+bool SplitPage::IsOwnTrackList(const QString& path) const {
+    if (host_.State().OwnsFile(path)) return true;
+    // The program's own list (an earlier run's) opens as the store's files do; anything else at
+    // that name is the user's. Only a regular file is opened: a FIFO would hold the window.
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           settings::IsSettingsFile(path);
+}
+
 bool SplitPage::MayReplaceTrackNames(int upTo) {
     pagehost::Session& s = host_.State();
     const QString folder = core::AddBackslash(s.Recording.RecordDirectory);
-    // Nothing in the program's own private folder is the user's: what stands there is a file an
-    // earlier run left.
-    const QString own = QFileInfo(core::TemporaryFolder()).canonicalFilePath();
-    if (!own.isEmpty() && QFileInfo(folder).canonicalFilePath() == own) return true;
-    QStringList theirs;
-    for (int n = 1; n <= upTo; ++n) {
-        const QString file = TrackFileName(folder, n);
-        struct stat st {};
-        if (::lstat(QFile::encodeName(file).constData(), &st) != 0) continue;
-        if (!s.Tracks.MadeTracks.Holds(file)) theirs << QFileInfo(file).fileName();
+    QStringList names;
+    for (int n = 1; n <= upTo; ++n) names << TrackFileName(folder, n);
+    const QString listPath = folder + QStringLiteral("recording.xml");
+    names << listPath;
+    const core::NamesInTheWay found = core::LookAtNames(names, [&](const QString& path) {
+        return path == listPath ? IsOwnTrackList(path) : s.OwnsFile(path);
+    });
+    if (!found.blocked.isEmpty()) {
+        NameNotCleared(found.blocked, found.blockedError);
+        return false;
     }
-    if (theirs.isEmpty()) return true;
-    constexpr int kNamesShown = 10;
-    QString names = QStringList(theirs.mid(0, kNamesShown)).join(QStringLiteral("\r\n"));
-    if (theirs.size() > kNamesShown)
-        names += QStringLiteral("\r\n(and ") + QString::number(theirs.size() - kNamesShown) + QStringLiteral(" more)");
+    if (found.theirs.isEmpty()) return true;
     const int answer = common::MsgBoxPositioned(
         QStringLiteral("The recording folder ") + QDir::toNativeSeparators(folder) +
-            QStringLiteral(" already holds files under the names the tracks are split into:\r\n") + names +
+            QStringLiteral(" already holds files under the names the tracks and their list are written to:\r\n") +
+            core::NamesForBox(found.theirs) +
             QStringLiteral("\r\nThey may be your own, such as Wave copies you saved there. Splitting replaces or "
                            "removes them, and they cannot be recovered. Do you want to replace them?\r\nClick No "
                            "to keep them and go back to the waveform page."),
@@ -222,8 +250,40 @@ bool SplitPage::MayReplaceTrackNames(int upTo) {
     return answer == common::vbYes;
 }
 
-bool SplitPage::DeleteExistingTracks(int upTo) {
-    return DeleteTrackFiles(core::AddBackslash(host_.State().Recording.RecordDirectory), upTo);
+void SplitPage::NameNotCleared(const QString& path, int error) {
+    common::MsgBoxPositioned(QStringLiteral("The tracks cannot be split: ") + QDir::toNativeSeparators(path) +
+                                 QStringLiteral(" could not be removed (") +
+                                 QString::fromLocal8Bit(std::strerror(error)) +
+                                 QStringLiteral(").\r\nThe recording and its track marks are kept. Move or rename "
+                                                "it, then click Next to split again."),
+                             common::vbExclamation, QStringLiteral("Split Tracks"));
+}
+
+bool SplitPage::ClearTrackNames(int upTo, QString* failedPath, int* failedError) {
+    return DeleteTrackFiles(core::AddBackslash(host_.State().Recording.RecordDirectory), upTo, failedPath,
+                            failedError);
+}
+
+bool SplitPage::DeleteExistingTracks(int upTo) { return ClearTrackNames(upTo, nullptr, nullptr); }
+
+QString SplitPage::WriteTrackList(core::WorkJournal& journal, const QString& listPath, const QString& folder,
+                                  int count) {
+    // A name no one else uses, named in the split's journal before it appears: a run killed while
+    // the list is made leaves nothing of it after the next start.
+    QString copy;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        copy = listPath + QStringLiteral(".") + QString::number(QRandomGenerator::global()->generate(), 36);
+        fd = journal.Create(copy, 0644);
+        if (fd < 0 && errno != EEXIST) return QString();
+    }
+    if (fd < 0) return QString();
+    ::close(fd);
+    // Each write of the store puts a new version of the copy in place: the name is the job's.
+    if (journal.Own(copy) && settings::CreateSettingsFile(copy) && WriteRecordingXml(copy, folder, count))
+        return copy;
+    core::DeleteFileQuietly(copy);
+    return QString();
 }
 
 void SplitPage::ReadWaveHeader(const QString& path) {
@@ -257,12 +317,14 @@ SplitError SplitPage::SplitTrack(int64_t startSeconds, int64_t lengthSeconds, co
     const int64_t rate = layout_.sampleRate;
     const int fd = ::open(QFile::encodeName(waveFileName_).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return SplitError::FromErrno(errno);
+    bool made = false;
     const SplitError e = WriteTrackFile(fd, layout_, file, startSeconds * rate, lengthSeconds * rate, chunkBytes_,
-                                        copyMethod, journal_);
+                                        copyMethod, journal_, &made);
     ::close(fd);
-    // Made, whole or not, unless the name was taken before the split could make it.
-    if (e.number != EEXIST) made_ << file;
-    if (!e) host_.State().Tracks.MadeTracks.Note(file);
+    // Made, whole or not: a failure removes it. A name the split could not make a file at (taken
+    // meanwhile, or refused) holds nothing of the split's.
+    if (made) made_ << file;
+    if (!e) host_.State().Made.Note(file);
     return e;
 }
 

@@ -35,9 +35,10 @@ public:
     }
 
     void StartSplitTracks();
-    // Whether the split may replace what stands at the names of tracks 1 to `upTo` in the
-    // recording folder: true when only this run's own track files (or nothing) stand there, or
-    // when the user, asked about the others, answers Yes.
+    // Whether the split may replace what stands at the names of tracks 1 to `upTo` and at
+    // recording.xml in the recording folder: true when only this run's own track files, the
+    // program's own track list (or nothing) stand there, or when the user, asked about the
+    // others, answers Yes. A folder at one of the names is said, and answers false.
     bool MayReplaceTrackNames(int upTo);
     // Deletes "Track 1.wav" … "Track <upTo>.wav" of the recording folder; false when one could
     // not be removed.
@@ -58,6 +59,15 @@ public:
 private:
     // Undoes this split's files and puts the waveform page back with its marks.
     void SplitFailed(const SplitError& error);
+    // recording.xml at `path` is the program's own track list (or lies in its private folder).
+    bool IsOwnTrackList(const QString& path) const;
+    // As DeleteExistingTracks; on a failure the name that stayed and the removal's errno.
+    bool ClearTrackNames(int upTo, QString* failedPath, int* failedError);
+    // Says that `path` stands in the way of the split and why its removal failed.
+    void NameNotCleared(const QString& path, int error);
+    // Makes the track list for `count` tracks under a name of its own beside `listPath`, named
+    // in `journal`; its path, or "" when it could not be written (nothing of it is left then).
+    QString WriteTrackList(core::WorkJournal& journal, const QString& listPath, const QString& folder, int count);
 
     pagehost::WizardHost& host_;
     // The journal of the split under way, which names each track file as it is made.

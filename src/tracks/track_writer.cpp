@@ -146,12 +146,14 @@ int WriteWaveHeader(int fd, int channels, int32_t rate, int bits, int64_t frames
 
 SplitError WriteTrackFile(int sourceFd, const audio::WavLayout& source, const QString& file,
                           int64_t startFrame, int64_t frames, int64_t chunkBytes, CopyMethod method,
-                          core::WorkJournal* journal) {
+                          core::WorkJournal* journal, bool* made) {
+    if (made) *made = false;
     const int64_t blockAlign = source.blockAlign;
     const int64_t chunk = std::clamp<int64_t>(chunkBytes, blockAlign > 0 ? blockAlign : 1, kMaxChunkBytes);
     Fd out(journal ? journal->Create(file, 0644)
                    : ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (out.get() < 0) return SplitError::FromErrno(errno);
+    if (made) *made = true;
 
     if (const int e = WriteWaveHeader(out.get(), source.channels, int32_t(source.sampleRate), source.bits, frames))
         return SplitError::FromErrno(e);
@@ -191,7 +193,6 @@ SplitError SyncFiles(const QStringList& files, const QString& folder) {
 }
 
 bool WriteRecordingXml(const QString& xmlPath, const QString& folder, int trackCount) {
-    QFile::remove(xmlPath);
     const tracklist::TrackList list(xmlPath);
     if (!list.SetCount(trackCount)) return false;
     for (int n = 1; n <= trackCount; ++n) {
@@ -202,10 +203,14 @@ bool WriteRecordingXml(const QString& xmlPath, const QString& folder, int trackC
     return true;
 }
 
-bool DeleteTrackFiles(const QString& folder, int upTo) {
+bool DeleteTrackFiles(const QString& folder, int upTo, QString* failedPath, int* failedError) {
     for (int n = 1; n <= upTo; ++n) {
-        const QByteArray path = QFile::encodeName(TrackFileName(folder, n));
-        if (::unlink(path.constData()) != 0 && errno != ENOENT) return false;
+        const QString path = TrackFileName(folder, n);
+        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+            if (failedError) *failedError = errno;
+            if (failedPath) *failedPath = path;
+            return false;
+        }
     }
     return true;
 }

@@ -40,19 +40,22 @@ enum class CopyMethod {
 // `sourceFd` (layout `source`), in pieces of at most `chunkBytes`. Frames past the recording's
 // data are silence (0, or 128 for 8-bit), so the file is always 44 + data size bytes. Every write
 // and the close are checked.
+// `*made` (when given) tells whether the file was made, whole or not.
 SplitError WriteTrackFile(int sourceFd, const audio::WavLayout& source, const QString& file,
                           int64_t startFrame, int64_t frames, int64_t chunkBytes,
-                          CopyMethod method = CopyMethod::Auto, core::WorkJournal* journal = nullptr);
+                          CopyMethod method = CopyMethod::Auto, core::WorkJournal* journal = nullptr,
+                          bool* made = nullptr);
 
 // Flushes each file's data and then the folder's entries to the disk.
 SplitError SyncFiles(const QStringList& files, const QString& folder);
 
-// Writes the track list (Tracks, then Track<n>\Filename and Name) through the settings store,
-// replacing any earlier file. False when a write failed.
+// Writes the track list (Tracks, then Track<n>\Filename and Name) through the settings store
+// into the settings file at `xmlPath` (a new one holds nothing yet). False when a write failed.
 bool WriteRecordingXml(const QString& xmlPath, const QString& folder, int trackCount);
 
-// Deletes "Track 1.wav" … "Track <upTo>.wav" in the folder; false when one existed and could not
-// be removed.
-bool DeleteTrackFiles(const QString& folder, int upTo);
+// Deletes "Track 1.wav" … "Track <upTo>.wav" in the folder (a link and not its target); false when
+// one existed and could not be removed: the removals stop there, and its path and the removal's
+// errno are given when asked for.
+bool DeleteTrackFiles(const QString& folder, int upTo, QString* failedPath = nullptr, int* failedError = nullptr);
 
 }  // namespace tracks

@@ -443,7 +443,13 @@ bool frmMain::Form_Unload() {
 }
 
 void frmMain::ClearRecorded() {
-    core::DeleteFileQuietly(session_.Recording.RecordingFile);
+    // Only the take this run recorded: a file at its name since (a WAV copy the user saved there
+    // after the split removed the take) is the user's.
+    const QString take = session_.Recording.RecordingFile;
+    if (!take.isEmpty() && session_.OwnsFile(take)) {
+        core::DeleteFileQuietly(take);
+        session_.Made.Forget(take);
+    }
     pagehost::TrackState& tracks = session_.Tracks;
     if (tracks.RecordingXmlPath.isEmpty()) return;
     const tracklist::TrackList list(tracks.RecordingXmlPath);
@@ -451,9 +457,9 @@ void frmMain::ClearRecorded() {
         const QString file = list.FileName(n);
         // Only a track file this run made: what stands at a name the list gives may be the user's
         // (the list is an earlier split's, or the file was put there since).
-        if (file.isEmpty() || !tracks.MadeTracks.Holds(file)) continue;
+        if (file.isEmpty() || !session_.Made.Holds(file)) continue;
         core::DeleteFileQuietly(file);
-        tracks.MadeTracks.Forget(file);
+        session_.Made.Forget(file);
     }
 }
 

@@ -1,11 +1,13 @@
 #include "wizard/record_page.h"
 
 #include "core/files.h"
+#include "core/made_files.h"
 #include "common/message_box.h"
 #include "core/numbers.h"
 #include "platform/audio/audio.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QGridLayout>
@@ -16,7 +18,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace wizard {
@@ -159,15 +164,62 @@ int32_t ClockSeconds(double captured) {
 }
 }  // namespace
 
+bool RecordPage::MayRecordInto(const QString& file, const QString& earlier) {
+    Session& s = host_.State();
+    const core::NamesInTheWay found =
+        core::LookAtNames({file, earlier}, [&s](const QString& path) { return s.OwnsFile(path); });
+    if (!found.blocked.isEmpty()) {
+        NameNotCleared(found.blocked, found.blockedError);
+        return false;
+    }
+    if (found.theirs.isEmpty()) return true;
+    const int answer = common::MsgBoxPositioned(
+        QStringLiteral("The recording folder ") + QDir::toNativeSeparators(core::AddBackslash(s.Recording.RecordDirectory)) +
+            QStringLiteral(" already holds files under the names a recording is written to:\r\n") +
+            core::NamesForBox(found.theirs) +
+            QStringLiteral("\r\nThey may be your own, such as a recording made with another program. Recording "
+                           "replaces or removes them, and they cannot be recovered. Do you want to replace them?"
+                           "\r\nClick No to keep them: nothing is recorded, and Back leads to the profile page, "
+                           "where you can change the recording location."),
+        common::vbYesNo + common::vbExclamation + common::vbDefaultButton2, QStringLiteral("Recording"));
+    // Only Yes gives them up: a box closed any other way keeps them.
+    return answer == common::vbYes;
+}
+
+void RecordPage::NameNotCleared(const QString& path, int error) {
+    common::MsgBoxPositioned(QStringLiteral("The recording cannot start: ") + QDir::toNativeSeparators(path) +
+                                 QStringLiteral(" could not be removed (") +
+                                 QString::fromLocal8Bit(std::strerror(error)) +
+                                 QStringLiteral(").\r\nNothing is recorded. Move or rename it, or click Back to "
+                                                "change the recording location, then click Record again."),
+                             common::vbExclamation, QStringLiteral("Recording"));
+}
+
 void RecordPage::cmdRec_Click() {
     Session& s = host_.State();
-    InstallStandbyGuard();
-    s.Recording.RecordingFile = s.RecordFolderPath("recording.wav");
+    const QString file = s.RecordFolderPath("recording.wav");
     // The earlier take stays until the new capture runs: it waits under another name and comes
     // back when no capture can start.
-    const QString earlier = s.Recording.RecordingFile + ".previous";
-    core::DeleteFileQuietly(earlier);
-    const bool keptEarlier = QFile::rename(s.Recording.RecordingFile, earlier);
+    const QString earlier = file + ".previous";
+    // Nothing is touched (no file, no capture, not the page) until both names are the run's to
+    // use: what stands there in a folder of the user's may be theirs.
+    if (!MayRecordInto(file, earlier)) return;
+    InstallStandbyGuard();
+    s.Recording.RecordingFile = file;
+    bool keptEarlier = false;
+    int cleared = core::ClearName(earlier);
+    if (cleared == 0) {
+        const bool ownTake = s.Made.Holds(file);
+        keptEarlier = ::rename(QFile::encodeName(file).constData(), QFile::encodeName(earlier).constData()) == 0;
+        if (!keptEarlier && errno != ENOENT) cleared = errno;
+        s.Made.Forget(file);
+        if (keptEarlier && ownTake) s.Made.Note(earlier);
+    }
+    if (cleared != 0) {
+        RemoveStandbyGuard();
+        NameNotCleared(keptEarlier ? earlier : file, cleared);
+        return;
+    }
 
     audio::AudioRecord& recorder = host_.Recorder();
     recorder.StopCapture();
@@ -176,10 +228,11 @@ void RecordPage::cmdRec_Click() {
     recorder.CaptureOptionA(31);
     if (!recorder.StartCapture(2, 44100)) {
         // Nothing is recording; the page stays ready for another try, and an earlier take
-        // stays usable as it was.
+        // stays usable as it was (a rename never replaces what may have come to stand there).
         if (keptEarlier) {
-            core::DeleteFileQuietly(s.Recording.RecordingFile);
-            QFile::rename(earlier, s.Recording.RecordingFile);
+            if (QFile::rename(earlier, s.Recording.RecordingFile) && s.Made.Holds(earlier))
+                s.Made.Note(s.Recording.RecordingFile);
+            s.Made.Forget(earlier);
         } else {
             s.Recording.HasRecording = false;
             host_.EnableNext(false);
@@ -189,7 +242,12 @@ void RecordPage::cmdRec_Click() {
                                  common::vbExclamation, "Recording");
         return;
     }
-    if (keptEarlier) core::DeleteFileQuietly(earlier);
+    // The capture made the file: it is the run's own from here on.
+    s.Made.NoteGrowing(s.Recording.RecordingFile);
+    if (keptEarlier) {
+        core::DeleteFileQuietly(earlier);
+        s.Made.Forget(earlier);
+    }
     recording_ = true;
     flipDone_ = false;
     // A new capture starts unpaused.
@@ -308,6 +366,9 @@ void RecordPage::StopRecording() {
     RemoveStandbyGuard();
     host_.Recorder().BeginStopCapture();
     WaitForTakeClosed();
+    // The take is whole: as it stands now it is the run's own (a second Record replaces it
+    // without a question, an exit removes it).
+    host_.State().Made.Note(host_.State().Recording.RecordingFile);
     recording_ = false;
     lblRecStatus->setText(QString());
     host_.EnableNext(false);

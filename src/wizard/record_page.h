@@ -92,6 +92,12 @@ public:
     QTimer* timRecordGraph = nullptr;
 
 private:
+    // Whether the take may be written at `file` and the earlier one moved to `earlier`: true
+    // when nothing or only this run's own files stand there, or when the user, asked about the
+    // others, answers Yes. A folder at either name is said, and answers false.
+    bool MayRecordInto(const QString& file, const QString& earlier);
+    // Says that `path` stands in the way of the take and why its removal failed.
+    void NameNotCleared(const QString& path, int error);
     void InstallStandbyGuard();
     // After a take ended before its profile's length: Record again, Back, or (long enough) Next.
     void StoppedByHand();

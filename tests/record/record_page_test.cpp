@@ -1,4 +1,5 @@
 #include "core/files.h"
+#include "core/paths.h"
 #include "common/message_box.h"
 #include "platform/system/sleep_inhibitor.h"
 #include "support/fake_messages.h"
@@ -7,11 +8,15 @@
 #include "support/test_paths.h"
 #include "wizard/record_page.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 using wizard::Page;
 
@@ -43,10 +48,9 @@ protected:
 };
 
 TEST_F(RecordPageTest, RecordStartsTheCaptureInOrderAndSetsThePage) {
-    QFile old(home.File("recording.wav"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old take");
-    old.close();
+    // This run's own earlier take.
+    testsupport::WriteFile(home.File("recording.wav"), "old take");
+    host.session.Made.Note(home.File("recording.wav"));
     page->cmdPause->setText("&Resume");  // left over from a take stopped while paused
     page->cmdRec_Click();
 
@@ -96,6 +100,7 @@ TEST_F(RecordPageTest, ACaptureThatCannotStartIsReportedAndThePageStaysReady) {
 TEST_F(RecordPageTest, ACaptureThatCannotStartLeavesTheEarlierTakeAsItWas) {
     // A take kept after the sound server went away: Record is pressed again and fails.
     testsupport::WriteFile(home.File("recording.wav"), "earlier take");
+    host.session.Made.Note(home.File("recording.wav"));
     host.session.Recording.HasRecording = true;
     host.EnableNext(true);
     host.recorder.failStart = true;
@@ -106,6 +111,137 @@ TEST_F(RecordPageTest, ACaptureThatCannotStartLeavesTheEarlierTakeAsItWas) {
     EXPECT_TRUE(host.cmdNext()->isEnabled());  // Next still goes on with it
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].title, "Recording");
+}
+
+// A folder of the user's chosen as the recording location may hold a file at the names the take
+// is written to (another recorder's recording.wav, or at the name the earlier take waits under).
+// Record asks before it touches anything; only Yes gives the file up. No, or a box closed without
+// an answer, starts no capture and leaves the page ready with the file as it was. Nothing there,
+// or the program's own private folder, asks nothing; a folder at either name cannot be cleared and
+// is said.
+TEST(RecordPageNames, AUsersFileAtTheTakesNamesIsReplacedOnlyAfterTheirYes) {
+    struct Case {
+        const char* what;
+        const char* name;           // the user's file ("" for none)
+        std::optional<int> answer;  // to Record's question; none: no question is asked
+        bool privateFolder = false;
+        bool folderThere = false;   // a folder, not a file, at the name
+    };
+    const Case cases[] = {
+        {"recording.wav, No", "recording.wav", common::vbNo},
+        {"recording.wav, box closed", "recording.wav", 0},
+        {"recording.wav, Yes", "recording.wav", common::vbYes},
+        {"at the earlier take's name, No", "recording.wav.previous", common::vbNo},
+        {"at the earlier take's name, Yes", "recording.wav.previous", common::vbYes},
+        {"none", "", std::nullopt},
+        {"in the program's own folder", "recording.wav", std::nullopt, true},
+        {"a folder at recording.wav", "recording.wav", std::nullopt, false, true},
+    };
+    const QByteArray theirs = "RIFF another program's take";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempHome home;
+        testsupport::FakeMessages messages;
+        testsupport::FakeWizardHost host;
+        QString folder = home.File("My Music");
+        if (c.privateFolder) {
+            folder = core::TemporaryFolder();
+            folder.chop(1);
+        }
+        ASSERT_TRUE(QDir().mkpath(folder));
+        host.session.Recording.RecordDirectory = folder + "/";
+        host.session.Recording.RecordLimit = 60;
+        host.ShowOnly(Page::Record);
+        wizard::RecordPage page(host);
+        const QString user = QString(c.name).isEmpty() ? QString() : folder + "/" + c.name;
+        if (c.folderThere) ASSERT_TRUE(QDir().mkpath(user));
+        else if (!user.isEmpty()) testsupport::WriteFile(user, theirs);
+        host.EnableBack(true);
+
+        messages.answers = {c.answer.value_or(common::vbYes)};
+        page.cmdRec_Click();
+
+        const bool asked = !messages.shown.isEmpty() && messages.shown[0].style == 308;
+        EXPECT_EQ(asked, c.answer.has_value()) << messages.Prompts().join(" | ").toStdString();
+        if (!messages.shown.isEmpty()) {
+            const common::MessageRequest& box = messages.shown[0];
+            EXPECT_EQ(box.title, "Recording");
+            EXPECT_TRUE(box.prompt.contains(QDir::toNativeSeparators(folder + (c.folderThere ? "/recording.wav" : "/"))))
+                << box.prompt.toStdString();
+            EXPECT_TRUE(box.prompt.contains(c.name)) << box.prompt.toStdString();
+            if (c.folderThere) {
+                EXPECT_EQ(box.style, common::vbExclamation);
+                EXPECT_TRUE(box.prompt.contains(std::strerror(EISDIR))) << box.prompt.toStdString();
+            }
+        }
+        const bool records = !c.folderThere && c.answer.value_or(common::vbYes) == common::vbYes;
+        EXPECT_EQ(page.IsRecording(), records);
+        EXPECT_EQ(host.recorder.log.contains("StartCapture(2,44100)"), records) << host.recorder.log.join(", ").toStdString();
+        if (records) {
+            EXPECT_FALSE(QFileInfo::exists(folder + "/recording.wav.previous"));
+            if (!user.isEmpty()) {
+                EXPECT_FALSE(QFileInfo::exists(user));
+            }
+        } else {
+            // Nothing was touched: no capture, the page ready for Record or Back.
+            EXPECT_TRUE(host.recorder.log.isEmpty()) << host.recorder.log.join(", ").toStdString();
+            EXPECT_TRUE(page.cmdRec->isEnabled());
+            EXPECT_TRUE(host.cmdBack()->isEnabled());
+            EXPECT_FALSE(page.cmdStop->isEnabled());
+            EXPECT_FALSE(page.StandbyGuardInstalled());
+            EXPECT_FALSE(host.session.Recording.HasRecording);
+            EXPECT_TRUE(host.session.Recording.RecordingFile.isEmpty());
+            if (c.folderThere) {
+                EXPECT_TRUE(QFileInfo(user).isDir());
+            } else {
+                EXPECT_EQ(testsupport::ReadFile(user), theirs);
+            }
+            QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            EXPECT_EQ(entries, QStringList{c.name});
+        }
+    }
+}
+
+// The run's own take is its own: a second Record replaces it without a question. A file copied
+// over it in place since is the user's again.
+TEST(RecordPageNames, ASecondRecordOfTheRunAsksNothingAboutItsOwnTake) {
+    for (const bool copiedOver : {false, true}) {
+        SCOPED_TRACE(copiedOver ? "a file copied over the take" : "the run's own take");
+        testsupport::TempHome home;
+        testsupport::FakeMessages messages;
+        testsupport::FakeWizardHost host;
+        const QString folder = home.File("My Music");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        host.session.Recording.RecordDirectory = folder + "/";
+        host.session.Recording.RecordLimit = 60 * 60;
+        host.session.Waveform.MinRecordingLength = 1;
+        host.ShowOnly(Page::Record);
+        host.recorder.writeSecondsOnStop = 2;
+        wizard::RecordPage page(host);
+        page.cmdRec_Click();
+        ASSERT_TRUE(page.IsRecording());
+        host.recorder.capturedSeconds = 90;
+        page.timRecord_Timer();
+        messages.answers = {common::vbYes};  // "Are you sure you want to stop recording?"
+        page.cmdStop_Click();
+        ASSERT_FALSE(page.IsRecording());
+        const QString take = folder + "/recording.wav";
+        ASSERT_TRUE(QFileInfo::exists(take));
+        if (copiedOver) {
+            QFile over(take);
+            ASSERT_TRUE(over.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            over.write("copied over the take in place");
+        }
+
+        messages.shown.clear();
+        messages.answers = {common::vbNo};
+        page.cmdRec_Click();
+        EXPECT_EQ(messages.Titles(), copiedOver ? QStringList{"Recording"} : QStringList{});
+        EXPECT_EQ(page.IsRecording(), !copiedOver);
+        if (copiedOver) {
+            EXPECT_EQ(testsupport::ReadFile(take), "copied over the take in place");
+        }
+    }
 }
 
 // The clock reads the recorder's count; the flip pause comes once, also when a late tick has

@@ -13,6 +13,7 @@
 #include "tracks/waveform_page.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -100,7 +101,7 @@ TEST_F(SplitPageTest, ASplitLeavesTrackFilesTheirListAndTheOutputPage) {
     host.session.Tracks.TrackCount = 4;
     for (int n = 1; n <= 4; ++n) {
         testsupport::WriteFile(tracks::TrackFileName(folder, n), "old");
-        host.session.Tracks.MadeTracks.Note(tracks::TrackFileName(folder, n));
+        host.session.Made.Note(tracks::TrackFileName(folder, n));
     }
     waveform->cmdWavePlay_Click();
     ASSERT_TRUE(waveform->timWaveform->isActive());
@@ -171,8 +172,12 @@ TEST_F(SplitPageTest, ARejectedHeaderGoesBackToTheRecordPageWithoutMarks) {
 }
 
 // A real failing write: the split runs in a child process whose file size limit stops the second
-// track. The child reports what it saw; the files are checked here.
+// track. The child reports what it saw; the files are checked here. A track list of the user's at
+// recording.xml, given up with Yes to the split's question, is replaced only by a split that
+// ends: this one leaves it whole.
 TEST_F(SplitPageTest, AFullDiskKeepsTheRecordingAndReturnsToTheWaveform) {
+    const QByteArray theirs = "<playlist>my own track list</playlist>";
+    testsupport::WriteFile(folder + "recording.xml", theirs);
     const std::vector<int64_t> lengths = Lengths();
     ASSERT_LT(44 + lengths[0] * kBytesPerSecond, 2 << 20);
     ASSERT_GT(44 + lengths[1] * kBytesPerSecond, 2 << 20);
@@ -188,11 +193,15 @@ TEST_F(SplitPageTest, AFullDiskKeepsTheRecordingAndReturnsToTheWaveform) {
         messages.onShow = [&](const common::MessageRequest&) {
             refused = host.session.Busy() && !host.cmdCancel()->isEnabled();
         };
+        messages.answers = {common::vbYes};  // the user's recording.xml may go
         StartSplit();
         expect(refused, "Exit was not refused while the box of the split showed");
-        expect(messages.shown.size() == 1, "one box");
-        if (!messages.shown.isEmpty()) {
-            const common::MessageRequest& box = messages.shown.front();
+        expect(messages.shown.size() == 2, "the question and one box");
+        expect(!messages.shown.isEmpty() && messages.shown.front().title == "Split Tracks" &&
+                   messages.shown.front().prompt.contains("recording.xml"),
+               "the question names recording.xml");
+        if (messages.shown.size() == 2) {
+            const common::MessageRequest& box = messages.shown.back();
             expect(box.title == "Critical Error", "the critical-error box");
             expect(box.prompt.contains("Component: StartSplitTracks"), "the component");
             expect(box.prompt.contains(QString("(%1) ").arg(EFBIG)), "the error number");
@@ -210,12 +219,16 @@ TEST_F(SplitPageTest, AFullDiskKeepsTheRecordingAndReturnsToTheWaveform) {
     EXPECT_EQ(child.report.toStdString(), "");
     EXPECT_EQ(Hash(host.session.Recording.RecordingFile), recordingHash);
     EXPECT_TRUE(TrackFiles().isEmpty()) << TrackFiles().join(", ").toStdString();
-    EXPECT_FALSE(QFileInfo::exists(folder + "recording.xml"));
+    EXPECT_EQ(testsupport::ReadFile(folder + "recording.xml"), theirs);
+    EXPECT_EQ(QDir(folder).entryList({"recording.xml*"}, QDir::AllEntries | QDir::Hidden), QStringList{"recording.xml"});
 
-    // Room again: the same marks split.
+    // Room again: the same marks split, and their list takes the name once the user says so.
+    messages.answers = {common::vbYes};
     StartSplit();
     EXPECT_EQ(TrackFiles(), (QStringList{"Track 1.wav", "Track 2.wav"}));
     EXPECT_TRUE(host.IsPageVisible(Page::Output));
+    EXPECT_EQ(settings::ReadSetting("Tracks", "", folder + "recording.xml", ""), "2");
+    EXPECT_EQ(QDir(folder).entryList({"recording.xml*"}, QDir::AllEntries | QDir::Hidden), QStringList{"recording.xml"});
 }
 
 // A file that takes a track's name while the split runs (another session of the same user

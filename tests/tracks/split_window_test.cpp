@@ -2,6 +2,7 @@
 
 #include "wizard/main_window_fixture.h"
 #include "common/message_box.h"
+#include "settings/settings_store.h"
 #include "support/test_files.h"
 #include "tracks/split_page.h"
 #include "tracks/waveform_page.h"
@@ -12,6 +13,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -59,6 +62,15 @@ TEST(SplitInMainWindow, NextConfirmSplitsAndRefusesCloseWhileWriting) {
     EXPECT_FALSE(QFileInfo::exists(s.Recording.RecordingFile));
     for (int n = 1; n <= 2; ++n) EXPECT_TRUE(QFileInfo::exists(tracks::TrackFileName(s.Recording.RecordDirectory, n)));
     EXPECT_TRUE(QFileInfo::exists(s.Tracks.RecordingXmlPath));
+
+    // The take is gone; a file the user puts at its name since (a copy saved as "recording.wav")
+    // is theirs, and Exit leaves it with the tracks gone.
+    testsupport::WriteFile(s.Recording.RecordingFile, "the user's own recording.wav");
+    s.Recording.HasRecording = true;
+    f.messages.answers = {common::vbYes};  // "Anything you recorded will be lost."
+    ASSERT_TRUE(f.window->close());
+    EXPECT_EQ(testsupport::ReadFile(s.Recording.RecordingFile), "the user's own recording.wav");
+    for (int n = 1; n <= 2; ++n) EXPECT_FALSE(QFileInfo::exists(tracks::TrackFileName(s.Recording.RecordDirectory, n)));
 }
 
 // Only Yes to "you cannot come back after splitting" splits: No, Cancel or a box closed without
@@ -100,6 +112,8 @@ void ToTheWaveformPage(wizardtest::MainWindowFixture& f, const QString& folder) 
     layout.rate = 8000;
     ASSERT_TRUE(tracktest::WriteRecording(s.Recording.RecordingFile, layout, tracktest::FramesOf(plan, 8000),
                                           tracktest::Stretches(plan, 8000)));
+    // The take as this run recorded it.
+    s.Made.Note(s.Recording.RecordingFile);
     s.Recording.HasRecording = true;
     for (int i = 0; i < pagehost::kPageCount; ++i) f.window->HidePage(pagehost::Page(i));
     ASSERT_TRUE(f.window->EnterPage(pagehost::Page::Waveform));
@@ -126,6 +140,7 @@ TEST(SplitInMainWindow, AUsersFileAtATracksNameIsReplacedOrRemovedOnlyAfterTheir
         std::optional<int> answer;  // to the split's question; none: no question is asked
         bool keptAtExit;         // the user's file is still there, as it was, after Exit
         bool privateFolder = false;  // recorded into the program's own private folder
+        bool programsList = false;   // the file is a track list of the program's (an earlier run's)
     };
     const Case cases[] = {
         {"at Track 1, No", "Track 1.wav", 0, common::vbNo, true},
@@ -137,6 +152,11 @@ TEST(SplitInMainWindow, AUsersFileAtATracksNameIsReplacedOrRemovedOnlyAfterTheir
         {"at a name this split does not use", "Track 3.wav", 0, std::nullopt, true},
         // Nothing there is the user's: what stands there an earlier run left.
         {"in the program's own folder", "Track 1.wav", 0, std::nullopt, false, true},
+        // A file of the user's at the track list's name; the split's list replaces it after Yes.
+        {"at recording.xml, No", "recording.xml", 0, common::vbNo, true},
+        {"at recording.xml, Yes", "recording.xml", 0, common::vbYes, false},
+        // The list an earlier run of the program left there is the program's own.
+        {"an earlier run's track list", "recording.xml", 0, std::nullopt, false, false, true},
     };
     const QByteArray theirs = "RIFF a WAV copy of the user's first tape";
     for (const Case& c : cases) {
@@ -150,7 +170,12 @@ TEST(SplitInMainWindow, AUsersFileAtATracksNameIsReplacedOrRemovedOnlyAfterTheir
         }
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString user = QString(c.name).isEmpty() ? QString() : folder + "/" + c.name;
-        if (!user.isEmpty()) testsupport::WriteFile(user, theirs);
+        if (c.programsList) {
+            ASSERT_TRUE(settings::WriteSetting("1", "Tracks", "", user));
+            ASSERT_TRUE(settings::WriteSetting(folder + "/Track 1.wav", "Filename", "Track1", user));
+        } else if (!user.isEmpty()) {
+            testsupport::WriteFile(user, theirs);
+        }
         ASSERT_NO_FATAL_FAILURE(ToTheWaveformPage(f, folder));
         auto& s = f.window->State();
         s.Tracks.TrackCount = c.earlierCount;
@@ -180,7 +205,14 @@ TEST(SplitInMainWindow, AUsersFileAtATracksNameIsReplacedOrRemovedOnlyAfterTheir
             EXPECT_FALSE(s.Busy());
             EXPECT_EQ(s.Tracks.TrackCount, c.earlierCount);
             EXPECT_TRUE(QFileInfo::exists(s.Recording.RecordingFile));
-            EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{c.name, "recording.wav"}));
+            QStringList expected{c.name, "recording.wav"};
+            expected.sort();
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+        }
+        if (split && QString(c.name) == "recording.xml") {
+            // The split's own list stands there now.
+            EXPECT_EQ(settings::ReadSetting("Tracks", "", user, ""), "2");
+            EXPECT_EQ(settings::ReadSetting("Filename", "Track2", user, ""), folder + "/Track 2.wav");
         }
         if (!user.isEmpty() && c.keptAtExit) {
             EXPECT_EQ(testsupport::ReadFile(user), theirs);
@@ -190,11 +222,45 @@ TEST(SplitInMainWindow, AUsersFileAtATracksNameIsReplacedOrRemovedOnlyAfterTheir
         ASSERT_TRUE(f.window->close());
         EXPECT_FALSE(QFileInfo::exists(s.Recording.RecordingFile));
         QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
-        left.removeAll("recording.xml");
+        if (!c.keptAtExit || QString(c.name) != "recording.xml") left.removeAll("recording.xml");
         EXPECT_EQ(left, c.keptAtExit ? QStringList{c.name} : QStringList{}) << left.join(", ").toStdString();
         if (c.keptAtExit) {
             EXPECT_EQ(testsupport::ReadFile(user), theirs);
         }
+    }
+}
+
+// A name the split cannot clear (a folder stands there) is said with the removal's own reason
+// before anything is written or removed: no question, the recording, its marks and every file of
+// the folder stay, and the waveform page comes back with Back, Next and Exit.
+TEST(SplitInMainWindow, ANameTheSplitCannotClearIsSaidAndNothingIsRemoved) {
+    for (const char* blocked : {"Track 2.wav", "recording.xml"}) {
+        SCOPED_TRACE(blocked);
+        wizardtest::MainWindowFixture f;
+        ASSERT_TRUE(f.Start());
+        const QString folder = f.home.File("My Music");
+        ASSERT_TRUE(QDir().mkpath(folder + "/" + blocked));
+        testsupport::WriteFile(folder + "/Track 1.wav", "the user's own");
+        ASSERT_NO_FATAL_FAILURE(ToTheWaveformPage(f, folder));
+        auto& s = f.window->State();
+        const QByteArray take = testsupport::ReadFile(s.Recording.RecordingFile);
+        Next(f, {common::vbYes});
+        ASSERT_EQ(f.messages.Titles(), (QStringList{"Confirm", "Split Tracks"}));
+        const common::MessageRequest& box = f.messages.shown.at(1);
+        EXPECT_EQ(box.style, common::vbExclamation);
+        EXPECT_TRUE(box.positioned);
+        EXPECT_TRUE(box.prompt.contains(QDir::toNativeSeparators(folder + "/" + blocked) + " could not be removed (" +
+                                        std::strerror(EISDIR) + ")"))
+            << box.prompt.toStdString();
+        EXPECT_TRUE(f.window->IsPageVisible(pagehost::Page::Waveform));
+        EXPECT_FALSE(f.window->IsPageVisible(pagehost::Page::Split));
+        EXPECT_EQ(f.window->findChild<tracks::WaveformPage*>()->Marks().Count(), 2);
+        for (QPushButton* b : {f.window->cmdBack, f.window->cmdNext, f.window->cmdCancel}) EXPECT_TRUE(b->isEnabled());
+        EXPECT_EQ(testsupport::ReadFile(s.Recording.RecordingFile), take);
+        EXPECT_EQ(testsupport::ReadFile(folder + "/Track 1.wav"), "the user's own");
+        EXPECT_TRUE(QFileInfo(folder + "/" + blocked).isDir());
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).size(), 3);
+        EXPECT_EQ(s.Tracks.TrackCount, 0);
     }
 }
 

@@ -613,11 +613,17 @@ TEST(KilledRun, ASplitWhoseJournalStaysKeepsTheRecordingAndSaysSo) {
     const QString shown = QString::fromLocal8Bit(run.readAllStandardOutput());
     EXPECT_TRUE(shown.contains("The tracks were split, but the recording was kept")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Read-only file system")) << shown.toStdString();
-    // Where the recording stays, and no promise of a step the program does not offer.
-    EXPECT_TRUE(shown.contains("The recording stays as " + folder + "/recording.wav until the next recording "
-                               "replaces it."))
+    // What each way on does with the recording, and no promise of a step the program does not
+    // offer: exiting and a new recording remove it as always (they do not look at the journal);
+    // after any other end the next start keeps it where it is.
+    EXPECT_TRUE(shown.contains("Exiting Media Platterwise or starting a new recording removes the recording and the "
+                               "track files, as always."))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("If Media Platterwise ends any other way, its next start may remove the track files, "
+                               "and the recording stays as " + folder + "/recording.wav."))
         << shown.toStdString();
     EXPECT_FALSE(shown.contains("split it again")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("until the next recording replaces it")) << shown.toStdString();
     EXPECT_EQ(Entries(folder), (QStringList{"Track 1.wav", "Track 2.wav", "recording.wav", "recording.xml"}));
     ASSERT_EQ(Journals().size(), 1);
 
