@@ -11,6 +11,7 @@
 #include "wizard/page_text.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -23,6 +24,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <exception>
+#include <sys/stat.h>
 
 namespace wizard {
 
@@ -266,7 +268,17 @@ void VolumePage::StopMonitorAtExit() {
     }
     timDoVolume.stop();
     if (host_.Recorder().IsCapturing()) host_.Recorder().StopCapture();
-    core::DeleteFileQuietly(VolsetPath());
+    RemoveVolset();
+}
+
+void VolumePage::RemoveVolset() {
+    // Only the monitor's own file: in a recording folder of the user's a file of that name that
+    // this run did not make is theirs.
+    pagehost::Session& s = host_.State();
+    const QString path = VolsetPath();
+    if (!s.OwnsFile(path)) return;
+    core::DeleteFileQuietly(path);
+    s.Made.Forget(path);
 }
 
 // ---------------------------------------------------------------- device and line
@@ -382,7 +394,7 @@ void VolumePage::cboLine_Click() {
     const int pos = cboLine->currentIndex();
     if (pos >= 0) {
         if (rec.IsCapturing()) rec.StopCapture();
-        core::DeleteFileQuietly(VolsetPath());
+        RemoveVolset();
         rec.SelectLine(pos);
         rec.CaptureFile(VolsetPath());
         VolPreviewStart();
@@ -401,13 +413,21 @@ void VolumePage::cboLine_Click() {
 
 bool VolumePage::VolPreviewStart() {
     if (!host_.IsPageVisible(Page::Volume)) return true;
-    host_.Recorder().MonitorFile(VolsetPath());
-    return host_.Recorder().StartCapture(2, 44100);
+    const QString path = VolsetPath();
+    // An earlier monitor's file goes; a file of the user's at the name stays, and the monitor
+    // runs without its file (the levels need none).
+    RemoveVolset();
+    struct stat st {};
+    const bool free = ::lstat(QFile::encodeName(path).constData(), &st) != 0;
+    host_.Recorder().MonitorFile(path);
+    const bool started = host_.Recorder().StartCapture(2, 44100);
+    if (started && free) host_.State().Made.NoteGrowing(path);
+    return started;
 }
 
 void VolumePage::VolPreviewStop() {
     host_.Recorder().StopCapture();
-    core::DeleteFileQuietly(VolsetPath());
+    RemoveVolset();
 }
 
 void VolumePage::sliVolume_ValueChanged() {

@@ -93,6 +93,9 @@ public:
 private:
     void BuildVolumePage(QWidget* panel);
     QString VolsetPath() const;
+    // Removes volset.wav when it is the monitor's own file of this run (or lies in the program's
+    // private folder); a file of the user's at that name stays.
+    void RemoveVolset();
     bool IsWindowVisibleNow() const;
     bool OlderWindows() const;
     double Level();

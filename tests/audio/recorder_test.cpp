@@ -2,6 +2,7 @@
 // files it writes.
 #include "platform/audio/pulse_recorder.h"
 #include "sound_fixtures.h"
+#include "support/test_files.h"
 #include "support/test_paths.h"
 #include "support/wav_fixtures.h"
 
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -58,7 +60,10 @@ protected:
         EXPECT_TRUE(WriteToneWav(path, seconds, amplitude));
         return path;
     }
+    // A capture into a name of the test's folder, cleared first as the pages do: a capture
+    // never writes over what stands at its name.
     bool Capture(const QString& name) {
+        QFile::remove(home.File(name));
         rec->CaptureFile(home.File(name));
         rec->CaptureOptionB(false);
         rec->CaptureOptionA(31);
@@ -401,6 +406,7 @@ TEST_F(RecorderTest, AMonitorRunsWithoutItsFile) {
         lowered.rlim_cur = c.sizeLimit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
 
+        QFile::remove(c.file);
         rec->CaptureFile(c.file);
         rec->MonitorFile(c.file);
         const bool started = rec->StartCapture(2, 44100);
@@ -411,6 +417,7 @@ TEST_F(RecorderTest, AMonitorRunsWithoutItsFile) {
         rec->StopCapture();
 
         // A real take under the same conditions cannot start, and says why.
+        QFile::remove(c.file);
         rec->CaptureFile(c.file);
         const bool takeStarted = rec->StartCapture(2, 44100);
         QElapsedTimer t;
@@ -475,6 +482,28 @@ TEST_F(RecorderTest, CaptureThatCannotStartSaysWhy) {
     EXPECT_TRUE(rec->LastError().isEmpty());
     rec->StopCapture();
     ExpectCompleteWav(home.File("good.wav"), 0, 1);
+}
+
+// What stands at the name a capture is given is not the capture's: a take does not start over a
+// file or through a link (and says why), and the level monitor runs without its file. Neither
+// the file nor a link's target changes.
+TEST_F(RecorderTest, ACaptureNeverWritesOverWhatStandsAtItsName) {
+    const QByteArray theirs = "another program's take";
+    testsupport::WriteFile(home.File("theirs.wav"), theirs);
+    ASSERT_TRUE(QFile::link(home.File("theirs.wav"), home.File("link.wav")));
+    for (const char* name : {"theirs.wav", "link.wav"}) {
+        SCOPED_TRACE(name);
+        rec->CaptureFile(home.File(name));
+        EXPECT_FALSE(rec->StartCapture(2, 44100));
+        EXPECT_TRUE(rec->LastError().contains(home.File(name))) << rec->LastError().toStdString();
+        rec->StopCapture();
+        rec->MonitorFile(home.File(name));
+        EXPECT_TRUE(rec->StartCapture(2, 44100)) << rec->LastError().toStdString();
+        SleepMs(300);
+        rec->StopCapture();
+        EXPECT_EQ(testsupport::ReadFile(home.File("theirs.wav")), theirs);
+        EXPECT_TRUE(QFileInfo(home.File("link.wav")).isSymLink());
+    }
 }
 
 // A tone whose loudness steps every 25 ms through a cycle of half a second, so the level read

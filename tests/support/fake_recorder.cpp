@@ -1,4 +1,8 @@
 #include "support/fake_recorder.h"
+
+#include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 #include "support/wav_fixtures.h"
 #include <QThread>
 #include <algorithm>
@@ -67,8 +71,17 @@ int FakeRecorder::ChannelLevel2() {
         return levelByInput[mixer][line];
     return level2;
 }
-void FakeRecorder::CaptureFile(const QString& p) { captureFile = p; log << "CaptureFile(" + p + ")"; }
-void FakeRecorder::MonitorFile(const QString& p) { monitorFile = p; captureFile = p; log << "MonitorFile(" + p + ")"; }
+void FakeRecorder::CaptureFile(const QString& p) {
+    captureFile = p;
+    monitoring_ = false;
+    log << "CaptureFile(" + p + ")";
+}
+void FakeRecorder::MonitorFile(const QString& p) {
+    monitorFile = p;
+    captureFile = p;
+    monitoring_ = true;
+    log << "MonitorFile(" + p + ")";
+}
 void FakeRecorder::CaptureOptionA(int v) { log << QString("CaptureOptionA(%1)").arg(v); }
 void FakeRecorder::CaptureOptionB(bool v) { log << QString("CaptureOptionB(%1)").arg(v ? "true" : "false"); }
 
@@ -76,6 +89,17 @@ bool FakeRecorder::StartCapture(int channels, int rate) {
     log << QString("StartCapture(%1,%2)").arg(channels).arg(rate);
     if (capturing) StopCapture();
     if (failStart) return false;
+    if (makeFiles && !captureFile.isEmpty()) {
+        // As the real recorder: a new file, never over what stands at the name; a monitor runs
+        // without it.
+        const int fd = ::open(QFile::encodeName(captureFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0666);
+        if (fd < 0 && !monitoring_) return false;
+        if (fd >= 0) {
+            (void)!::write(fd, "RIFF", 4);
+            ::close(fd);
+        }
+    }
     capturing = true;
     paused = false;
     capturedSeconds = 0;

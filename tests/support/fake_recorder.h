@@ -61,6 +61,9 @@ public:
     double capturedSeconds = 0;
     bool capturing = false, paused = false;
     bool failStart = false;
+    // When set, a start makes the named file as the real recorder does: a new one, never over
+    // what stands at the name (a take then does not start; a monitor runs without its file).
+    bool makeFiles = false;
     // How the capture ended by itself, as CaptureEndReason() answers (cleared by StartCapture).
     audio::CaptureEnd captureEnd = audio::CaptureEnd::None;
     QString captureFile, monitorFile;
@@ -84,6 +87,7 @@ private:
     void FinishFile();
 
     bool stopPending_ = false;
+    bool monitoring_ = false;
     QElapsedTimer stall_;
     QString stoppedFile_;
 };

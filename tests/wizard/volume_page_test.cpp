@@ -1,7 +1,12 @@
 // The volume page's state machine, tick by tick, with the fake recorder.
 #include "main_window_fixture.h"
 
+#include "settings/settings_store.h"
+#include "support/test_files.h"
+
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -426,6 +431,56 @@ TEST(Scan, TheInputFoundIsSelectedAgainAtTheNextStart) {
         EXPECT_EQ(again->line, c.line) << c.name;
         if (c.version < 6) {
             EXPECT_EQ(Vol(f.window).cboLine->currentIndex(), c.line) << c.name;
+        }
+    }
+}
+
+// The level monitor writes volset.wav in the recording folder. In a folder of the user's, a file
+// of that name that this run did not make is theirs: the monitor runs without its file, and
+// neither its restarts, Next nor Exit remove it. The monitor's own file goes as always, and so
+// does whatever an earlier run left in the program's own private folder.
+TEST(Monitor, AUsersVolsetStaysAndTheMonitorsOwnFileGoes) {
+    struct Case {
+        const char* what;
+        bool usersFolder;
+        bool fileThere;  // a file stands at volset.wav before the start
+        bool keptAtExit;
+    };
+    const Case cases[] = {
+        {"a file of the user's in their folder", true, true, true},
+        {"nothing there in the user's folder", true, false, false},
+        {"an earlier run's file in the private folder", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindowFixture f;
+        f.rec->SetDevices({Dev("A", {"In"})});
+        f.rec->makeFiles = true;
+        QString folder = core::TemporaryFolder();
+        if (c.usersFolder) {
+            folder = f.home.File("My Music/");
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(settings::WriteSetting(folder, "RecordDirectory", "", core::UserDataFolder() + "settings.xml"));
+        }
+        const QString volset = folder + "volset.wav";
+        const QByteArray theirs = "RIFF the user's own volset";
+        if (c.fileThere) testsupport::WriteFile(volset, theirs);
+        ASSERT_TRUE(f.Start());
+        f.ToVolumePage();
+        ASSERT_TRUE(f.rec->capturing);
+        EXPECT_EQ(testsupport::ReadFile(volset), c.fileThere && c.keptAtExit ? theirs : QByteArray("RIFF"));
+        f.Ticks(121);  // the monitor starts again
+        ASSERT_TRUE(f.rec->capturing);
+        f.messages.answers = {common::vbYes};  // "You didn't adjust the volume settings."
+        f.window->cmdNext_Click();  // to the profile page: the monitor stops
+        ASSERT_FALSE(f.rec->capturing);
+        EXPECT_EQ(QFileInfo::exists(volset), c.keptAtExit);
+        f.window->cmdBack_Click();  // the monitor again
+        ASSERT_TRUE(f.rec->capturing);
+        ASSERT_TRUE(f.window->close());
+        EXPECT_EQ(QFileInfo::exists(volset), c.keptAtExit);
+        if (c.keptAtExit) {
+            EXPECT_EQ(testsupport::ReadFile(volset), theirs);
         }
     }
 }

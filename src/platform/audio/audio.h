@@ -40,8 +40,10 @@ public:
     virtual int ChannelLevel1() = 0;
     virtual int ChannelLevel2() = 0;
 
-    // The WAV file the next capture writes. A capture after MonitorFile (the level monitor)
-    // also runs when the file cannot be created or written, and only measures then.
+    // The WAV file the next capture writes, made new: a capture never writes over what already
+    // stands at the name (nor through a link), so the caller clears the name first. A capture
+    // after MonitorFile (the level monitor) also runs when the file cannot be made or written,
+    // and only measures then.
     virtual void CaptureFile(const QString& path) = 0;
     virtual void MonitorFile(const QString& path) = 0;
     virtual void CaptureOptionA(int value) = 0;

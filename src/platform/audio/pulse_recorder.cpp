@@ -199,8 +199,10 @@ public:
 
         const QByteArray path = QFile::encodeName(captureFile_);
         // Written with plain system calls: every byte counted is one the system took, so the
-        // header written at the end never promises more than the file holds.
-        int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // header written at the end never promises more than the file holds. The file is a new
+        // one: whatever stands at the name (a file the caller did not clear, a link) is not ours
+        // to write over, and a monitor then runs without its file.
+        int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && !monitor_)
             return Fail(QStringLiteral("The file %1 cannot be created: %2")
                             .arg(captureFile_, QString::fromLocal8Bit(std::strerror(errno))));
