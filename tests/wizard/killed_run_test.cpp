@@ -16,6 +16,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
@@ -629,6 +631,39 @@ TEST(KilledRun, ASplitWhoseJournalStaysKeepsTheRecordingAndSaysSo) {
 
     ASSERT_TRUE(f.Start());
     EXPECT_EQ(testsupport::ReadFile(folder + "/recording.wav"), take);
+    EXPECT_EQ(Journals(), QStringList{});
+}
+
+// A track's name that the split cannot clear after the user's Yes (the removal refused, as for a
+// file marked immutable): the box names that file and the removal's own reason, the split writes
+// nothing and removes nothing after it, and the waveform page comes back with the take whole.
+TEST(KilledRun, ANameTheSplitCannotClearAfterYesIsSaidAndTheTakeStays) {
+    MainWindowFixture f;
+    const QString folder = f.home.File("rec");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::WriteToneWav(folder + "/recording.wav", 10, 8000));
+    const QByteArray take = testsupport::ReadFile(folder + "/recording.wav");
+    testsupport::WriteFile(folder + "/Track 1.wav", "the user's own");
+    testsupport::WriteFile(folder + "/Track 2.wav", "the user's own too");
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", PW_FAIL_UNLINK);
+    env.insert("PW_FAIL_UNLINK_NAME", "Track 1.wav");
+    run.setProcessEnvironment(env);
+    run.start(PW_WORK_HELPER, {"split-ends", folder});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const QStringList shown = QString::fromLocal8Bit(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QString said = shown.filter("The tracks cannot be split").join("");
+    EXPECT_TRUE(said.contains(folder + "/Track 1.wav could not be removed (" + std::strerror(EPERM) + ")"))
+        << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains("waveform page")) << shown.join(" | ").toStdString();
+    EXPECT_EQ(testsupport::ReadFile(folder + "/recording.wav"), take);
+    EXPECT_EQ(testsupport::ReadFile(folder + "/Track 1.wav"), "the user's own");
+    EXPECT_EQ(testsupport::ReadFile(folder + "/Track 2.wav"), "the user's own too");
+    EXPECT_EQ(Entries(folder), (QStringList{"Track 1.wav", "Track 2.wav", "recording.wav"}));
     EXPECT_EQ(Journals(), QStringList{});
 }
 

@@ -9,7 +9,8 @@
 //   work_helper split-whole FOLDER      the same split, killed as it moves on to the next page
 //                                       (the tracks and their list whole, the recording gone)
 //   work_helper split-ends FOLDER       the same split, run to its end; prints the prompt of
-//                                       every box it showed, one a line
+//                                       every box it showed, one a line, then "waveform page" when
+//                                       the split put the waveform page back
 //   work_helper jobs FOLDER COUNT       runs COUNT jobs one after the other, each making one file
 //                                       in FOLDER, naming it in its journal, making it whole and
 //                                       ending; FOLDER/../jobs-done is made once the last has ended
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
         page.StartSplitTracks();
         if (ends) {
             for (const QString& prompt : messages.Prompts()) std::printf("%s\n", qPrintable(prompt));
+            if (host.IsPageVisible(pagehost::Page::Waveform)) std::printf("waveform page\n");
             return 0;
         }
         return 3;  // not killed: the split never let events run
