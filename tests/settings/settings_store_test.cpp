@@ -15,10 +15,13 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/work_journal.h"
 #include "settings/settings_detail.h"
 #include "settings/settings_store.h"
+#include "support/child_run.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 
@@ -1630,6 +1633,25 @@ TEST_F(SettingsStore, AWriteWithEveryCopyNameTakenFailsAndChangesNothing) {
     EXPECT_EQ(Read("Mixer", "Soundcard"), "7");
     names.removeOne(QFileInfo(detail::CopyName(file_, detail::kCopyNames)).fileName());
     EXPECT_EQ(QDir(home_.Path()).entryList({"test.xml.*"}, QDir::AllEntries | QDir::Hidden), names);
+}
+
+// A name a job owns (it holds a random part) is the job's under every copy name the store may
+// write it through: the start after the job was killed removes each of them.
+TEST_F(SettingsStore, AKilledJobsOwnedNameGoesWithEveryCopyOfIt) {
+    const QString owned = home_.File("profiles.xml.q7k2z");
+    const testsupport::ChildOutcome child = testsupport::RunInChild([&] {
+        core::WorkJournal journal;
+        const int fd = journal.Create(owned, 0600);
+        if (fd < 0 || ::close(fd) != 0 || !journal.Own(owned)) return QByteArray("not owned");
+        for (int n = 1; n <= detail::kCopyNames; ++n)
+            testsupport::WriteFile(detail::CopyName(owned, n), kHeader + "\r\n<Param Name=\"Pro");
+        std::raise(SIGKILL);
+        return QByteArray("not killed");
+    });
+    ASSERT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGKILL) << child.report.toStdString();
+    ASSERT_EQ(QDir(home_.Path()).entryList({"profiles.xml.q7k2z*"}, QDir::Files).size(), detail::kCopyNames + 1);
+    core::RemoveUnfinishedWork();
+    EXPECT_EQ(QDir(home_.Path()).entryList({"profiles.xml.q7k2z*"}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 // A list of many tracks with long values reads every name in about the time one parse takes.
