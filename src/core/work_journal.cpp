@@ -81,10 +81,16 @@ bool HasBirthTime(const QByteArray& identity) { return identity.count(':') == 2;
 // In place of an identity: the name is the job's own, whatever stands there (see Own).
 constexpr char kOwnedName[] = "%";
 
-// Removes the regular file at a name of the job's own, and the store's copy beside it; never what
-// a link points to, nor a folder.
+// The settings store's copy names beside a file: "<name>.tmp", then ".tmp.2" to ".tmp.9", each
+// used when the ones before it are taken (settings::detail::CopyName and kCopyNames).
+constexpr int kStoreCopyNames = 9;
+
+// Removes the regular file at a name of the job's own, and the store's copy beside it under any
+// of its copy names; never what a link points to, nor a folder.
 void RemoveOwnedName(const QByteArray& name, int& removed) {
-    for (const QByteArray& path : {name, name + ".tmp"}) {
+    QList<QByteArray> paths{name, name + ".tmp"};
+    for (int n = 2; n <= kStoreCopyNames; ++n) paths.append(name + ".tmp." + QByteArray::number(n));
+    for (const QByteArray& path : paths) {
         struct stat st {};
         if (::lstat(path.constData(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) &&
             ::unlink(path.constData()) == 0 && path == name)

@@ -41,8 +41,9 @@ public:
     bool Add(const QString& path, int fd);
     // Takes a name the job made with Create and that nobody else uses (it holds a random part) as
     // the job's own for the rest of the job: every version the settings store puts there (each
-    // write renames a new file into place through "<path>.tmp") is the job's, so a start removes
-    // the regular file at the name and at that copy's name, whatever their identity.
+    // write renames a new file into place through "<path>.tmp", or through ".tmp.2" to ".tmp.9"
+    // when the names before are taken) is the job's, so a start removes the regular file at the
+    // name and at each of those copy names, whatever their identity.
     bool Own(const QString& path);
 
     // Why the last End or Add failed (an errno), 0 when it did not.

@@ -47,6 +47,17 @@ QString SafeValue(const QString& value);
 // The key line written for key and value, preceded by `blanks` blanks.
 QString KeyLine(const QString& key, const QString& value, int blanks);
 
+// The names beside `file` that a write may make its copy under, tried in turn: "<file>.tmp" (n 1),
+// then "<file>.tmp.2" up to ".tmp.<kCopyNames>". A name passes to the next when a regular file
+// that is no copy of the store's stands there (someone's own file, never removed or written).
+constexpr int kCopyNames = 9;
+QString CopyName(const QString& file, int n);
+// Whether `head`, the first bytes of a regular file (`whole`: all of it), is what a copy of the
+// store's holds at its start, however short a kill cut it: an empty file, or an optional
+// byte-order mark, blank lines or <?...?> declarations, then either program's root element; or a
+// beginning of those when the file ends that soon.
+bool BeginsLikeACopy(const QByteArray& head, bool whole);
+
 // For tests: false makes the store take every file system for one whose times move only once
 // per clock tick, so that a change within the tick of the last look is found by reading again.
 void ProbeFineTimes(bool probe);

@@ -1,8 +1,9 @@
 // The settings file store. Readers work on the file's parsed form, which the store keeps per file
 // and parses again only when the file changed on disk (another inode, another size, another
-// modification or status-change time). Writers stream the file as it is on disk into file + ".tmp" and then put
-// the copy in the file's place with one rename, so the file is at every moment either the old or
-// the new one; the parsed form of what they wrote becomes the kept one.
+// modification or status-change time). Writers stream the file as it is on disk into a copy beside
+// it (file + ".tmp", or another copy name when someone's file stands there) and then put the copy
+// in the file's place with one rename, so the file is at every moment either the old or the new
+// one; the parsed form of what they wrote becomes the kept one.
 //
 // A read never changes a file that exists. Putting a damaged file aside and making it again is
 // done by the writers (and by RepairSettingsFile), which only ever write the programs' own files.
@@ -65,8 +66,6 @@ QString Need(const std::optional<QString>& text) {
 QString ResolveFile(const QString& fileName) {
     return fileName.isEmpty() ? g_settingsFilePath : fileName;
 }
-
-QString TempName(const QString& file) { return file + QStringLiteral(".tmp"); }
 
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
@@ -667,30 +666,102 @@ std::shared_ptr<const Parsed> Load(const QString& file, bool create) {
 
 // ---------------------------------------------------------------- writing
 
-// Removes what stands at `path` unless it is a folder, without following a link and without
-// opening it: a link goes, never its target, and a FIFO goes without waiting for a reader.
-void RemoveNonFolder(const QByteArray& path) {
+// What stands at a name where a write may make its copy.
+enum class Standing {
+    Free,      // nothing
+    Folder,    // never removed; a write whose copy would go there fails
+    Leftover,  // holds no one's data: a copy of the store's that a kill left, a link (never what it
+               // points to), a FIFO or another special file
+    Someones,  // a regular file that is no copy of the store's: never removed, never written
+};
+
+struct Found {
+    Standing standing = Standing::Free;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Looks at what stands at `path` without following a link and without waiting: a FIFO or a
+// device is never opened. A regular file is read only as far as its beginning tells whether a
+// write of the store's made it; one that cannot be read is taken as someone's.
+Found LookAt(const QByteArray& path) {
     struct stat info {};
-    if (::lstat(path.constData(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(path.constData());
+    if (::lstat(path.constData(), &info) != 0) return {};
+    if (S_ISDIR(info.st_mode)) return {Standing::Folder};
+    Found found{Standing::Leftover, info.st_dev, info.st_ino};
+    if (!S_ISREG(info.st_mode)) return found;
+    found.standing = Standing::Someones;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return found;
+    // The lines before a header take a few bytes in any file of the programs: a beginning that
+    // shows no header within this many is taken as someone's.
+    constexpr qsizetype kHead = 64 * 1024;
+    QByteArray head(kHead, Qt::Uninitialized);
+    qsizetype got = 0;
+    struct stat opened {};
+    bool read = ::fstat(fd, &opened) == 0 && opened.st_dev == info.st_dev && opened.st_ino == info.st_ino;
+    while (read && got < kHead) {
+        const ssize_t n = ::read(fd, head.data() + got, size_t(kHead - got));
+        if (n < 0 && errno == EINTR) continue;
+        read = n >= 0;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    head.truncate(got);
+    if (read && BeginsLikeACopy(head, got < kHead || opened.st_size <= got)) found.standing = Standing::Leftover;
+    return found;
+}
+
+// Removes what LookAt found at `path` if it still stands there: what took its place meanwhile
+// was never looked at.
+void RemoveFound(const QByteArray& path, const Found& found) {
+    struct stat info {};
+    if (::lstat(path.constData(), &info) == 0 && !S_ISDIR(info.st_mode) && info.st_dev == found.device &&
+        info.st_ino == found.inode)
+        ::unlink(path.constData());
 }
 
 // The copy being written. Every line is ended by CR LF; what is written is parsed on the way, so
 // that the new file's parsed form is known without reading it again.
 class LineWriter {
 public:
-    // The copy is always a new file of this write's own. Whatever stands at its name is none of
-    // ours (a copy left by a kill, or a link or a FIFO put there in a folder others may write):
-    // it is removed, and the copy is made where nothing stands, never through a link, so no file
+    // The copy is always a new file of this write's own, beside `file` under the first copy name
+    // (CopyName) that holds nothing of anyone's. A leftover there is removed first; a regular file
+    // that no write of the store's made is someone's, and the next name is tried; a folder makes
+    // the write fail. The copy is made where nothing stands, never through a link, so no file
     // outside the store is written and no open waits.
-    explicit LineWriter(const QString& path) : path_(QFile::encodeName(path)) {
-        RemoveNonFolder(path_);
-        const int fd = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    explicit LineWriter(const QString& file) {
+        int fd = -1;
+        for (int n = 1; n <= kCopyNames && fd < 0; ++n) {
+            const QByteArray path = QFile::encodeName(CopyName(file, n));
+            const Found found = LookAt(path);
+            if (found.standing == Standing::Folder) throw RunFailure{};
+            if (found.standing == Standing::Someones) continue;
+            if (found.standing == Standing::Leftover) RemoveFound(path, found);
+            fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                path_ = path;
+            } else if (errno != EEXIST) {
+                throw RunFailure{};
+            }
+            // EEXIST: put there since it was looked at, or a leftover that could not be removed.
+        }
         if (fd < 0) throw RunFailure{};
-        if (!file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        struct stat info {};
+        made_ = ::fstat(fd, &info) == 0;
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
+        if (!made_ || !file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
+            Discard();
             throw RunFailure{};
         }
     }
+    // A copy that did not take the file's place goes: a failed write leaves nothing of its own.
+    ~LineWriter() { Discard(); }
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
 
     void Write(const QByteArray& line) {
         builder_.Add(line, 2);  // ended by CR LF
@@ -723,6 +794,13 @@ public:
         return StampOf(info);
     }
 
+    // Puts the finished copy in the place of `target` in one step: rename(2) replaces the old
+    // file atomically, so a stop at any moment leaves either the old or the new content.
+    void PutInPlace(const QByteArray& target) {
+        if (::rename(path_.constData(), target.constData()) != 0) throw RunFailure{};
+        placed_ = true;
+    }
+
     std::shared_ptr<const Parsed> TakeParsed() {
         if (written_.size() <= kKeptBytes) {
             written_.squeeze();
@@ -732,7 +810,20 @@ public:
     }
 
 private:
+    // Removes the copy this writer made unless it took the file's place, and only while its name
+    // still holds that very file: whatever stands there otherwise is someone else's.
+    void Discard() {
+        if (!made_ || placed_) return;
+        struct stat named {};
+        if (::lstat(path_.constData(), &named) == 0 && named.st_dev == device_ && named.st_ino == inode_)
+            ::unlink(path_.constData());
+    }
+
     QByteArray path_;
+    bool made_ = false;    // path_ names a file this writer made
+    bool placed_ = false;  // it took the file's place
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     QFile file_;
     ParsedBuilder builder_;
     QByteArray written_;
@@ -786,15 +877,12 @@ private:
     bool kept_ = false;
 };
 
-// Puts the finished copy in the file's place in one step: rename(2) replaces the old file
-// atomically, so a stop at any moment leaves either the old or the new content. The copy's
+// Puts the finished copy in the file's place in one step (LineWriter::PutInPlace). The copy's
 // parsed form is kept for the file.
 void ReplaceWithTempFile(LineWriter& out, const QString& file) {
     const Stamp written = out.Flush();
     const qint64 before = CoarseNow();
-    const QByteArray target = QFile::encodeName(file);
-    if (::rename(QFile::encodeName(TempName(file)).constData(), target.constData()) != 0)
-        throw RunFailure{};
+    out.PutInPlace(QFile::encodeName(file));
     // Changed by anyone else since it was flushed: it is read again when next used.
     const std::optional<Stamp> stamp = out.Close();
     if (stamp && stamp->size == written.size && stamp->mtime == written.mtime)
@@ -810,14 +898,14 @@ void ReplaceWithTempFile(LineWriter& out, const QString& file) {
     }
 }
 
-// Runs a write through the temporary copy; on any failure the copy is removed and the file
-// keeps what it held.
+// Runs a write through its copy; on any failure the file keeps what it held, and the copy goes
+// with its writer (LineWriter removes the copy it made itself, never what stands at a copy name
+// otherwise).
 template <typename Body>
 auto ThroughCopy(const QString& file, Body body) {
     try {
         return body();
     } catch (const RunFailure&) {
-        QFile::remove(TempName(file));
         Forget(file);
         throw;
     }
@@ -828,7 +916,7 @@ auto ThroughCopy(const QString& file, Body body) {
 bool CreateFile(const QString& file) {
     try {
         return ThroughCopy(file, [&] {
-            LineWriter out(TempName(file));
+            LineWriter out(file);
             out.WriteText(HeaderLine(g_flavour));
             out.WriteText(ClosingLine(g_flavour));
             ReplaceWithTempFile(out, file);
@@ -902,7 +990,7 @@ void Repair(const QString& file, bool settingsFile) {
 
 void RepairInPlace(const QString& file, bool settingsFile) {
     ThroughCopy(file, [&] {
-        LineWriter out(TempName(file));
+        LineWriter out(file);
         if (!settingsFile) {
             out.WriteText(HeaderLine(g_flavour));
             out.WriteText(ClosingLine(g_flavour));
@@ -1059,7 +1147,7 @@ bool WriteSettingOrFail(const QString& value, const QString& key, const QString&
 
     return ThroughCopy(file, [&] {
         LineReader in = parsed->raw ? LineReader(*parsed->raw) : LineReader(file);
-        LineWriter out(TempName(file));
+        LineWriter out(file);
         CopyUpToHeader(in, out);
         LineWalk walk(in, *parsed);
 
@@ -1140,7 +1228,7 @@ bool DeleteSectionOrFail(const QString& sectionPath, const QString& file) {
     const std::shared_ptr<const Parsed> parsed = LoadForWriting(file);
     return ThroughCopy(file, [&] {
         LineReader in = parsed->raw ? LineReader(*parsed->raw) : LineReader(file);
-        LineWriter out(TempName(file));
+        LineWriter out(file);
         CopyUpToHeader(in, out);
         LineWalk walk(in, *parsed);
 
@@ -1295,10 +1383,51 @@ bool PutAside(const QString& fileName) {
 }
 
 void RemoveLeftoverCopy(const QString& fileName) {
-    RemoveNonFolder(QFile::encodeName(TempName(ResolveFile(fileName))));
+    const QString file = ResolveFile(fileName);
+    for (int n = 1; n <= kCopyNames; ++n) {
+        const QByteArray path = QFile::encodeName(CopyName(file, n));
+        const Found found = LookAt(path);
+        if (found.standing == Standing::Leftover) RemoveFound(path, found);
+    }
 }
 
 int FileOpenCount() { return g_opens; }
+
+QString detail::CopyName(const QString& file, int n) {
+    return file + QStringLiteral(".tmp") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+}
+
+namespace {
+
+// The last piece of a file that ends without a line break, as a kill leaves the line it cut: the
+// beginning of a line that a copy holds before its header or as its header.
+bool BeginsLikeACopysLine(QByteArray piece, bool firstOfFile) {
+    if (firstOfFile) {
+        if (kByteOrderMark.startsWith(piece)) return true;
+        if (piece.startsWith(kByteOrderMark)) piece.remove(0, kByteOrderMark.size());
+    }
+    qsizetype i = 0;
+    while (i < piece.size() && std::isspace(static_cast<unsigned char>(piece[i]))) ++i;
+    const QByteArray rest = piece.mid(i);
+    return rest.isEmpty() || rest.startsWith("<?") || IsHeader(rest) || QByteArray("<XML").startsWith(rest) ||
+           QByteArray("<Asx").startsWith(rest);
+}
+
+}  // namespace
+
+bool detail::BeginsLikeACopy(const QByteArray& head, bool whole) {
+    // Every copy is written from its first line on: the lines before the header as the file held
+    // them (IsBeforeHeader), then the header.
+    LineReader in(head);
+    for (bool first = true; !in.AtEnd(); first = false) {
+        const QByteArray line = in.ReadLine();
+        if (!in.Terminated()) return whole ? BeginsLikeACopysLine(line, first) : IsHeader(line);
+        if (IsBeforeHeader(line, first)) continue;
+        return IsHeader(line);
+    }
+    // Nothing, or nothing but lines before a header: a copy cut before its header.
+    return whole;
+}
 
 void detail::ProbeFineTimes(bool probe) { g_probeFineTimes = probe; }
 

@@ -27,10 +27,14 @@ QString SettingsFilePath();
 // short gives the keys it holds and the default for the rest.
 QString ReadSetting(const QString& key, const QString& sectionPath, const QString& fileName,
                     const QString& defaultValue);
-// Writes through fileName + ".tmp", made anew for each write (whatever stood at that name is
-// removed first, a link without following it), which then replaces the file. True when written. The writers
-// work only on the programs' own files, so they make a damaged one whole first (RepairSettingsFile).
-// A failed write removes the ".tmp" copy; so does a write that would make the file too large
+// Writes through a copy made anew beside the file for each write, which then replaces the file.
+// True when written. The copy is made at fileName + ".tmp"; what stood there is removed first when
+// it holds no one's data (a copy that a killed write left, a link without following it, a FIFO).
+// A regular file there that is no such copy is someone's own: it stays as it is, and the copy is
+// made at ".tmp.2", ".tmp.3" and on under the same rule (a few names; when all are taken the write
+// fails). A folder at a copy's name makes the write fail. The writers work only on the programs'
+// own files, so they make a damaged one whole first (RepairSettingsFile). A failed write removes
+// the copy it made and nothing else; so does a write that would make the file too large
 // (IsTooLarge), which fails and leaves the file as it was.
 bool WriteSetting(const QString& value, const QString& key, const QString& sectionPath,
                   const QString& fileName);
@@ -68,10 +72,12 @@ bool IsWholeSettingsFile(const QString& fileName);
 bool RepairSettingsFile(const QString& fileName);
 // Keeps the file's bytes under a damaged copy's name of its own, as above, and removes the file.
 bool PutAside(const QString& fileName);
-// Removes what stands at "<name>.tmp" unless it is a folder: a copy that a write stopped by a kill
-// or a crash left behind, or anything else put there (a link goes, never its target; a FIFO goes
-// without being opened). Called at start for the program's own files, when no write of this
-// program can be running.
+// Removes what stands at each name a write makes its copy under ("<name>.tmp", ".tmp.2", ...) when
+// it holds no one's data: a copy that a write stopped by a kill or a crash left behind (a regular
+// file that is empty or begins as a settings file of either program, however short), a link
+// (never its target) or a FIFO or other special file (never opened). A folder stays, and so does
+// any other regular file: it is someone's own. Called at start for the program's own files, when
+// no write of this program can be running.
 void RemoveLeftoverCopy(const QString& fileName);
 
 // How many times the store has opened a file to read it, since the process began (for measuring).

@@ -104,7 +104,7 @@ TEST_F(DiscwrightTest, LeftoversOfAKilledWriteAreRemovedAtTheNextStart) {
     // The copy a write of settings.xml left when it was stopped; the user's damaged copy stays.
     ASSERT_TRUE(QDir().mkpath(core::UserDataFolder()));
     testsupport::WriteFile(core::UserDataFolder() + "settings.xml", "<XML Version=\"Cobaltmere\">\r\n</XML>\r\n");
-    testsupport::WriteFile(core::UserDataFolder() + "settings.xml.tmp", "half a copy");
+    testsupport::WriteFile(core::UserDataFolder() + "settings.xml.tmp", "<XML Version=\"Cobaltmere\">\r\n<Param Na");
     testsupport::WriteFile(core::UserDataFolder() + "settings.xml.damaged", "kept for the user");
     tutorial.clear();  // the fixture writes no setting before the start
     Open(QString());

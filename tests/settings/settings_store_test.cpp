@@ -15,10 +15,13 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/work_journal.h"
 #include "settings/settings_detail.h"
 #include "settings/settings_store.h"
+#include "support/child_run.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 
@@ -1393,17 +1396,51 @@ TEST_F(SettingsStore, WriteOfTheValueAlreadyStoredLeavesTheFileUntouched) {
     EXPECT_EQ(Get(), Lines({"<XML Version=\"Cobaltmere\">", "<S>", "     <Param Name=\"K\" Value=\"\xef\xbf\xbd\" />", "</S>", "</XML>"}));
 }
 
-// A copy left behind by a write that was stopped is removed at start; nothing else is.
+// A copy left behind by a write that was stopped is removed at start, under any of the names a
+// write makes its copy under; nothing else is. A copy begins with the lines before the header and
+// the header, so a kill leaves a file that begins so, however short; any other regular file at
+// such a name is someone's own (notes kept beside a list in a folder the user chose).
 TEST_F(SettingsStore, LeftoverCopyIsRemoved) {
-    Put(kExample);
-    Put(file_ + ".tmp", "half a copy");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool leftover;
+    } const cases[] = {
+        {"a copy cut inside its second line", kHeader + "\r\n<Param Name=\"Rec", true},
+        {"a copy cut inside its header", "<XML Vers", true},
+        {"a copy cut after its first byte", "<", true},
+        {"an empty copy", "", true},
+        {"a copy of the CD program's list", "<Asx Version=\"Cobaltmere\">\r\n<Track1>\r\n", true},
+        {"a copy cut inside the byte-order mark", "\xEF\xBB", true},
+        {"a copy with a byte-order mark, a blank line and a declaration",
+         "\xEF\xBB\xBF\r\n<?xml version=\"1.0\"?>\r\n" + kHeader + "\r\n</XML>\r\n", true},
+        {"a copy cut inside its declaration", "<?xml vers", true},
+        {"a copy cut inside its blank lines", "\r\n  ", true},
+        {"someone's notes", "notes of mine", false},
+        {"notes after blank lines", "\r\n\r\nnotes of mine\r\n", false},
+        {"a single other byte", "x", false},
+        {"a root in other letters", "<xml>notes</xml>\n", false},
+        {"a tag that begins as the root's", "<Xmas list>\r\n", false},
+        {"notes after a declaration", "<?xml version=\"1.0\"?>\nnotes of mine\n", false},
+        {"a script whose declaration runs over lines", "<?php\necho 'XML';\n?>\n", false},
+    };
+    for (const Case& c : cases) {
+        for (const int n : {1, 2, detail::kCopyNames}) {
+            SCOPED_TRACE(testing::Message() << c.what << " at copy name " << n);
+            const QString copy = detail::CopyName(file_, n);
+            Put(kExample);
+            Put(copy, c.bytes);
+            RemoveLeftoverCopy(file_);
+            EXPECT_EQ(Get(copy), c.leftover ? QByteArray("<missing>") : c.bytes);
+            EXPECT_EQ(Get(), kExample);
+            QFile::remove(copy);
+        }
+    }
     ASSERT_TRUE(QDir().mkpath(home_.File("folder.xml.tmp")));
-    RemoveLeftoverCopy(file_);
     RemoveLeftoverCopy(home_.File("folder.xml"));
     RemoveLeftoverCopy(home_.File("missing.xml"));
-    EXPECT_FALSE(QFileInfo::exists(file_ + ".tmp"));
-    EXPECT_EQ(Get(), kExample);
     EXPECT_TRUE(QFileInfo(home_.File("folder.xml.tmp")).isDir());
+    EXPECT_EQ(QDir(home_.Path()).entryList({"missing.xml*"}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 // Runs `op` on a thread of its own and waits for it with a generous deadline. An op still running
@@ -1424,16 +1461,19 @@ bool EndsWithoutWaiting(const std::function<void()>& op, const QString& fifo) {
     return ended;
 }
 
-// Whatever stands at the copy's name is not the store's: a write removes it (a link itself, never
-// its target) and makes its copy where nothing stands, so a file outside the store is never
-// written and a FIFO never holds a write up; a folder makes the write fail at once. Start removes
-// all but a folder without opening it.
-TEST_F(SettingsStore, WhatStandsAtTheCopysNameIsRemovedAndNeverWrittenThrough) {
+// Whatever stands at the copy's name is not this write's: a write removes what holds no one's data
+// (a copy a kill left, a link itself, never its target, a FIFO) and makes its copy where nothing
+// stands, so a file outside the store is never written and a FIFO never holds a write up; a
+// folder makes the write fail at once. Someone's own file there stays byte for byte, and the write
+// goes through a copy name of its own beside it, where nothing is left afterwards. Start removes all but a
+// folder and someone's file, without opening a FIFO.
+TEST_F(SettingsStore, WhatStandsAtTheCopysNameIsNeverWrittenThroughAndOnlyLeftoversGo) {
     const QString copy = file_ + ".tmp";
     const QString outside = home_.File("elsewhere/precious.txt");
     ASSERT_TRUE(QDir().mkpath(home_.File("elsewhere")));
     const QByteArray cut = kHeader + "\r\n<A>\r\n<Param Name=\"K\" Value=\"1\" />\r\n";
-    enum class Stands { LinkToFile, LinkToNowhere, LinkToFolder, Fifo, Folder, StaleFile };
+    enum class Stands { LinkToFile, LinkToNowhere, LinkToFolder, Fifo, Folder, StaleCopy, EmptyCopy, UsersFile };
+    const QByteArray mine = "notes of mine\n";
     struct Case {
         const char* what;
         Stands stands;
@@ -1443,7 +1483,9 @@ TEST_F(SettingsStore, WhatStandsAtTheCopysNameIsRemovedAndNeverWrittenThrough) {
         {"a link to a folder", Stands::LinkToFolder},
         {"a FIFO", Stands::Fifo},
         {"a folder", Stands::Folder},
-        {"a stale copy", Stands::StaleFile},
+        {"a copy a kill cut short", Stands::StaleCopy},
+        {"an empty copy", Stands::EmptyCopy},
+        {"someone's file", Stands::UsersFile},
     };
     // Each operation that writes a file through the copy, from the file it starts with; true when
     // it reports success.
@@ -1493,7 +1535,9 @@ TEST_F(SettingsStore, WhatStandsAtTheCopysNameIsRemovedAndNeverWrittenThrough) {
                     break;
                 case Stands::Fifo: ASSERT_EQ(::mkfifo(copyName.constData(), 0600), 0); break;
                 case Stands::Folder: ASSERT_TRUE(QDir().mkpath(copy)); break;
-                case Stands::StaleFile: Put(copy, "half a copy"); break;
+                case Stands::StaleCopy: Put(copy, kHeader + "\r\n<Param Name=\"Mix"); break;
+                case Stands::EmptyCopy: Put(copy, ""); break;
+                case Stands::UsersFile: Put(copy, mine); break;
             }
 
             bool worked = false;
@@ -1506,16 +1550,108 @@ TEST_F(SettingsStore, WhatStandsAtTheCopysNameIsRemovedAndNeverWrittenThrough) {
                 const bool present = ::lstat(QFile::encodeName(file_).constData(), &info) == 0;
                 EXPECT_TRUE(present && S_ISREG(info.st_mode)) << "the file is a file of its own";
             }
-            // Nothing stands at the copy's name but a folder, and nothing outside was written.
-            EXPECT_EQ(::lstat(copyName.constData(), &info) == 0, folder);
+            // Nothing stands at the copy's name but a folder or someone's file as it was, no other
+            // copy name holds anything, and nothing outside was written.
+            const bool users = c.stands == Stands::UsersFile;
+            const bool standing = ::lstat(copyName.constData(), &info) == 0;
+            EXPECT_EQ(standing, folder || users);
             if (folder) {
                 EXPECT_TRUE(S_ISDIR(info.st_mode));
             }
+            if (users && standing && S_ISREG(info.st_mode)) {
+                EXPECT_EQ(Get(copy), mine);
+            }
+            EXPECT_EQ(QDir(home_.Path()).entryList({"test.xml.tmp.*"}, QDir::AllEntries | QDir::System | QDir::Hidden),
+                      QStringList());
             EXPECT_EQ(Get(outside), c.stands == Stands::LinkToFile ? QByteArray("precious") : QByteArray("<missing>"));
             EXPECT_EQ(QDir(home_.File("elsewhere/folder")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
             EXPECT_EQ(QDir(home_.Path()).entryList({"test.xml.damaged*"}).isEmpty(), op.before != cut || folder);
         }
     }
+}
+
+// Someone's file at the copy's name stays byte for byte also when a write fails: the failed write
+// removes the copy it made under a name of its own, and nothing else.
+TEST_F(SettingsStore, AFailedWriteRemovesOnlyItsOwnCopy) {
+    const QString copy = file_ + ".tmp";
+    const QByteArray mine = "notes of mine\n";
+    QByteArray big = kHeader + "\r\n";
+    for (int i = 0; i < 400; ++i)
+        big += "<Section" + QByteArray::number(i) + ">\r\n     <Param Name=\"Key\" Value=\"" + QByteArray(100, 'a') +
+               "\" />\r\n</Section" + QByteArray::number(i) + ">\r\n";
+    big += "</XML>\r\n";
+    struct Case {
+        const char* what;
+        QByteArray before;
+        std::function<bool(const QString&)> run;
+    } const cases[] = {
+        {"a key line that cannot be cut", Lines({"<XML Version=\"Cobaltmere\">", "<S>", "<Param Name=K />", "</S>", "</XML>"}),
+         [](const QString& f) { return WriteSetting("x", "Key", "S", f); }},
+        {"a value that would make the file too large", kExample,
+         [](const QString& f) { return WriteSetting(QString(300 << 10, QLatin1Char('x')), "Long", "Soundcard", f); }},
+        {"a copy cut short by a full disk", big,
+         [](const QString& f) {
+             FileSizeLimit limit(16 * 1024);
+             return limit.Set() && WriteSetting("new", "Key", "Section398", f);
+         }},
+        {"a delete of an unclosed section", Lines({"<XML Version=\"Cobaltmere\">", "<A>", "<Param Name=\"K\" Value=\"v\" />", "</XML>"}),
+         [](const QString& f) { return DeleteSection("A", f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(c.before);
+        Put(copy, mine);
+        EXPECT_FALSE(c.run(file_));
+        EXPECT_EQ(Get(), c.before);
+        EXPECT_EQ(Get(copy), mine);
+        EXPECT_EQ(QDir(home_.Path()).entryList({"test.xml.*"}, QDir::AllEntries | QDir::System | QDir::Hidden),
+                  QStringList({"test.xml.tmp"}));
+    }
+}
+
+// With someone's files at every copy name a write has, the write fails and changes nothing; once
+// one name is free again, the write goes through it and leaves it free.
+TEST_F(SettingsStore, AWriteWithEveryCopyNameTakenFailsAndChangesNothing) {
+    Put(kExample);
+    QStringList names;
+    for (int n = 1; n <= detail::kCopyNames; ++n) {
+        Put(detail::CopyName(file_, n), "notes " + QByteArray::number(n));
+        names.append(QFileInfo(detail::CopyName(file_, n)).fileName());
+    }
+    names.sort();
+    const QStringList entries = QDir(home_.Path()).entryList({"test.xml.*"}, QDir::AllEntries | QDir::Hidden);
+    ASSERT_EQ(entries, names);
+    EXPECT_FALSE(WriteSetting("7", "Mixer", "Soundcard", file_));
+    EXPECT_FALSE(DeleteSection("Soundcard", file_));
+    EXPECT_FALSE(CreateSettingsFile(file_));
+    EXPECT_EQ(Get(), kExample);
+    for (int n = 1; n <= detail::kCopyNames; ++n)
+        EXPECT_EQ(Get(detail::CopyName(file_, n)), "notes " + QByteArray::number(n)) << n;
+
+    ASSERT_TRUE(QFile::remove(detail::CopyName(file_, detail::kCopyNames)));
+    EXPECT_TRUE(WriteSetting("7", "Mixer", "Soundcard", file_));
+    EXPECT_EQ(Read("Mixer", "Soundcard"), "7");
+    names.removeOne(QFileInfo(detail::CopyName(file_, detail::kCopyNames)).fileName());
+    EXPECT_EQ(QDir(home_.Path()).entryList({"test.xml.*"}, QDir::AllEntries | QDir::Hidden), names);
+}
+
+// A name a job owns (it holds a random part) is the job's under every copy name the store may
+// write it through: the start after the job was killed removes each of them.
+TEST_F(SettingsStore, AKilledJobsOwnedNameGoesWithEveryCopyOfIt) {
+    const QString owned = home_.File("profiles.xml.q7k2z");
+    const testsupport::ChildOutcome child = testsupport::RunInChild([&] {
+        core::WorkJournal journal;
+        const int fd = journal.Create(owned, 0600);
+        if (fd < 0 || ::close(fd) != 0 || !journal.Own(owned)) return QByteArray("not owned");
+        for (int n = 1; n <= detail::kCopyNames; ++n)
+            testsupport::WriteFile(detail::CopyName(owned, n), kHeader + "\r\n<Param Name=\"Pro");
+        std::raise(SIGKILL);
+        return QByteArray("not killed");
+    });
+    ASSERT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGKILL) << child.report.toStdString();
+    ASSERT_EQ(QDir(home_.Path()).entryList({"profiles.xml.q7k2z*"}, QDir::Files).size(), detail::kCopyNames + 1);
+    core::RemoveUnfinishedWork();
+    EXPECT_EQ(QDir(home_.Path()).entryList({"profiles.xml.q7k2z*"}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 // A list of many tracks with long values reads every name in about the time one parse takes.

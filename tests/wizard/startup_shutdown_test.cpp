@@ -302,18 +302,22 @@ TEST(StartUp, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     ASSERT_TRUE(settings::WriteSetting(f.home.File("out"), "SaveIn", "", settingsFile));
     ASSERT_TRUE(QDir().mkpath(f.home.File("rec/.platterwise-Ab12Cd/inner")));
     WriteFile(f.home.File("rec/.platterwise-Ab12Cd/Track 1.mp3"), "half");
-    // Copies of the program's own files that a write stopped by the kill left.
+    // Copies of the program's own files that a write stopped by the kill left, cut inside a line
+    // after their header; the recording list's went to a copy name of its own, beside the user's
+    // notes at the first one.
     const QStringList copies = {settingsFile + ".tmp", core::UserDataFolder() + "profiles.xml.tmp",
-                                f.home.File("rec/recording.xml.tmp")};
-    for (const QString& copy : copies) WriteFile(copy, "half a copy");
+                                f.home.File("rec/recording.xml.tmp.2")};
+    for (const QString& copy : copies) WriteFile(copy, "<XML Version=\"Cobaltmere\">\r\n<Param Name=\"Tra");
     WriteFile(settingsFile + ".damaged", "kept for the user");
     const QStringList kept = {"rec/Track 1.wav", "rec/.hidden", "rec/recording.xml", "out/Track 1.mp3",
-                              "out/.platterwise", "rec/.platterwise-copy-Zx98Yw", "out/.platterwise-copy-Q1w2E3"};
-    for (const QString& name : kept) WriteFile(f.home.File(name), "mine");
+                              "out/.platterwise", "rec/.platterwise-copy-Zx98Yw", "out/.platterwise-copy-Q1w2E3",
+                              "rec/recording.xml.tmp", "rec/recording.xml.tmp.3"};
+    for (const QString& name : kept) WriteFile(f.home.File(name), "notes of mine");
 
     ASSERT_TRUE(f.Start());
     EXPECT_FALSE(QFileInfo::exists(f.home.File("rec/.platterwise-Ab12Cd")));
-    for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(f.home.File(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_EQ(testsupport::ReadFile(f.home.File(name)), "notes of mine") << name.toStdString();
     for (const QString& copy : copies) EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
     EXPECT_TRUE(QFileInfo::exists(settingsFile + ".damaged"));
 }
