@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +61,73 @@ public:
 
 private:
     QObject context_;
+};
+
+// What a user may have put at a name in the writer's folder.
+enum class Kind { File, Link, DanglingLink, Folder };
+struct UsersThing {
+    const char* name;
+    Kind kind;
+};
+
+// The user's things in one folder: files with bytes of their own, links to a file of theirs
+// elsewhere or to a name where nothing is, empty folders.
+class UsersThings {
+public:
+    UsersThings(QString folder, QString elsewhere) : folder_(std::move(folder)), elsewhere_(std::move(elsewhere)) {}
+
+    void Put(const UsersThing& thing) {
+        const QString path = folder_ + "/" + thing.name;
+        switch (thing.kind) {
+        case Kind::File: WriteFile(path, Bytes(thing)); break;
+        case Kind::Link:
+            WriteFile(Target(thing), Bytes(thing));
+            ASSERT_TRUE(QFile::link(Target(thing), path));
+            break;
+        case Kind::DanglingLink: ASSERT_TRUE(QFile::link(Target(thing), path)); break;
+        case Kind::Folder: ASSERT_TRUE(QDir().mkpath(path)); break;
+        }
+        things_.append(thing);
+    }
+    // Each stands as it was put: the same bytes, the same link, nothing made where a link leads
+    // to nothing, an empty folder.
+    void ExpectUnchanged() const {
+        for (const UsersThing& thing : things_) {
+            SCOPED_TRACE(thing.name);
+            const QFileInfo at(folder_ + "/" + thing.name);
+            switch (thing.kind) {
+            case Kind::File:
+                EXPECT_FALSE(at.isSymLink());
+                EXPECT_EQ(ReadFile(at.filePath()).toStdString(), Bytes(thing).toStdString());
+                break;
+            case Kind::Link:
+                EXPECT_TRUE(at.isSymLink());
+                EXPECT_EQ(at.symLinkTarget(), Target(thing));
+                EXPECT_EQ(ReadFile(Target(thing)).toStdString(), Bytes(thing).toStdString());
+                break;
+            case Kind::DanglingLink:
+                EXPECT_TRUE(at.isSymLink());
+                EXPECT_FALSE(QFileInfo::exists(Target(thing)));
+                break;
+            case Kind::Folder:
+                EXPECT_TRUE(at.isDir() && !at.isSymLink());
+                EXPECT_TRUE(QDir(at.filePath()).isEmpty());
+                break;
+            }
+        }
+    }
+    QStringList Names() const {
+        QStringList names;
+        for (const UsersThing& thing : things_) names << thing.name;
+        return names;
+    }
+
+private:
+    QString Target(const UsersThing& thing) const { return elsewhere_ + "/" + thing.name + ".target"; }
+    static QByteArray Bytes(const UsersThing& thing) { return QByteArray("the user's own ") + thing.name + "\n"; }
+
+    QString folder_, elsewhere_;
+    QList<UsersThing> things_;
 };
 
 class VirtualWriterTest : public ::testing::Test {
@@ -379,6 +447,30 @@ TEST_F(VirtualWriterTest, AnImageThatCannotBeWrittenFailsWithItsPath) {
     EXPECT_EQ(rec.log.errors[0].ErrorKind, 2);
     EXPECT_EQ(rec.log.errors[0].FileErrorInfo.FileErrorPath, writer.Folder() + "/disc-001.bin.part");
     EXPECT_FALSE(rec.log.errors[0].FileErrorInfo.FileErrorText.isEmpty());
+}
+
+// The tray and the call log are written only where they stand as plain files: a link at either
+// name is never followed, whether it leads to a file of the user's or to nothing.
+TEST_F(VirtualWriterTest, TheTrayAndTheCallLogAreNeverWrittenThroughALink) {
+    const UsersThing cases[] = {
+        {"tray", Kind::Link}, {"tray", Kind::DanglingLink},
+        {"calls.jsonl", Kind::Link}, {"calls.jsonl", Kind::DanglingLink},
+    };
+    for (const UsersThing& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.kind == Kind::Link ? " to a file" : " to nothing"));
+        ASSERT_TRUE(QDir(writer.Folder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(writer.Folder()));
+        QTemporaryDir elsewhere;
+        UsersThings users(writer.Folder(), elsewhere.path());
+        ASSERT_NO_FATAL_FAILURE(users.Put(c));
+        ASSERT_NO_FATAL_FAILURE(Load({files.filePath("one.wav")}));
+        WriteRecorder rec(engine);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(rec.Wait());
+        EXPECT_EQ(rec.log.statuses.back(), disc::Finished);
+        device->EjectDisc();
+        users.ExpectUnchanged();
+    }
 }
 
 TEST_F(VirtualWriterTest, ExactSizesLargerThanTheDiscStopTheWrite) {

@@ -14,7 +14,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace disc {
 
@@ -80,17 +83,44 @@ QString Msf(int64_t blocks) {
         .arg(blocks % kBlocksPerSecond, 2, 10, QChar('0'));
 }
 
+bool WriteWhole(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// Opens one of the writer's state files (the tray, the call log) for writing, made when missing.
+// Only a plain file is written: a link at the name is not followed, so its target is never
+// touched, and a FIFO or device there is not waited on. -1 when there is no such file to write.
+int OpenStateFile(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0666);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class VirtualBurner;
 
 class CallLog {
 public:
     explicit CallLog(QString path) : path_(std::move(path)) {}
     void Append(const QString& name, const QString& args, const QString& result) {
-        QFile f(path_);
-        if (!f.open(QIODevice::Append | QIODevice::WriteOnly)) return;
-        f.write(QStringLiteral("{\"call\":%1,\"args\":%2,\"result\":%3}\n")
-                    .arg(JsonText(name), args, result)
-                    .toUtf8());
+        const int fd = OpenStateFile(path_, O_APPEND);
+        if (fd < 0) return;
+        WriteWhole(fd, QStringLiteral("{\"call\":%1,\"args\":%2,\"result\":%3}\n")
+                           .arg(JsonText(name), args, result)
+                           .toUtf8());
+        ::close(fd);
     }
 
 private:
@@ -110,8 +140,10 @@ public:
         return state.isEmpty() ? QStringLiteral("blank") : state;
     }
     void SetTray(const QString& state) {
-        QFile f(TrayPath());
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(state.toUtf8() + "\n");
+        const int fd = OpenStateFile(TrayPath(), 0);
+        if (fd < 0) return;
+        if (::ftruncate(fd, 0) == 0) WriteWhole(fd, state.toUtf8() + "\n");
+        ::close(fd);
     }
 
     bool IsWriter() override { return true; }
