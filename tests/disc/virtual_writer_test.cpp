@@ -63,6 +63,16 @@ private:
     QObject context_;
 };
 
+// Everything in the writer's folder but its tray and call log, links and folders too: the names
+// in order, a space between.
+std::string Entries(const QString& folder) {
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    names.removeAll("calls.jsonl");
+    names.removeAll("tray");
+    return names.join(' ').toStdString();
+}
+
 // What a user may have put at a name in the writer's folder.
 enum class Kind { File, Link, DanglingLink, Folder };
 struct UsersThing {
@@ -438,15 +448,102 @@ TEST_F(VirtualWriterTest, AFileWarningWaitsForTheAnswer) {
 }
 
 TEST_F(VirtualWriterTest, AnImageThatCannotBeWrittenFailsWithItsPath) {
-    ASSERT_TRUE(QDir().mkpath(writer.Folder() + "/disc-001.bin.part"));  // in the way
+    // The folder cannot be made: a plain file stands where its parent would be.
+    WriteFile(files.filePath("plain"), "a file, not a folder\n");
+    const QString folder = files.filePath("plain/writer");
+    writer.Configure({{"folder", folder}});
     ASSERT_NO_FATAL_FAILURE(Load({files.filePath("one.wav")}));
     WriteRecorder rec(engine);
     ASSERT_TRUE(Start());
     ASSERT_TRUE(rec.Wait());
     ASSERT_EQ(rec.log.errors.size(), 1);
+    EXPECT_EQ(rec.log.statuses.back(), disc::Failed);
     EXPECT_EQ(rec.log.errors[0].ErrorKind, 2);
-    EXPECT_EQ(rec.log.errors[0].FileErrorInfo.FileErrorPath, writer.Folder() + "/disc-001.bin.part");
+    EXPECT_EQ(rec.log.errors[0].FileErrorInfo.FileErrorPath, folder + "/disc-001.bin.part");
     EXPECT_FALSE(rec.log.errors[0].FileErrorInfo.FileErrorText.isEmpty());
+}
+
+// Whatever stands at a name of a disc (its image, its cue sheet) is the user's: the disc takes the
+// next number none of whose names is taken, nothing of the user's is written, replaced or
+// removed, and a new writer's start leaves it all as it was.
+TEST_F(VirtualWriterTest, ADiscTakesANumberNoneOfWhoseNamesStandsAndLeavesTheUsersThings) {
+    const struct {
+        QList<UsersThing> things;
+        int number;
+    } cases[] = {
+        {{{"disc-001.cue", Kind::File}}, 2},
+        {{{"disc-001.bin", Kind::DanglingLink}}, 2},
+        {{{"disc-001.cue", Kind::DanglingLink}}, 2},
+        {{{"disc-001.cue", Kind::File}, {"disc-002.bin", Kind::File}}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.things.first().name);
+        ASSERT_TRUE(QDir(writer.Folder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(writer.Folder()));
+        QTemporaryDir elsewhere;
+        UsersThings users(writer.Folder(), elsewhere.path());
+        for (const UsersThing& thing : c.things) ASSERT_NO_FATAL_FAILURE(users.Put(thing));
+        ASSERT_NO_FATAL_FAILURE(Load({files.filePath("one.wav")}));
+        WriteRecorder rec(engine);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(rec.Wait());
+        EXPECT_EQ(rec.log.statuses.back(), disc::Finished);
+        EXPECT_TRUE(rec.log.errors.isEmpty());
+        const QString stem = QString("disc-%1").arg(c.number, 3, 10, QChar('0'));
+        QStringList names = users.Names() << stem + ".bin" << stem + ".cue";
+        names.sort();
+        const std::string expected = names.join(' ').toStdString();
+        EXPECT_EQ(Entries(writer.Folder()), expected);
+        const QByteArray image = ReadFile(writer.Folder() + "/" + stem + ".bin");
+        EXPECT_EQ(image.size(), disc::kMinTrackBlocks * 2352);
+        EXPECT_TRUE(image.startsWith(DecodeCdPcm(files.filePath("one.wav"))));
+        EXPECT_TRUE(ReadFile(writer.Folder() + "/" + stem + ".cue").startsWith("FILE \"" + stem.toUtf8() + ".bin\""));
+        users.ExpectUnchanged();
+
+        burner.reset();
+        auto next = writer.Create();  // a new writer's start
+        EXPECT_EQ(Entries(writer.Folder()), expected);
+        users.ExpectUnchanged();
+    }
+}
+
+// A name of the disc taken while its image is written (a file put at its image's or cue sheet's
+// name) ends the write in a failure that names it; the user's file stays as they put it, and
+// nothing of the write is left.
+TEST_F(VirtualWriterTest, ANameTakenWhileTheDiscIsWrittenFailsTheWriteAndStaysTheUsers) {
+    // The write waits for the warning's answer with its .part files made: the name is taken then.
+    writer.Configure({{"fail", "warning:1"}});
+    for (const char* name : {"disc-001.bin", "disc-001.cue"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(QDir(writer.Folder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(writer.Folder()));
+        const QString path = writer.Folder() + "/" + name;
+        const QByteArray mine = QByteArray("the user's own ") + name + "\n";
+        ASSERT_NO_FATAL_FAILURE(Load({files.filePath("one.wav")}));
+        WriteRecorder rec(engine);
+        QObject context;
+        bool taken = false;
+        QObject::connect(engine, &disc::Engine::FileWarning, &context, [&](disc::FileError&, bool&) {
+            taken = true;
+            // Made beside and renamed to the name, over whatever stands there.
+            WriteFile(files.filePath("incoming"), mine);
+            EXPECT_TRUE(::rename(QFile::encodeName(files.filePath("incoming")).constData(),
+                                 QFile::encodeName(path).constData()) == 0);
+        });
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(rec.Wait());
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(rec.log.Ends(), 1);
+        EXPECT_EQ(rec.log.statuses.back(), disc::Failed);
+        EXPECT_EQ(rec.log.errors.size(), 1);
+        if (!rec.log.errors.isEmpty()) {
+            EXPECT_EQ(rec.log.errors[0].ErrorKind, 2);
+            EXPECT_EQ(rec.log.errors[0].FileErrorInfo.FileErrorPath, path);
+        }
+        EXPECT_EQ(ReadFile(path).toStdString(), mine.toStdString());
+        EXPECT_EQ(Entries(writer.Folder()), name);
+        EXPECT_NE(writer.Tray(), "written");
+    }
 }
 
 // The tray and the call log are written only where they stand as plain files: a link at either

@@ -2,6 +2,7 @@
 // blank; a write turns the project into a CD-DA image (disc-NNN.bin, little-endian, each track
 // padded to whole sectors) and its cue sheet. Every call is logged to calls.jsonl, so tests see
 // what the program asked in which order. Faults can be forced from the configuration.
+#include "core/files.h"
 #include "platform/disc/disc.h"
 #include "platform/disc/project.h"
 
@@ -109,6 +110,12 @@ int OpenStateFile(const QString& path, int flags) {
     return fd;
 }
 
+// Whether anything (a file, a folder, a link even when it leads nowhere) stands at `path`.
+bool Stands(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 class VirtualBurner;
 
 class CallLog {
@@ -210,11 +217,17 @@ protected:
     }
 
 private:
+    QString Stem(int number) const { return QStringLiteral("disc-%1").arg(number, 3, 10, QChar('0')); }
+    // The first number at which neither the image, the cue sheet nor a .part file of theirs
+    // stands (a link counts, wherever it leads).
     int NextDiscNumber() const {
         int n = 1;
-        while (QFileInfo::exists(QStringLiteral("%1/disc-%2.bin").arg(config_.folder).arg(n, 3, 10, QChar('0'))))
-            ++n;
-        return n;
+        for (;; ++n) {
+            const QString stem = config_.folder + "/" + Stem(n);
+            if (!Stands(stem + ".bin") && !Stands(stem + ".cue") && !Stands(stem + ".bin.part") &&
+                !Stands(stem + ".cue.part"))
+                return n;
+        }
     }
 
     void Fail(const EngineError& e) { PostEnd(Failed, e); }
@@ -225,7 +238,7 @@ private:
         for (const ProjectTrack& t : tracks) total += t.Blocks() * kSectorBytes;
 
         const int number = NextDiscNumber();
-        const QString stem = QStringLiteral("disc-%1").arg(number, 3, 10, QChar('0'));
+        const QString stem = Stem(number);
         const QString binPath = config_.folder + "/" + stem + ".bin";
         const QString cuePath = config_.folder + "/" + stem + ".cue";
         std::FILE* bin = nullptr;
@@ -329,10 +342,16 @@ private:
                 return ioError(EIO, cuePath + ".part");
             }
             cueFile.close();
-            QFile::remove(binPath);
-            QFile::remove(cuePath);
-            if (!QFile::rename(binPath + ".part", binPath) || !QFile::rename(cuePath + ".part", cuePath))
-                return ioError(EIO, binPath);
+            // Never over a file that appeared at the final names meanwhile.
+            if (core::RenameNoReplace(QFile::encodeName(binPath + ".part").constData(),
+                                      QFile::encodeName(binPath).constData()) != 0)
+                return ioError(errno, binPath);
+            if (core::RenameNoReplace(QFile::encodeName(cuePath + ".part").constData(),
+                                      QFile::encodeName(cuePath).constData()) != 0) {
+                const int e = errno;
+                QFile::remove(binPath);  // the image just put there: without its cue sheet it is no disc
+                return ioError(e, cuePath);
+            }
             device->SetTray("written");
         }
         PostEnd(Finished);
