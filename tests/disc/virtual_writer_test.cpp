@@ -1,6 +1,7 @@
 // The writer interface on the virtual writer: the project judged without decoding, the image and
 // cue sheet a write leaves, the call log, the tray, and every way a write ends.
 #include "platform/disc/disc.h"
+#include "support/child_run.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 #include "support/virtual_writer.h"
@@ -14,7 +15,12 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 using namespace testsupport;
 
@@ -463,9 +469,9 @@ TEST_F(VirtualWriterTest, AnImageThatCannotBeWrittenFailsWithItsPath) {
     EXPECT_FALSE(rec.log.errors[0].FileErrorInfo.FileErrorText.isEmpty());
 }
 
-// Whatever stands at a name of a disc (its image, its cue sheet) is the user's: the disc takes the
-// next number none of whose names is taken, nothing of the user's is written, replaced or
-// removed, and a new writer's start leaves it all as it was.
+// Whatever stands at any name of a disc (its image, its cue sheet, or their .part names) is the
+// user's: the disc takes the next number none of whose names is taken, nothing of the user's is
+// written, replaced or removed, and a new writer's start leaves it all as it was.
 TEST_F(VirtualWriterTest, ADiscTakesANumberNoneOfWhoseNamesStandsAndLeavesTheUsersThings) {
     const struct {
         QList<UsersThing> things;
@@ -474,7 +480,14 @@ TEST_F(VirtualWriterTest, ADiscTakesANumberNoneOfWhoseNamesStandsAndLeavesTheUse
         {{{"disc-001.cue", Kind::File}}, 2},
         {{{"disc-001.bin", Kind::DanglingLink}}, 2},
         {{{"disc-001.cue", Kind::DanglingLink}}, 2},
-        {{{"disc-001.cue", Kind::File}, {"disc-002.bin", Kind::File}}, 3},
+        {{{"disc-001.bin.part", Kind::File}}, 2},
+        {{{"disc-001.cue.part", Kind::File}}, 2},
+        {{{"disc-001.bin.part", Kind::Link}}, 2},
+        {{{"disc-001.cue.part", Kind::Link}}, 2},
+        {{{"disc-001.bin.part", Kind::DanglingLink}}, 2},
+        {{{"disc-001.cue.part", Kind::DanglingLink}}, 2},
+        {{{"disc-001.bin.part", Kind::Folder}}, 2},
+        {{{"disc-001.cue", Kind::File}, {"disc-002.cue.part", Kind::File}, {"disc-003.bin", Kind::File}}, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.things.first().name);
@@ -508,12 +521,12 @@ TEST_F(VirtualWriterTest, ADiscTakesANumberNoneOfWhoseNamesStandsAndLeavesTheUse
 }
 
 // A name of the disc taken while its image is written (a file put at its image's or cue sheet's
-// name) ends the write in a failure that names it; the user's file stays as they put it, and
-// nothing of the write is left.
+// name, or over one of its .part files) ends the write in a failure that names it; the user's
+// file stays as they put it, and nothing of the write is left.
 TEST_F(VirtualWriterTest, ANameTakenWhileTheDiscIsWrittenFailsTheWriteAndStaysTheUsers) {
     // The write waits for the warning's answer with its .part files made: the name is taken then.
     writer.Configure({{"fail", "warning:1"}});
-    for (const char* name : {"disc-001.bin", "disc-001.cue"}) {
+    for (const char* name : {"disc-001.bin", "disc-001.cue", "disc-001.bin.part", "disc-001.cue.part"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(QDir(writer.Folder()).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(writer.Folder()));
@@ -544,6 +557,35 @@ TEST_F(VirtualWriterTest, ANameTakenWhileTheDiscIsWrittenFailsTheWriteAndStaysTh
         EXPECT_EQ(Entries(writer.Folder()), name);
         EXPECT_NE(writer.Tray(), "written");
     }
+}
+
+// A write killed in the middle leaves its .part files; a new writer's start removes them, and
+// only them: a file of the user's at a .part name stays.
+TEST_F(VirtualWriterTest, TheLeftoversOfAKilledWriteGoAtTheNextStartAndTheUsersStay) {
+    QTemporaryDir elsewhere;
+    UsersThings users(writer.Folder(), elsewhere.path());
+    ASSERT_NO_FATAL_FAILURE(users.Put({"disc-001.cue.part", Kind::File}));
+    writer.Configure({{"fail", "crash:1"}});
+    const ChildOutcome killed = RunInChild([&]() -> QByteArray {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        auto b = writer.Create();
+        if (!b->InitializeEngine(false) || b->DeviceCount() < 1) return "no writer";
+        bool ok = false;
+        b->EngineObject()->AddFile(files.filePath("one.wav"), 555, ok);
+        if (ok) b->EngineObject()->StartWrite(b->DeviceItem(0), ok);
+        if (!ok) return "the write did not start";
+        for (int i = 0; i < 6000; ++i) QThread::msleep(10);  // the write aborts the process
+        return "the write was not killed";
+    });
+    ASSERT_TRUE(WIFSIGNALED(killed.status)) << killed.report.toStdString();
+    EXPECT_EQ(WTERMSIG(killed.status), SIGABRT);
+    ASSERT_EQ(Entries(writer.Folder()), "disc-001.cue.part disc-002.bin.part disc-002.cue.part");
+
+    writer.Configure({});
+    auto next = writer.Create();
+    EXPECT_EQ(Entries(writer.Folder()), "disc-001.cue.part");
+    users.ExpectUnchanged();
 }
 
 // The tray and the call log are written only where they stand as plain files: a link at either
