@@ -90,8 +90,10 @@ TEST_F(DiscwrightTest, ACountBeyondTheListsSectionsReadsOnlyWhatTheListHolds) {
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
-// A CD program killed while it wrote left its decoded tracks and the writer's half image; the next
-// start removes them, and nothing else of the folders.
+// A CD program killed while it wrote left its decoded tracks; the next start removes them, and
+// nothing else of the folders. Files at the writer's .part names that no journal names are the
+// user's and stay; what a killed write made itself the writer removes at its start (its own tests
+// show that).
 TEST_F(DiscwrightTest, LeftoversOfAKilledWriteAreRemovedAtTheNextStart) {
     const QString cache = core::TemporaryFolder() + "discwright-cache-Ab12Cd";
     ASSERT_TRUE(QDir().mkpath(cache));
@@ -111,8 +113,8 @@ TEST_F(DiscwrightTest, LeftoversOfAKilledWriteAreRemovedAtTheNextStart) {
     EXPECT_FALSE(QFileInfo::exists(core::UserDataFolder() + "settings.xml.tmp"));
     EXPECT_TRUE(QFileInfo::exists(core::UserDataFolder() + "settings.xml.damaged"));
     EXPECT_FALSE(QFileInfo::exists(cache));
-    EXPECT_FALSE(QFileInfo::exists(writer.Folder() + "/disc-001.bin.part"));
-    EXPECT_FALSE(QFileInfo::exists(writer.Folder() + "/disc-001.cue.part"));
+    EXPECT_EQ(testsupport::ReadFile(writer.Folder() + "/disc-001.bin.part"), "half");
+    EXPECT_EQ(testsupport::ReadFile(writer.Folder() + "/disc-001.cue.part"), "half");
     EXPECT_TRUE(QFileInfo::exists(core::TemporaryFolder() + "recording.wav"));
     EXPECT_TRUE(QFileInfo::exists(writer.Folder() + "/disc-000.bin"));
 }

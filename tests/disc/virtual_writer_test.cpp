@@ -1,6 +1,7 @@
 // The writer interface on the virtual writer: the project judged without decoding, the image and
 // cue sheet a write leaves, the call log, the tray, and every way a write ends.
 #include "platform/disc/disc.h"
+#include "support/child_run.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 #include "support/virtual_writer.h"
@@ -10,10 +11,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 using namespace testsupport;
 
@@ -60,6 +67,83 @@ public:
 
 private:
     QObject context_;
+};
+
+// Everything in the writer's folder but its tray and call log, links and folders too: the names
+// in order, a space between.
+std::string Entries(const QString& folder) {
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    names.removeAll("calls.jsonl");
+    names.removeAll("tray");
+    return names.join(' ').toStdString();
+}
+
+// What a user may have put at a name in the writer's folder.
+enum class Kind { File, Link, DanglingLink, Folder };
+struct UsersThing {
+    const char* name;
+    Kind kind;
+};
+
+// The user's things in one folder: files with bytes of their own, links to a file of theirs
+// elsewhere or to a name where nothing is, empty folders.
+class UsersThings {
+public:
+    UsersThings(QString folder, QString elsewhere) : folder_(std::move(folder)), elsewhere_(std::move(elsewhere)) {}
+
+    void Put(const UsersThing& thing) {
+        const QString path = folder_ + "/" + thing.name;
+        switch (thing.kind) {
+        case Kind::File: WriteFile(path, Bytes(thing)); break;
+        case Kind::Link:
+            WriteFile(Target(thing), Bytes(thing));
+            ASSERT_TRUE(QFile::link(Target(thing), path));
+            break;
+        case Kind::DanglingLink: ASSERT_TRUE(QFile::link(Target(thing), path)); break;
+        case Kind::Folder: ASSERT_TRUE(QDir().mkpath(path)); break;
+        }
+        things_.append(thing);
+    }
+    // Each stands as it was put: the same bytes, the same link, nothing made where a link leads
+    // to nothing, an empty folder.
+    void ExpectUnchanged() const {
+        for (const UsersThing& thing : things_) {
+            SCOPED_TRACE(thing.name);
+            const QFileInfo at(folder_ + "/" + thing.name);
+            switch (thing.kind) {
+            case Kind::File:
+                EXPECT_FALSE(at.isSymLink());
+                EXPECT_EQ(ReadFile(at.filePath()).toStdString(), Bytes(thing).toStdString());
+                break;
+            case Kind::Link:
+                EXPECT_TRUE(at.isSymLink());
+                EXPECT_EQ(at.symLinkTarget(), Target(thing));
+                EXPECT_EQ(ReadFile(Target(thing)).toStdString(), Bytes(thing).toStdString());
+                break;
+            case Kind::DanglingLink:
+                EXPECT_TRUE(at.isSymLink());
+                EXPECT_FALSE(QFileInfo::exists(Target(thing)));
+                break;
+            case Kind::Folder:
+                EXPECT_TRUE(at.isDir() && !at.isSymLink());
+                EXPECT_TRUE(QDir(at.filePath()).isEmpty());
+                break;
+            }
+        }
+    }
+    QStringList Names() const {
+        QStringList names;
+        for (const UsersThing& thing : things_) names << thing.name;
+        return names;
+    }
+
+private:
+    QString Target(const UsersThing& thing) const { return elsewhere_ + "/" + thing.name + ".target"; }
+    static QByteArray Bytes(const UsersThing& thing) { return QByteArray("the user's own ") + thing.name + "\n"; }
+
+    QString folder_, elsewhere_;
+    QList<UsersThing> things_;
 };
 
 class VirtualWriterTest : public ::testing::Test {
@@ -370,15 +454,162 @@ TEST_F(VirtualWriterTest, AFileWarningWaitsForTheAnswer) {
 }
 
 TEST_F(VirtualWriterTest, AnImageThatCannotBeWrittenFailsWithItsPath) {
-    ASSERT_TRUE(QDir().mkpath(writer.Folder() + "/disc-001.bin.part"));  // in the way
+    // The folder cannot be made: a plain file stands where its parent would be.
+    WriteFile(files.filePath("plain"), "a file, not a folder\n");
+    const QString folder = files.filePath("plain/writer");
+    writer.Configure({{"folder", folder}});
     ASSERT_NO_FATAL_FAILURE(Load({files.filePath("one.wav")}));
     WriteRecorder rec(engine);
     ASSERT_TRUE(Start());
     ASSERT_TRUE(rec.Wait());
     ASSERT_EQ(rec.log.errors.size(), 1);
+    EXPECT_EQ(rec.log.statuses.back(), disc::Failed);
     EXPECT_EQ(rec.log.errors[0].ErrorKind, 2);
-    EXPECT_EQ(rec.log.errors[0].FileErrorInfo.FileErrorPath, writer.Folder() + "/disc-001.bin.part");
+    EXPECT_EQ(rec.log.errors[0].FileErrorInfo.FileErrorPath, folder + "/disc-001.bin.part");
     EXPECT_FALSE(rec.log.errors[0].FileErrorInfo.FileErrorText.isEmpty());
+}
+
+// Whatever stands at any name of a disc (its image, its cue sheet, or their .part names) is the
+// user's: the disc takes the next number none of whose names is taken, nothing of the user's is
+// written, replaced or removed, and a new writer's start leaves it all as it was.
+TEST_F(VirtualWriterTest, ADiscTakesANumberNoneOfWhoseNamesStandsAndLeavesTheUsersThings) {
+    const struct {
+        QList<UsersThing> things;
+        int number;
+    } cases[] = {
+        {{{"disc-001.cue", Kind::File}}, 2},
+        {{{"disc-001.bin", Kind::DanglingLink}}, 2},
+        {{{"disc-001.cue", Kind::DanglingLink}}, 2},
+        {{{"disc-001.bin.part", Kind::File}}, 2},
+        {{{"disc-001.cue.part", Kind::File}}, 2},
+        {{{"disc-001.bin.part", Kind::Link}}, 2},
+        {{{"disc-001.cue.part", Kind::Link}}, 2},
+        {{{"disc-001.bin.part", Kind::DanglingLink}}, 2},
+        {{{"disc-001.cue.part", Kind::DanglingLink}}, 2},
+        {{{"disc-001.bin.part", Kind::Folder}}, 2},
+        {{{"disc-001.cue", Kind::File}, {"disc-002.cue.part", Kind::File}, {"disc-003.bin", Kind::File}}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.things.first().name);
+        ASSERT_TRUE(QDir(writer.Folder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(writer.Folder()));
+        QTemporaryDir elsewhere;
+        UsersThings users(writer.Folder(), elsewhere.path());
+        for (const UsersThing& thing : c.things) ASSERT_NO_FATAL_FAILURE(users.Put(thing));
+        ASSERT_NO_FATAL_FAILURE(Load({files.filePath("one.wav")}));
+        WriteRecorder rec(engine);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(rec.Wait());
+        EXPECT_EQ(rec.log.statuses.back(), disc::Finished);
+        EXPECT_TRUE(rec.log.errors.isEmpty());
+        const QString stem = QString("disc-%1").arg(c.number, 3, 10, QChar('0'));
+        QStringList names = users.Names() << stem + ".bin" << stem + ".cue";
+        names.sort();
+        const std::string expected = names.join(' ').toStdString();
+        EXPECT_EQ(Entries(writer.Folder()), expected);
+        const QByteArray image = ReadFile(writer.Folder() + "/" + stem + ".bin");
+        EXPECT_EQ(image.size(), disc::kMinTrackBlocks * 2352);
+        EXPECT_TRUE(image.startsWith(DecodeCdPcm(files.filePath("one.wav"))));
+        EXPECT_TRUE(ReadFile(writer.Folder() + "/" + stem + ".cue").startsWith("FILE \"" + stem.toUtf8() + ".bin\""));
+        users.ExpectUnchanged();
+
+        burner.reset();
+        auto next = writer.Create();  // a new writer's start
+        EXPECT_EQ(Entries(writer.Folder()), expected);
+        users.ExpectUnchanged();
+    }
+}
+
+// A name of the disc taken while its image is written (a file put at its image's or cue sheet's
+// name, or over one of its .part files) ends the write in a failure that names it; the user's
+// file stays as they put it, and nothing of the write is left.
+TEST_F(VirtualWriterTest, ANameTakenWhileTheDiscIsWrittenFailsTheWriteAndStaysTheUsers) {
+    // The write waits for the warning's answer with its .part files made: the name is taken then.
+    writer.Configure({{"fail", "warning:1"}});
+    for (const char* name : {"disc-001.bin", "disc-001.cue", "disc-001.bin.part", "disc-001.cue.part"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(QDir(writer.Folder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(writer.Folder()));
+        const QString path = writer.Folder() + "/" + name;
+        const QByteArray mine = QByteArray("the user's own ") + name + "\n";
+        ASSERT_NO_FATAL_FAILURE(Load({files.filePath("one.wav")}));
+        WriteRecorder rec(engine);
+        QObject context;
+        bool taken = false;
+        QObject::connect(engine, &disc::Engine::FileWarning, &context, [&](disc::FileError&, bool&) {
+            taken = true;
+            // Made beside and renamed to the name, over whatever stands there.
+            WriteFile(files.filePath("incoming"), mine);
+            EXPECT_TRUE(::rename(QFile::encodeName(files.filePath("incoming")).constData(),
+                                 QFile::encodeName(path).constData()) == 0);
+        });
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(rec.Wait());
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(rec.log.Ends(), 1);
+        EXPECT_EQ(rec.log.statuses.back(), disc::Failed);
+        EXPECT_EQ(rec.log.errors.size(), 1);
+        if (!rec.log.errors.isEmpty()) {
+            EXPECT_EQ(rec.log.errors[0].ErrorKind, 2);
+            EXPECT_EQ(rec.log.errors[0].FileErrorInfo.FileErrorPath, path);
+        }
+        EXPECT_EQ(ReadFile(path).toStdString(), mine.toStdString());
+        EXPECT_EQ(Entries(writer.Folder()), name);
+        EXPECT_NE(writer.Tray(), "written");
+    }
+}
+
+// A write killed in the middle leaves its .part files; a new writer's start removes them, and
+// only them: a file of the user's at a .part name stays.
+TEST_F(VirtualWriterTest, TheLeftoversOfAKilledWriteGoAtTheNextStartAndTheUsersStay) {
+    QTemporaryDir elsewhere;
+    UsersThings users(writer.Folder(), elsewhere.path());
+    ASSERT_NO_FATAL_FAILURE(users.Put({"disc-001.cue.part", Kind::File}));
+    writer.Configure({{"fail", "crash:1"}});
+    const ChildOutcome killed = RunInChild([&]() -> QByteArray {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        auto b = writer.Create();
+        if (!b->InitializeEngine(false) || b->DeviceCount() < 1) return "no writer";
+        bool ok = false;
+        b->EngineObject()->AddFile(files.filePath("one.wav"), 555, ok);
+        if (ok) b->EngineObject()->StartWrite(b->DeviceItem(0), ok);
+        if (!ok) return "the write did not start";
+        for (int i = 0; i < 6000; ++i) QThread::msleep(10);  // the write aborts the process
+        return "the write was not killed";
+    });
+    ASSERT_TRUE(WIFSIGNALED(killed.status)) << killed.report.toStdString();
+    EXPECT_EQ(WTERMSIG(killed.status), SIGABRT);
+    ASSERT_EQ(Entries(writer.Folder()), "disc-001.cue.part disc-002.bin.part disc-002.cue.part");
+
+    writer.Configure({});
+    auto next = writer.Create();
+    EXPECT_EQ(Entries(writer.Folder()), "disc-001.cue.part");
+    users.ExpectUnchanged();
+}
+
+// The tray and the call log are written only where they stand as plain files: a link at either
+// name is never followed, whether it leads to a file of the user's or to nothing.
+TEST_F(VirtualWriterTest, TheTrayAndTheCallLogAreNeverWrittenThroughALink) {
+    const UsersThing cases[] = {
+        {"tray", Kind::Link}, {"tray", Kind::DanglingLink},
+        {"calls.jsonl", Kind::Link}, {"calls.jsonl", Kind::DanglingLink},
+    };
+    for (const UsersThing& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.kind == Kind::Link ? " to a file" : " to nothing"));
+        ASSERT_TRUE(QDir(writer.Folder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(writer.Folder()));
+        QTemporaryDir elsewhere;
+        UsersThings users(writer.Folder(), elsewhere.path());
+        ASSERT_NO_FATAL_FAILURE(users.Put(c));
+        ASSERT_NO_FATAL_FAILURE(Load({files.filePath("one.wav")}));
+        WriteRecorder rec(engine);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(rec.Wait());
+        EXPECT_EQ(rec.log.statuses.back(), disc::Finished);
+        device->EjectDisc();
+        users.ExpectUnchanged();
+    }
 }
 
 TEST_F(VirtualWriterTest, ExactSizesLargerThanTheDiscStopTheWrite) {

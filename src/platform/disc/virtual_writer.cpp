@@ -2,6 +2,13 @@
 // blank; a write turns the project into a CD-DA image (disc-NNN.bin, little-endian, each track
 // padded to whole sectors) and its cue sheet. Every call is logged to calls.jsonl, so tests see
 // what the program asked in which order. Faults can be forced from the configuration.
+//
+// The folder may be one the user chose, so a file there that this writer did not make is the
+// user's, at every name it writes: a disc takes a number none of whose names stands yet, its
+// files are made exclusively under their .part names (never through a link) and put in place
+// without replacing anything, and only what the writer's journal shows is its own is removed.
+#include "core/files.h"
+#include "core/work_journal.h"
 #include "platform/disc/disc.h"
 #include "platform/disc/project.h"
 
@@ -14,7 +21,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace disc {
 
@@ -80,17 +90,115 @@ QString Msf(int64_t blocks) {
         .arg(blocks % kBlocksPerSecond, 2, 10, QChar('0'));
 }
 
+bool WriteWhole(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// Opens one of the writer's state files (the tray, the call log) for writing, made when missing.
+// Only a plain file is written: a link at the name is not followed, so its target is never
+// touched, and a FIFO or device there is not waited on. -1 when there is no such file to write.
+int OpenStateFile(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0666);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether anything (a file, a folder, a link even when it leads nowhere) stands at `path`.
+bool Stands(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// A file one write made itself, held open until the write ends: while it is open its inode is
+// given to no other file, so a name that still leads to that inode still holds this very file.
+class OwnFile {
+public:
+    OwnFile() = default;
+    OwnFile(const OwnFile&) = delete;
+    OwnFile& operator=(const OwnFile&) = delete;
+    ~OwnFile() { Close(); }
+
+    // Makes the new file `path`, named in the journal before it appears at its name. Whatever
+    // stands there already (a file, a folder, a link) is someone else's: false with EEXIST then,
+    // and with errno on any other failure.
+    bool Make(core::WorkJournal& journal, const QString& path) {
+        Close();
+        const int fd = journal.Create(path, 0666);
+        if (fd < 0) return false;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        fd_ = fd;
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+        at_ = path;
+        return true;
+    }
+    int Fd() const { return fd_; }
+    // The file at its name is still this one (someone may have put another there meanwhile).
+    bool StillAt() const {
+        struct stat st {};
+        return fd_ >= 0 && ::lstat(QFile::encodeName(at_).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+               st.st_dev == dev_ && st.st_ino == ino_;
+    }
+    // Moves it to `path` without replacing anything there. False with errno: EEXIST when
+    // something stands at `path`, or when its own name no longer holds it.
+    bool MoveTo(const QString& path) {
+        if (!StillAt()) {
+            errno = EEXIST;
+            return false;
+        }
+        if (core::RenameNoReplace(QFile::encodeName(at_).constData(), QFile::encodeName(path).constData()) != 0)
+            return false;
+        at_ = path;
+        return true;
+    }
+    // Removes it from its name, unless someone else's file stands there by now, and closes it.
+    void Remove() {
+        if (StillAt()) ::unlink(QFile::encodeName(at_).constData());
+        Close();
+    }
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    QString at_;
+};
+
 class VirtualBurner;
 
 class CallLog {
 public:
     explicit CallLog(QString path) : path_(std::move(path)) {}
     void Append(const QString& name, const QString& args, const QString& result) {
-        QFile f(path_);
-        if (!f.open(QIODevice::Append | QIODevice::WriteOnly)) return;
-        f.write(QStringLiteral("{\"call\":%1,\"args\":%2,\"result\":%3}\n")
-                    .arg(JsonText(name), args, result)
-                    .toUtf8());
+        const int fd = OpenStateFile(path_, O_APPEND);
+        if (fd < 0) return;
+        WriteWhole(fd, QStringLiteral("{\"call\":%1,\"args\":%2,\"result\":%3}\n")
+                           .arg(JsonText(name), args, result)
+                           .toUtf8());
+        ::close(fd);
     }
 
 private:
@@ -110,8 +218,10 @@ public:
         return state.isEmpty() ? QStringLiteral("blank") : state;
     }
     void SetTray(const QString& state) {
-        QFile f(TrayPath());
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(state.toUtf8() + "\n");
+        const int fd = OpenStateFile(TrayPath(), 0);
+        if (fd < 0) return;
+        if (::ftruncate(fd, 0) == 0) WriteWhole(fd, state.toUtf8() + "\n");
+        ::close(fd);
     }
 
     bool IsWriter() override { return true; }
@@ -178,9 +288,12 @@ protected:
     }
 
 private:
-    int NextDiscNumber() const {
-        int n = 1;
-        while (QFileInfo::exists(QStringLiteral("%1/disc-%2.bin").arg(config_.folder).arg(n, 3, 10, QChar('0'))))
+    QString Stem(int number) const { return QStringLiteral("disc-%1").arg(number, 3, 10, QChar('0')); }
+    // The first number from `from` on at which neither the image nor the cue sheet stands. Their
+    // .part names are claimed by making them, which fails where anything stands.
+    int NextDiscNumber(int from) const {
+        int n = from;
+        while (Stands(config_.folder + "/" + Stem(n) + ".bin") || Stands(config_.folder + "/" + Stem(n) + ".cue"))
             ++n;
         return n;
     }
@@ -192,16 +305,20 @@ private:
         int64_t total = 0;
         for (const ProjectTrack& t : tracks) total += t.Blocks() * kSectorBytes;
 
-        const int number = NextDiscNumber();
-        const QString stem = QStringLiteral("disc-%1").arg(number, 3, 10, QChar('0'));
-        const QString binPath = config_.folder + "/" + stem + ".bin";
-        const QString cuePath = config_.folder + "/" + stem + ".cue";
+        int number = NextDiscNumber(1);
+        QString stem = Stem(number);
+        QString binPath = config_.folder + "/" + stem + ".bin";
+        QString cuePath = config_.folder + "/" + stem + ".cue";
+        // Names the .part files for the next start, should this run be killed; it ends (and is
+        // removed) when the write has ended, however it ends.
+        core::WorkJournal journal;
+        OwnFile binPart, cuePart;
         std::FILE* bin = nullptr;
         auto cleanup = [&] {
             if (bin) std::fclose(bin);
             bin = nullptr;
-            QFile::remove(binPath + ".part");
-            QFile::remove(cuePath + ".part");
+            binPart.Remove();
+            cuePart.Remove();
         };
         auto ioError = [&](int e, const QString& path) {
             cleanup();
@@ -209,8 +326,29 @@ private:
         };
         if (!test) {
             QDir().mkpath(config_.folder);
-            bin = std::fopen(QFile::encodeName(binPath + ".part").constData(), "wb");
-            if (!bin) return ioError(errno, binPath + ".part");
+            for (;;) {
+                if (!binPart.Make(journal, binPath + ".part")) {
+                    if (errno != EEXIST) return ioError(errno, binPath + ".part");
+                } else if (!cuePart.Make(journal, cuePath + ".part")) {
+                    const int e = errno;
+                    binPart.Remove();
+                    if (e != EEXIST) return ioError(e, cuePath + ".part");
+                } else {
+                    break;
+                }
+                // Something stands at one of this number's names: the next free number.
+                number = NextDiscNumber(number + 1);
+                stem = Stem(number);
+                binPath = config_.folder + "/" + stem + ".bin";
+                cuePath = config_.folder + "/" + stem + ".cue";
+            }
+            const int fd = ::dup(binPart.Fd());
+            bin = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+            if (!bin) {
+                const int e = errno;
+                if (fd >= 0) ::close(fd);
+                return ioError(e, binPath + ".part");
+            }
         }
 
         const auto started = std::chrono::steady_clock::now();
@@ -291,16 +429,18 @@ private:
                 return ioError(errno, binPath + ".part");
             }
             bin = nullptr;
-            QFile cueFile(cuePath + ".part");
-            if (!cueFile.open(QIODevice::WriteOnly) || cueFile.write(cue.toUtf8()) < 0 || !cueFile.flush()) {
-                cueFile.close();
-                return ioError(EIO, cuePath + ".part");
+            errno = 0;
+            if (!WriteWhole(cuePart.Fd(), cue.toUtf8())) return ioError(errno ? errno : EIO, cuePath + ".part");
+            // Put in place only while their .part names still hold the files written here, and
+            // never over a file that appeared at the final names meanwhile.
+            for (auto [part, path] : {std::pair{&binPart, binPath}, std::pair{&cuePart, cuePath}}) {
+                if (part->MoveTo(path)) continue;
+                const int e = errno;
+                // The name that refused: the final one, or the .part name that no longer holds ours.
+                return ioError(e, part->StillAt() ? path : path + ".part");
             }
-            cueFile.close();
-            QFile::remove(binPath);
-            QFile::remove(cuePath);
-            if (!QFile::rename(binPath + ".part", binPath) || !QFile::rename(cuePath + ".part", cuePath))
-                return ioError(EIO, binPath);
+            binPart.Close();
+            cuePart.Close();
             device->SetTray("written");
         }
         PostEnd(Finished);
@@ -315,10 +455,10 @@ public:
     explicit VirtualBurner(VirtualConfig config)
         : config_(std::move(config)), log_(config_.folder + "/calls.jsonl"), engine_(config_, log_) {
         QDir().mkpath(config_.folder);
-        // Half-written images of a run that was killed; only one CD program runs at a time.
-        QDir folder(config_.folder);
-        for (const QString& name : folder.entryList({"disc-*.bin.part", "disc-*.cue.part"}, QDir::Files | QDir::Hidden))
-            folder.remove(name);
+        // Half-written images of a run that was killed: its journal names them, and only the very
+        // files it made go (with whatever else the journals of ended jobs name, as at any start).
+        // A .part file no journal knows is someone else's and stays.
+        core::RemoveUnfinishedWork();
     }
 
     bool InitializeEngine(bool flag) override {
