@@ -119,6 +119,15 @@ void RemoveNamedFiles(const QByteArray& journal, int& removed) {
     }
 }
 
+// Whether every name the journal holds lies in `folder` (ending in "/") or below it.
+bool AllNamesUnder(const QByteArray& journal, const QByteArray& folder) {
+    QList<QByteArray> entries = journal.split('\0');
+    entries.removeLast();
+    for (qsizetype i = 0; i + 1 < entries.size(); i += 2)
+        if (!entries.at(i).startsWith(folder)) return false;
+    return true;
+}
+
 }  // namespace
 
 QString WorkJournalFolder() { return UserDataFolder() + QStringLiteral("Unfinished/"); }
@@ -245,7 +254,9 @@ int WorkJournal::Create(const QString& path, mode_t mode) {
     return made;
 }
 
-int RemoveUnfinishedWork() {
+int RemoveUnfinishedWork(const QString& onlyUnder) {
+    QByteArray under = QFile::encodeName(onlyUnder);
+    if (!under.isEmpty() && !under.endsWith('/')) under += '/';
     const QDir folder(WorkJournalFolder());
     int removed = 0;
     const QStringList entries =
@@ -265,8 +276,17 @@ int RemoveUnfinishedWork() {
         const bool leftOver = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
                               S_ISREG(held.st_mode) && ::lstat(path.constData(), &linked) == 0 &&
                               held.st_dev == linked.st_dev && held.st_ino == linked.st_ino;
+        if (leftOver && entry.startsWith(QLatin1String(kJournalPrefix))) {
+            const QByteArray journal = ReadJournal(fd);
+            // Another program's files are left to its own start: a job of it that ended without
+            // removing its journal may have left files it still uses.
+            if (!under.isEmpty() && !AllNamesUnder(journal, under)) {
+                ::close(fd);
+                continue;
+            }
+            RemoveNamedFiles(journal, removed);
+        }
         if (leftOver) {
-            if (entry.startsWith(QLatin1String(kJournalPrefix))) RemoveNamedFiles(ReadJournal(fd), removed);
             // Removed before the lock goes, as a job does.
             ::unlink(path.constData());
         }

@@ -68,7 +68,9 @@ QString WorkJournalFolder();
 // made (a file made at that name later, a link or a folder standing there is someone else's and
 // stays), then the journals. A journal whose job still holds it (a run that did not see this
 // one's lock) is left with its files, and so is one whose job ended while this start looked at
-// it. Answers how many files went.
-int RemoveUnfinishedWork();
+// it. With `onlyUnder` given, only the journals whose every file lies in that folder or below are
+// handled; the others stay for the start of the program whose jobs wrote them. Answers how many
+// files went.
+int RemoveUnfinishedWork(const QString& onlyUnder = QString());
 
 }  // namespace core

@@ -1,5 +1,6 @@
 // The writer interface on the virtual writer: the project judged without decoding, the image and
 // cue sheet a write leaves, the call log, the tray, and every way a write ends.
+#include "core/work_journal.h"
 #include "platform/disc/disc.h"
 #include "support/child_run.h"
 #include "support/test_files.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -582,10 +585,28 @@ TEST_F(VirtualWriterTest, TheLeftoversOfAKilledWriteGoAtTheNextStartAndTheUsersS
     EXPECT_EQ(WTERMSIG(killed.status), SIGABRT);
     ASSERT_EQ(Entries(writer.Folder()), "disc-001.cue.part disc-002.bin.part disc-002.cue.part");
 
+    // A job of the main program that ended without removing its journal (a split whose tracks
+    // the main program still offers, waiting for this program to write them).
+    QTemporaryDir recordings;
+    const QString track = recordings.filePath("Track 1.wav");
+    const ChildOutcome split = RunInChild([&]() -> QByteArray {
+        core::WorkJournal journal;
+        const int fd = journal.Create(track, 0644);
+        if (fd < 0 || ::write(fd, "RIFF", 4) != 4) return "the track was not made";
+        ::close(fd);
+        std::_Exit(0);  // the journal stays, as when its removal fails
+    });
+    ASSERT_TRUE(WIFEXITED(split.status)) << split.report.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(track));
+
     writer.Configure({});
     auto next = writer.Create();
     EXPECT_EQ(Entries(writer.Folder()), "disc-001.cue.part");
     users.ExpectUnchanged();
+    // That track is the main program's start's to judge, not this writer's.
+    EXPECT_TRUE(QFileInfo::exists(track));
+    EXPECT_EQ(core::RemoveUnfinishedWork(), 1);
+    EXPECT_FALSE(QFileInfo::exists(track));
 }
 
 // The tray and the call log are written only where they stand as plain files: a link at either

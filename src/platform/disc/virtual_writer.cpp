@@ -456,9 +456,10 @@ public:
         : config_(std::move(config)), log_(config_.folder + "/calls.jsonl"), engine_(config_, log_) {
         QDir().mkpath(config_.folder);
         // Half-written images of a run that was killed: its journal names them, and only the very
-        // files it made go (with whatever else the journals of ended jobs name, as at any start).
-        // A .part file no journal knows is someone else's and stays.
-        core::RemoveUnfinishedWork();
+        // files it made go. A .part file no journal knows is someone else's and stays. The
+        // journals of the main program's jobs are its own start's: it may be waiting for this
+        // program with a split whose journal could not be removed, and its tracks still in use.
+        core::RemoveUnfinishedWork(QDir(config_.folder).absolutePath());
     }
 
     bool InitializeEngine(bool flag) override {
