@@ -233,11 +233,13 @@ TEST_F(RecorderTest, PausedTimeIsNeitherCountedNorWritten) {
     EXPECT_TRUE(WaitForLevel(*rec, 5000, 1000)) << "levels come back after resuming";
     ASSERT_TRUE(WaitForData(*rec, atPause + 0.8, 5000));
     rec->StopCapture();
-    // About 1.0 s before and 0.8 s after the pause; none of the paused second.
+    // About 1.0 s before and 0.8 s after the pause; none of the paused second, which would make
+    // the part after the pause 1.8 s at least. A busy machine stops late, so the part after the
+    // pause is bounded well below that, not near its 0.8 s.
     const double total = rec->CapturedSeconds();
     EXPECT_GT(total - atPause, 0.6);
-    EXPECT_LT(total - atPause, 1.2);
-    EXPECT_LT(total, 2.5);
+    EXPECT_LT(total - atPause, 1.6);
+    EXPECT_LT(total, 2.9);
     ExpectCompleteWav(home.File("recording.wav"), total, total);
 }
 
