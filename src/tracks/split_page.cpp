@@ -242,9 +242,9 @@ bool SplitPage::MayReplaceTrackNames(int upTo) {
         QStringLiteral("The recording folder ") + QDir::toNativeSeparators(folder) +
             QStringLiteral(" already holds files under the names the tracks and their list are written to:\r\n") +
             core::NamesForBox(found.theirs) +
-            QStringLiteral("\r\nThey may be your own, such as Wave copies you saved there. Splitting replaces or "
-                           "removes them, and they cannot be recovered. Do you want to replace them?\r\nClick No "
-                           "to keep them and go back to the waveform page."),
+            QStringLiteral("\r\nThey may be your own, such as Wave copies or other files you saved there. "
+                           "Splitting replaces or removes them, and they cannot be recovered. Do you want to "
+                           "replace them?\r\nClick No to keep them and go back to the waveform page."),
         common::vbYesNo + common::vbExclamation + common::vbDefaultButton2, QStringLiteral("Split Tracks"));
     // Only Yes gives them up: a box closed any other way keeps them.
     return answer == common::vbYes;
