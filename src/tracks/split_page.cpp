@@ -10,6 +10,7 @@
 #include "pagehost/session.h"
 #include "pagehost/wizard_host.h"
 #include "settings/settings_store.h"
+#include "settings/tracklist/track_list.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -215,12 +216,9 @@ void SplitPage::SplitFailed(const SplitError& error) {
 }
 
 bool SplitPage::IsOwnTrackList(const QString& path) const {
-    if (host_.State().OwnsFile(path)) return true;
     // The program's own list (an earlier run's) opens as the store's files do; anything else at
-    // that name is the user's. Only a regular file is opened: a FIFO would hold the window.
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-           settings::IsSettingsFile(path);
+    // that name is the user's.
+    return host_.State().OwnsFile(path) || tracklist::TrackList::IsProgramsFile(path);
 }
 
 bool SplitPage::MayReplaceTrackNames(int upTo) {

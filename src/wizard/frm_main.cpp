@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -451,16 +452,28 @@ void frmMain::ClearRecorded() {
         session_.Made.Forget(take);
     }
     pagehost::TrackState& tracks = session_.Tracks;
-    if (tracks.RecordingXmlPath.isEmpty()) return;
+    // Read only where a list stands: a read would make a missing one anew.
+    if (tracks.RecordingXmlPath.isEmpty() || !QFileInfo::exists(tracks.RecordingXmlPath)) return;
     const tracklist::TrackList list(tracks.RecordingXmlPath);
+    // The list is this run's when it is the program's own file and names just the tracks this
+    // run made.
+    bool thisRunsList = tracks.TrackCount > 0 && tracklist::TrackList::IsProgramsFile(tracks.RecordingXmlPath) &&
+                        list.Count(QStringLiteral("0")) == tracks.TrackCount;
     for (int n = 1; n <= tracks.TrackCount; ++n) {
         const QString file = list.FileName(n);
         // Only a track file this run made: what stands at a name the list gives may be the user's
         // (the list is an earlier split's, or the file was put there since).
-        if (file.isEmpty() || !session_.Made.Holds(file)) continue;
+        if (file.isEmpty() || !session_.Made.Holds(file)) {
+            thisRunsList = false;
+            continue;
+        }
         core::DeleteFileQuietly(file);
         session_.Made.Forget(file);
     }
+    // In a folder of the user's the list goes with the tracks it names, so that none is left
+    // naming files that are gone; the program's own folder keeps it until the next split.
+    if (thisRunsList && !core::IsTemporaryFolder(QFileInfo(tracks.RecordingXmlPath).absolutePath()))
+        core::DeleteFileQuietly(tracks.RecordingXmlPath);
 }
 
 void frmMain::MakeAudioCD() { finishPage_->MakeAudioCD(); }

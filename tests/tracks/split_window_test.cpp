@@ -221,9 +221,11 @@ TEST(SplitInMainWindow, AUsersFileAtATracksNameIsReplacedOrRemovedOnlyAfterTheir
         f.messages.answers = {common::vbYes};  // "Anything you recorded will be lost."
         ASSERT_TRUE(f.window->close());
         EXPECT_FALSE(QFileInfo::exists(s.Recording.RecordingFile));
-        QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
-        if (!c.keptAtExit || QString(c.name) != "recording.xml") left.removeAll("recording.xml");
-        EXPECT_EQ(left, c.keptAtExit ? QStringList{c.name} : QStringList{}) << left.join(", ").toStdString();
+        // The track list goes with the tracks it names, but in the program's own folder.
+        const QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
+        QStringList expected = c.keptAtExit ? QStringList{c.name} : QStringList{};
+        if (split && c.privateFolder) expected << "recording.xml";
+        EXPECT_EQ(left, expected) << left.join(", ").toStdString();
         if (c.keptAtExit) {
             EXPECT_EQ(testsupport::ReadFile(user), theirs);
         }
@@ -307,9 +309,10 @@ TEST(SplitInMainWindow, ThisRunsOwnTracksAreReplacedWithoutAQuestion) {
 
         f.messages.answers = {common::vbYes};
         ASSERT_TRUE(f.window->close());
-        QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
-        left.removeAll("recording.xml");
-        EXPECT_EQ(left, copiedOver ? QStringList{"Track 2.wav"} : QStringList{}) << left.join(", ").toStdString();
+        // The list stays while it names a file of the user's.
+        const QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(left, copiedOver ? QStringList({"Track 2.wav", "recording.xml"}) : QStringList{})
+            << left.join(", ").toStdString();
         if (copiedOver) {
             EXPECT_EQ(testsupport::ReadFile(track2), theirs);
         }

@@ -3,7 +3,9 @@
 #include "core/numbers.h"
 #include "settings/settings_store.h"
 
+#include <QFile>
 #include <limits>
+#include <sys/stat.h>
 
 namespace tracklist {
 
@@ -22,6 +24,13 @@ const QString kTracks = QStringLiteral("Tracks");
 }  // namespace
 
 QString TrackList::Section(int n) { return QStringLiteral("Track") + QString::number(n); }
+
+bool TrackList::IsProgramsFile(const QString& path) {
+    // Only a regular file is opened: a FIFO would hold the window.
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           settings::IsSettingsFile(path);
+}
 
 int TrackList::Count(const QString& fallback) const {
     const double count = core::Val(settings::ReadSetting(kTracks, QString(), path_, fallback));

@@ -25,6 +25,9 @@ public:
 
     // The section of track n (from 1): "Track" followed by n.
     static QString Section(int n);
+    // A regular file (a link is not followed) that begins as the programs' own files do: a list
+    // the program wrote. Anything else at a list's name is someone else's. Nothing is created.
+    static bool IsProgramsFile(const QString& path);
 
     // The count as its leading number; `fallback` (text, as stored) when the key is missing.
     int Count(const QString& fallback) const;
