@@ -1,5 +1,6 @@
 #pragma once
 // Stateless file, folder and text functions shared by both programs (no windows, no desktop).
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -23,6 +24,9 @@ bool FolderExists(const QString& path);
 // refused without being opened.
 bool FileExists(const QString& path);
 void DeleteFileQuietly(const QString& path);
+// Writes all of `bytes` at the descriptor's position, going on after a write cut short or
+// interrupted; false when the system refused a write (errno then says why).
+bool WriteWhole(int fd, const QByteArray& bytes);
 // Renames without replacing a file that exists at the destination: -1 with errno EEXIST then,
 // and on any other failure -1 with its errno, as rename(2).
 int RenameNoReplace(const char* from, const char* to);

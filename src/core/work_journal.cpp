@@ -24,18 +24,6 @@ namespace {
 constexpr char kJournalPrefix[] = "job-";
 constexpr char kMakingPrefix[] = "new-";
 
-// Names are kept as the file system's bytes, each ended by a NUL: a name may hold any other byte.
-bool WriteWhole(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
 // The folder's entries (a journal made or removed) on the disk.
 void SyncJournalFolder() {
     const int folder = ::open(QFile::encodeName(WorkJournalFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

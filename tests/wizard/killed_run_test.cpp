@@ -90,6 +90,22 @@ bool MadeAndNamed(core::WorkJournal& journal, const QString& path) {
     return ::close(fd) == 0 && written && Journals().size() == 1;
 }
 
+// Runs the work helper's split of the take in `folder` to its end, with the fail_unlink preload
+// and its switch `name` set to `value`; what it printed: the prompt of each box it showed, then
+// "waveform page" when the split went back there.
+QString SplitEndsWithRemovalsRefused(const QString& folder, const QString& name, const QString& value) {
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", PW_FAIL_UNLINK);
+    env.insert(name, value);
+    run.setProcessEnvironment(env);
+    run.start(PW_WORK_HELPER, {"split-ends", folder});
+    const bool ended = run.waitForFinished(60000);
+    EXPECT_TRUE(ended && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
+        << run.readAllStandardError().toStdString();
+    return QString::fromLocal8Bit(run.readAllStandardOutput());
+}
+
 }  // namespace
 
 // The copy reads its last source from a pipe that the test feeds, so the kill finds the copy
@@ -604,15 +620,7 @@ TEST(KilledRun, ASplitWhoseJournalStaysKeepsTheRecordingAndSaysSo) {
     ASSERT_TRUE(testsupport::WriteToneWav(folder + "/recording.wav", 10, 8000));
     const QByteArray take = testsupport::ReadFile(folder + "/recording.wav");
 
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", PW_FAIL_UNLINK);
-    env.insert("PW_FAIL_JOURNAL_REMOVAL", "1");
-    run.setProcessEnvironment(env);
-    run.start(PW_WORK_HELPER, {"split-ends", folder});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
-    const QString shown = QString::fromLocal8Bit(run.readAllStandardOutput());
+    const QString shown = SplitEndsWithRemovalsRefused(folder, "PW_FAIL_JOURNAL_REMOVAL", "1");
     EXPECT_TRUE(shown.contains("The tracks were split, but the recording was kept")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Read-only file system")) << shown.toStdString();
     // What each way on does with the recording, and no promise of a step the program does not
@@ -646,16 +654,8 @@ TEST(KilledRun, ANameTheSplitCannotClearAfterYesIsSaidAndTheTakeStays) {
     testsupport::WriteFile(folder + "/Track 1.wav", "the user's own");
     testsupport::WriteFile(folder + "/Track 2.wav", "the user's own too");
 
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", PW_FAIL_UNLINK);
-    env.insert("PW_FAIL_UNLINK_NAME", "Track 1.wav");
-    run.setProcessEnvironment(env);
-    run.start(PW_WORK_HELPER, {"split-ends", folder});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    const QStringList shown = QString::fromLocal8Bit(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList shown =
+        SplitEndsWithRemovalsRefused(folder, "PW_FAIL_UNLINK_NAME", "Track 1.wav").split('\n', Qt::SkipEmptyParts);
     const QString said = shown.filter("The tracks cannot be split").join("");
     EXPECT_TRUE(said.contains(folder + "/Track 1.wav could not be removed (" + std::strerror(EPERM) + ")"))
         << shown.join(" | ").toStdString();

@@ -90,17 +90,6 @@ QString Msf(int64_t blocks) {
         .arg(blocks % kBlocksPerSecond, 2, 10, QChar('0'));
 }
 
-bool WriteWhole(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
 // Opens one of the writer's state files (the tray, the call log) for writing, made when missing.
 // Only a plain file is written: a link at the name is not followed, so its target is never
 // touched, and a FIFO or device there is not waited on. -1 when there is no such file to write.
@@ -195,7 +184,7 @@ public:
     void Append(const QString& name, const QString& args, const QString& result) {
         const int fd = OpenStateFile(path_, O_APPEND);
         if (fd < 0) return;
-        WriteWhole(fd, QStringLiteral("{\"call\":%1,\"args\":%2,\"result\":%3}\n")
+        core::WriteWhole(fd, QStringLiteral("{\"call\":%1,\"args\":%2,\"result\":%3}\n")
                            .arg(JsonText(name), args, result)
                            .toUtf8());
         ::close(fd);
@@ -220,7 +209,7 @@ public:
     void SetTray(const QString& state) {
         const int fd = OpenStateFile(TrayPath(), 0);
         if (fd < 0) return;
-        if (::ftruncate(fd, 0) == 0) WriteWhole(fd, state.toUtf8() + "\n");
+        if (::ftruncate(fd, 0) == 0) core::WriteWhole(fd, state.toUtf8() + "\n");
         ::close(fd);
     }
 
@@ -430,7 +419,7 @@ private:
             }
             bin = nullptr;
             errno = 0;
-            if (!WriteWhole(cuePart.Fd(), cue.toUtf8())) return ioError(errno ? errno : EIO, cuePath + ".part");
+            if (!core::WriteWhole(cuePart.Fd(), cue.toUtf8())) return ioError(errno ? errno : EIO, cuePath + ".part");
             // Put in place only while their .part names still hold the files written here, and
             // never over a file that appeared at the final names meanwhile.
             for (auto [part, path] : {std::pair{&binPart, binPath}, std::pair{&cuePart, cuePath}}) {
