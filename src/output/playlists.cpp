@@ -84,13 +84,6 @@ QByteArray ASXText(const QString& playlistTitle, const QList<AsxEntry>& entries)
     return (lines.join(kEol) + kEol).toUtf8();
 }
 
-bool WriteTextFile(const QString& fileName, const QByteArray& bytes) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const bool written = file.write(bytes) == bytes.size();
-    return file.flush() && written;
-}
-
 namespace {
 
 // Writes all of `bytes` to `fd`; 0 or the errno of the failed write.

@@ -24,8 +24,6 @@ QString ParamName(const QString& param, const QString& data);
 // & < > " escaped, and the characters XML 1.0 forbids removed.
 QString XmlEscape(const QString& text);
 
-// Creates or replaces the file; false when it could not be written in full.
-bool WriteTextFile(const QString& fileName, const QByteArray& bytes);
 // Makes the file new at `fileName` and writes `bytes` into it. Nothing may stand at the name: a
 // file, a link or a FIFO there is someone else's, and the create fails with EEXIST without
 // touching it. `made` tells whether the file was made (it then stands there, whole or, after a
