@@ -2,6 +2,7 @@
 
 #include "settings/tracklist/track_list.h"
 
+#include "common/message_box.h"
 #include "common/shell.h"
 #include "core/files.h"
 #include "output/encoder.h"
@@ -11,19 +12,31 @@
 #include "pagehost/wizard_host.h"
 #include "settings/settings_store.h"
 
+#include "core/made_files.h"
 #include "core/paths.h"
 #include "core/process.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace output {
 
 using pagehost::Page;
+
+namespace {
+// The title of the boxes Play shows.
+const QString kPlayTitle = QStringLiteral("Play Files");
+}  // namespace
 
 FinishPage::FinishPage(pagehost::WizardHost& host, QObject* parent) : QObject(parent), host_(host) {
     QWidget* panel = host_.Panel(Page::Finish);
@@ -98,8 +111,12 @@ void FinishPage::FinishPageNext() {
         host_.UnloadMainWindow();
     } else if (optFinishPlay->isChecked()) {
         store("2");
-        PlayRecording();
-        host_.UnloadMainWindow();
+        if (PlayRecording()) {
+            host_.UnloadMainWindow();
+        } else {
+            // Nothing was played: the page stays as it was shown, for another way to finish.
+            host_.EnableBack(false);
+        }
     } else if (optFinishMore->isChecked()) {
         store("1");
         host_.HidePage(Page::Finish);
@@ -191,26 +208,96 @@ QString FinishPage::PlaylistPath(const QString& extension) const {
     return host_.State().Output.DestFolder + OutputFileNames({title}, extension).first();
 }
 
-void FinishPage::PlayRecording() {
-    // A playlist that could not be written is still handed to the shell; its answer is ignored.
+bool FinishPage::PlayRecording() {
     const pagehost::OutputFormat chosen = host_.State().Output.Chosen;
-    if (chosen == pagehost::OutputFormat::MP3) {
-        const QString path = PlaylistPath(QStringLiteral(".m3u"));
-        WriteM3UPlaylist(path);
+    const bool mp3 = chosen == pagehost::OutputFormat::MP3;
+    if (!mp3 && chosen != pagehost::OutputFormat::WMA) return true;
+    const QString path = PlaylistPath(mp3 ? QStringLiteral(".m3u") : QStringLiteral(".asx"));
+    // Something that takes the free name between the look and the write is looked at again.
+    constexpr int kLooks = 3;
+    for (int look = 0; look < kLooks; ++look) {
+        const PlaylistName name = MayReplacePlaylist(path);
+        if (name == PlaylistName::Keep) return false;
+        const bool replace = name == PlaylistName::Replace;
+        const int error = mp3 ? WriteM3UPlaylist(path, replace) : WriteASXPlaylist(path, true, replace);
+        if (!replace && error == EEXIST) continue;
+        // What stood at the name is still there: the shell would open that, not these files.
+        if (replace && error) {
+            PlaylistNotWritten(path, error);
+            return false;
+        }
+        // A new playlist that could not be written in full is still handed to the shell; its
+        // answer is ignored.
         common::ShellOpenFile(path);
-    } else if (chosen == pagehost::OutputFormat::WMA) {
-        const QString path = PlaylistPath(QStringLiteral(".asx"));
-        WriteASXPlaylist(path, true);
-        common::ShellOpenFile(path);
+        return true;
     }
+    PlaylistNotWritten(path, EEXIST);
+    return false;
 }
 
-void FinishPage::WriteM3UPlaylist(const QString& fileName) {
+FinishPage::PlaylistName FinishPage::MayReplacePlaylist(const QString& path) {
+    const pagehost::Session& s = host_.State();
+    const core::NamesInTheWay found =
+        core::LookAtNames({path}, [&s](const QString& standing) { return s.OwnsFile(standing); });
+    if (!found.blocked.isEmpty()) {
+        PlaylistNotCleared(found.blocked, found.blockedError);
+        return PlaylistName::Keep;
+    }
+    if (found.theirs.isEmpty()) {
+        // Looked at, never opened: nothing there, or a playlist this run wrote.
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? PlaylistName::Replace : PlaylistName::Free;
+    }
+    const int answer = common::MsgBoxPositioned(
+        QStringLiteral("The folder ") + QDir::toNativeSeparators(core::AddBackslash(QFileInfo(path).path())) +
+            QStringLiteral(" already holds a file under the name the playlist is written to:\r\n") +
+            core::NamesForBox(found.theirs) +
+            QStringLiteral("\r\nIt may be your own, such as a playlist you saved there or one of an earlier "
+                           "recording. Playing these files replaces it, and it cannot be recovered. Do you want "
+                           "to replace it?\r\nClick No to keep it: nothing is played, and you can choose another "
+                           "option."),
+        common::vbYesNo + common::vbExclamation + common::vbDefaultButton2, kPlayTitle);
+    // Only Yes gives it up: a box closed any other way keeps it.
+    return answer == common::vbYes ? PlaylistName::Replace : PlaylistName::Keep;
+}
+
+void FinishPage::PlaylistNotCleared(const QString& path, int error) {
+    common::MsgBoxPositioned(QStringLiteral("The playlist cannot be written: ") + QDir::toNativeSeparators(path) +
+                                 QStringLiteral(" could not be removed (") +
+                                 QString::fromLocal8Bit(std::strerror(error)) +
+                                 QStringLiteral(").\r\nNothing is played. Move or rename it, then click Finish "
+                                                "again, or choose another option."),
+                             common::vbExclamation, kPlayTitle);
+}
+
+void FinishPage::PlaylistNotWritten(const QString& path, int error) {
+    common::MsgBoxPositioned(QStringLiteral("The playlist could not be written: ") + QDir::toNativeSeparators(path) +
+                                 QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) +
+                                 QStringLiteral(").\r\nWhat stood at its name is left as it was, and nothing is "
+                                                "played. Click Finish to try again, or choose another option."),
+                             common::vbExclamation, kPlayTitle);
+}
+
+int FinishPage::WritePlaylist(const QString& fileName, const QByteArray& bytes, bool replace) {
+    pagehost::Session& s = host_.State();
+    if (replace) {
+        const int error = ReplaceTextFile(fileName, bytes);
+        if (!error) s.Made.Note(fileName);
+        return error;
+    }
+    bool made = false;
+    const int error = WriteNewTextFile(fileName, bytes, &made);
+    // Even cut short it is this run's file: Play replaces it again without asking.
+    if (made) s.Made.Note(fileName);
+    return error;
+}
+
+int FinishPage::WriteM3UPlaylist(const QString& fileName, bool replace) {
     const pagehost::OutputState& out = host_.State().Output;
-    WriteTextFile(fileName, M3UText(out.DestFolder, out.MP3CompressedFilenames));
+    return WritePlaylist(fileName, M3UText(out.DestFolder, out.MP3CompressedFilenames), replace);
 }
 
-void FinishPage::WriteASXPlaylist(const QString& fileName, bool output) {
+int FinishPage::WriteASXPlaylist(const QString& fileName, bool output, bool replace) {
     const pagehost::Session& session = host_.State();
     const QString xml = session.Tracks.RecordingXmlPath;
     const tracklist::TrackList list(xml);
@@ -227,7 +314,7 @@ void FinishPage::WriteASXPlaylist(const QString& fileName, bool output) {
         e.description = list.Value(n, tracklist::TrackList::kDescription, QString());
         entries << e;
     }
-    WriteTextFile(fileName, ASXText(session.Tracks.PlaylistTitle, entries));
+    return WritePlaylist(fileName, ASXText(session.Tracks.PlaylistTitle, entries), replace);
 }
 
 void FinishPage::txtFinishSaveIn_Click() {

@@ -39,10 +39,15 @@ public:
     // or the failure text. Only a CD program that started, ended by itself with exit code 0 and
     // removed the failure marker made a disc.
     void MakeAudioCD();
-    // Writes the playlist of the output made last and opens it.
-    void PlayRecording();
-    void WriteM3UPlaylist(const QString& fileName);
-    void WriteASXPlaylist(const QString& fileName, bool output);
+    // Writes the playlist of the output made last into the destination folder and opens it.
+    // Whatever stands at its name that this run did not write is asked about first. False when
+    // nothing was opened: the user kept what stood there, a folder stands there, or the playlist
+    // could not take its place (each said in a box); the page then stays for another choice.
+    bool PlayRecording();
+    // Write the playlist at `fileName`: made new, where nothing may stand, or (`replace`) put in
+    // place of what stands there once whole. 0, or the errno of the failure.
+    int WriteM3UPlaylist(const QString& fileName, bool replace = false);
+    int WriteASXPlaylist(const QString& fileName, bool output, bool replace = false);
     // Opens the folder the box shows (nothing for "Audio CD").
     void txtFinishSaveIn_Click();
 
@@ -61,6 +66,16 @@ protected:
 private:
     // The playlist's path in the destination folder, named after the recording.
     QString PlaylistPath(const QString& extension) const;
+
+    // What Play may do at the playlist's name.
+    enum class PlaylistName { Free, Replace, Keep };
+    // Looks at the name without opening what stands there: free, this run's own playlist or
+    // the user's after their Yes (Replace), or a folder or a No (Keep, said or answered).
+    PlaylistName MayReplacePlaylist(const QString& path);
+    void PlaylistNotCleared(const QString& path, int error);
+    void PlaylistNotWritten(const QString& path, int error);
+    // Writes the playlist's bytes and remembers the file as this run's.
+    int WritePlaylist(const QString& fileName, const QByteArray& bytes, bool replace);
 
     // The heading and the line under it say whether the audio CD was made.
     void ShowCdNotCreated(bool notCreated);

@@ -1,8 +1,15 @@
 #include "output/playlists.h"
 
 #include "core/files.h"
+#include "core/work_journal.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace output {
 
@@ -77,11 +84,69 @@ QByteArray ASXText(const QString& playlistTitle, const QList<AsxEntry>& entries)
     return (lines.join(kEol) + kEol).toUtf8();
 }
 
-bool WriteTextFile(const QString& fileName, const QByteArray& bytes) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const bool written = file.write(bytes) == bytes.size();
-    return file.flush() && written;
+namespace {
+
+// Writes all of `bytes` to `fd`; 0 or the errno of the failed write.
+int WriteAll(int fd, const QByteArray& bytes) {
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.constData() + sent, size_t(bytes.size() - sent));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        sent += put;
+    }
+    return 0;
+}
+
+// Letters and digits for a name no one else uses.
+QString RandomPart() {
+    return QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+}  // namespace
+
+int WriteNewTextFile(const QString& fileName, const QByteArray& bytes, bool* made) {
+    *made = false;
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    *made = true;
+    int error = WriteAll(fd, bytes);
+    if (::close(fd) != 0 && !error) error = errno;
+    return error;
+}
+
+int ReplaceTextFile(const QString& fileName, const QByteArray& bytes) {
+    const QByteArray target = QFile::encodeName(fileName);
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash >= 0 ? fileName.left(slash + 1) : QString();
+    // The replaced file's permissions are those its owner gave it; anything else that stands
+    // there (a link, a FIFO) gives none, and the copy keeps what a new file gets.
+    struct stat standing {};
+    const bool keepMode = ::lstat(target.constData(), &standing) == 0 && S_ISREG(standing.st_mode);
+
+    // The copy is named in the job's journal before it stands at its name, so a run killed
+    // before it is renamed leaves nothing of it after the next start. A short name of its own:
+    // the playlist's name plus a suffix might not fit the file system's limit.
+    core::WorkJournal journal;
+    QString copy;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        copy = folder + QStringLiteral(".platterwise-copy-") + RandomPart();
+        fd = journal.Create(copy, 0666);
+        if (fd < 0 && errno != EEXIST) return errno;
+    }
+    if (fd < 0) return EEXIST;
+    const QByteArray copyName = QFile::encodeName(copy);
+    int error = WriteAll(fd, bytes);
+    if (!error && keepMode && ::fchmod(fd, standing.st_mode & 0777) != 0) error = errno;
+    // Whole on the disk before it takes the name of what it replaces.
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::rename(copyName.constData(), target.constData()) != 0) error = errno;
+    if (error) ::unlink(copyName.constData());
+    return error;
 }
 
 }  // namespace output

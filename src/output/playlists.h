@@ -24,7 +24,16 @@ QString ParamName(const QString& param, const QString& data);
 // & < > " escaped, and the characters XML 1.0 forbids removed.
 QString XmlEscape(const QString& text);
 
-// Creates or replaces the file; false when it could not be written in full.
-bool WriteTextFile(const QString& fileName, const QByteArray& bytes);
+// Makes the file new at `fileName` and writes `bytes` into it. Nothing may stand at the name: a
+// file, a link or a FIFO there is someone else's, and the create fails with EEXIST without
+// touching it. `made` tells whether the file was made (it then stands there, whole or, after a
+// failed write, as far as it was written). Answers 0, or the errno of the failure.
+int WriteNewTextFile(const QString& fileName, const QByteArray& bytes, bool* made);
+// Puts a file holding `bytes` at `fileName` in place of whatever entry stands there (a link is
+// replaced itself, its target is left alone; nothing standing there is opened). The text goes
+// into a new copy beside it that only takes the name once it is whole on the disk, so a failure
+// leaves the name as it was and the copy is removed. The new file keeps the permissions of the
+// regular file it replaces. Answers 0, or the errno of the failure.
+int ReplaceTextFile(const QString& fileName, const QByteArray& bytes);
 
 }  // namespace output

@@ -21,12 +21,19 @@
 #include "output/destination.h"
 #include "output/frm_mp3.h"
 #include "output/genres.h"
+#include "output/playlists.h"
 #include "output_fixture.h"
 #include "support/fake_launcher.h"
 #include "support/test_files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace output {
 namespace {
@@ -777,17 +784,20 @@ TEST(OptionsDialog, OkRefreshesTheMP3Page) {
     EXPECT_FALSE(p.mp3.picID3->isHidden());
 }
 
+// The finish page as two MP3 files delivered to the destination leave it.
+void ShowFinishAfterMP3(OutputPages& p) {
+    p.Split(2);
+    p.host.session.Output.DestFolder = p.destDir;
+    p.host.session.Output.MP3CompressedFilenames = {p.recordDir + ".w/Track 1.mp3",
+                                                    p.recordDir + ".w/Live (2).mp3"};
+    p.host.ShowOnly(Page::MP3Compress);
+    p.host.HidePage(Page::MP3Compress);
+    p.finish.Enter();
+}
+
 class FinishTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        p.Split(2);
-        p.host.session.Output.DestFolder = p.destDir;
-        p.host.session.Output.MP3CompressedFilenames = {p.recordDir + ".w/Track 1.mp3",
-                                                        p.recordDir + ".w/Live (2).mp3"};
-        p.host.ShowOnly(Page::MP3Compress);
-        p.host.HidePage(Page::MP3Compress);
-        p.finish.Enter();
-    }
+    void SetUp() override { ShowFinishAfterMP3(p); }
     OutputPages p;
 };
 
@@ -862,6 +872,194 @@ TEST_F(FinishTest, AsxAfterWMAOutputReadsBack) {
     QXmlStreamReader reader(text);
     while (!reader.atEnd()) reader.readNext();
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+}
+
+// Play at a playlist name that something already holds. Only a playlist this run wrote there is
+// replaced unasked; anything else (the user's file, a link, a FIFO) is asked about, and only Yes
+// replaces it: as a whole new file, a link as itself with its target untouched, and never
+// opened. A No (or a closed box), a folder at the name, or a replacement that fails leaves the
+// name as it was, opens nothing and keeps the finish page usable.
+TEST(FinishPlay, WhatStandsAtThePlaylistsName) {
+    enum class Stands { Nothing, Own, OwnOverTheirs, OwnRewritten, File, Link, Fifo, Folder };
+    enum class Box { Question, Blocked, NotWritten };
+    struct Case {
+        const char* what;
+        Stands stands;
+        QList<int> answers;
+        QList<Box> boxes;
+        bool played;          // the new playlist stands at the name, is opened, the program ends
+        bool diskFull = false;  // from the answer on, no file may grow past a few bytes
+        bool wma = false;       // after WMA output: the ASX playlist
+    };
+    using S = Stands;
+    const int yes = common::vbYes, no = common::vbNo, closed = common::vbCancel;
+    const QList<Case> cases{
+        {"nothing there", S::Nothing, {}, {}, true},
+        {"this run's own playlist", S::Own, {}, {}, true},
+        {"this run's own playlist, written over the user's file after a Yes", S::OwnOverTheirs, {}, {}, true},
+        {"this run's playlist, rewritten since by another program, No", S::OwnRewritten, {no}, {Box::Question}, false},
+        {"the user's file, No", S::File, {no}, {Box::Question}, false},
+        {"the user's file, box closed", S::File, {closed}, {Box::Question}, false},
+        {"the user's file, Yes", S::File, {yes}, {Box::Question}, true},
+        {"the user's file, Yes, disk full", S::File, {yes}, {Box::Question, Box::NotWritten}, false, true},
+        {"a link to a file outside, No", S::Link, {no}, {Box::Question}, false},
+        {"a link to a file outside, Yes", S::Link, {yes}, {Box::Question}, true},
+        {"a FIFO, No", S::Fifo, {no}, {Box::Question}, false},
+        {"a FIFO, Yes", S::Fifo, {yes}, {Box::Question}, true},
+        {"a folder", S::Folder, {}, {Box::Blocked}, false},
+        {"the user's file, WMA, No", S::File, {no}, {Box::Question}, false, false, true},
+        {"the user's file, WMA, Yes", S::File, {yes}, {Box::Question}, true, false, true},
+    };
+    const QByteArray theirs = "#EXTM3U\r\n/home/u/Music/mine.mp3\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputPages p;
+        ShowFinishAfterMP3(p);
+        pagehost::Session& s = p.host.session;
+        (c.wma ? p.outputPage.optWMA : p.outputPage.optMP3)->setChecked(true);
+        s.Output.WMACompressedFilenames = {p.recordDir + ".w/Track 1.wma", p.recordDir + ".w/Live (2).wma"};
+        const QString name = QString("Recording 1015  12012026") + (c.wma ? ".asx" : ".m3u");
+        const QString playlist = p.destDir + name;
+        const QByteArray native = QFile::encodeName(playlist);
+        const QString outside = p.home.File("outside.m3u");
+        int reader = -1;
+        switch (c.stands) {
+        case S::Nothing: break;
+        case S::Own:
+        case S::OwnOverTheirs:
+        case S::OwnRewritten:
+            // An earlier Play of this run, then another MP3 run ("Create another format") in the
+            // same minute.
+            if (c.stands == S::OwnOverTheirs) {
+                testsupport::WriteFile(playlist, theirs);
+                p.messages.answers = {yes};
+            }
+            ASSERT_TRUE(p.finish.PlayRecording());
+            p.messages.shown.clear();
+            p.shell.opened.clear();
+            s.Output.MP3CompressedFilenames = {p.recordDir + ".w/Another.mp3"};
+            if (c.stands == S::OwnRewritten) testsupport::WriteFile(playlist, theirs);
+            break;
+        case S::File:
+            testsupport::WriteFile(playlist, theirs);
+            ASSERT_EQ(::chmod(native.constData(), 0640), 0);
+            break;
+        case S::Link:
+            testsupport::WriteFile(outside, theirs);
+            ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), native.constData()), 0);
+            break;
+        case S::Fifo:
+            ASSERT_EQ(::mkfifo(native.constData(), 0644), 0);
+            // A reading end held open: whatever opened it for writing would go on, not hang.
+            reader = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            break;
+        case S::Folder: ASSERT_TRUE(QDir().mkdir(playlist)); break;
+        }
+        std::optional<testsupport::FileSizeLimit> full;
+        if (c.diskFull) p.messages.onShow = [&](const common::MessageRequest&) { if (!full) full.emplace(16); };
+        p.messages.answers = c.answers;
+        p.finish.optFinishPlay->setChecked(true);
+        p.host.calls.clear();
+        p.finish.FinishPageNext();
+        full.reset();
+        p.messages.onShow = nullptr;
+
+        QStringList prompts;
+        QList<int> styles;
+        for (Box box : c.boxes) {
+            styles << (box == Box::Question ? common::vbYesNo + common::vbExclamation + common::vbDefaultButton2
+                                            : int(common::vbExclamation));
+            if (box == Box::Question) {
+                prompts << "The folder " + p.destDir +
+                               " already holds a file under the name the playlist is written to:\r\n" + name +
+                               "\r\nIt may be your own, such as a playlist you saved there or one of an earlier "
+                               "recording. Playing these files replaces it, and it cannot be recovered. Do you want "
+                               "to replace it?\r\nClick No to keep it: nothing is played, and you can choose "
+                               "another option.";
+            } else if (box == Box::Blocked) {
+                prompts << "The playlist cannot be written: " + playlist + " could not be removed (" +
+                               QString::fromLocal8Bit(std::strerror(EISDIR)) +
+                               ").\r\nNothing is played. Move or rename it, then click Finish again, or choose "
+                               "another option.";
+            } else {
+                prompts << "The playlist could not be written: " + playlist + " (" +
+                               QString::fromLocal8Bit(std::strerror(EFBIG)) +
+                               ").\r\nWhat stood at its name is left as it was, and nothing is played. Click "
+                               "Finish to try again, or choose another option.";
+            }
+        }
+        EXPECT_EQ(p.messages.Prompts().join("\n---\n").toStdString(), prompts.join("\n---\n").toStdString());
+        QList<int> shownStyles;
+        for (const common::MessageRequest& shown : p.messages.shown) shownStyles << shown.style;
+        EXPECT_EQ(shownStyles, styles);
+        EXPECT_EQ(p.messages.Titles(), QStringList(prompts.size(), "Play Files"));
+
+        // Nothing the run wrote stays beside the playlist: no copy, whole or in part.
+        EXPECT_EQ(QDir(p.destDir)
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                      .join(" | ")
+                      .toStdString(),
+                  name.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::lstat(native.constData(), &st), 0);
+        if (c.played) {
+            EXPECT_EQ(p.shell.opened, QStringList({playlist}));
+            EXPECT_EQ(p.host.CountCalls("UnloadMainWindow"), 1);
+            // A link or FIFO is replaced as the entry it is (and only a regular file is read
+            // here: a FIFO would wait for a writer).
+            if (!S_ISREG(st.st_mode)) {
+                ADD_FAILURE() << "no new regular file at the name";
+            } else {
+                // The same bytes a playlist made at a free name gets.
+                const QString free = p.home.File("free.asx");
+                if (c.wma) {
+                    ASSERT_EQ(p.finish.WriteASXPlaylist(free, true), 0);
+                }
+                EXPECT_EQ(testsupport::ReadFile(playlist), c.wma ? testsupport::ReadFile(free)
+                                                            : M3UText(p.destDir, s.Output.MP3CompressedFilenames));
+            }
+            // The user's file gave its permissions to the playlist that replaced it.
+            if (c.stands == S::File) {
+                EXPECT_EQ(st.st_mode & 0777, 0640u);
+            }
+        } else {
+            EXPECT_EQ(p.shell.opened, QStringList());
+            EXPECT_EQ(p.host.CountCalls("UnloadMainWindow"), 0);
+            switch (c.stands) {
+            case S::File:
+            case S::OwnRewritten:
+                EXPECT_EQ(testsupport::ReadFile(playlist), theirs);
+                if (c.stands == S::File) {
+                    EXPECT_EQ(st.st_mode & 0777, 0640u);
+                }
+                break;
+            case S::Link: EXPECT_EQ(QFile::symLinkTarget(playlist), outside); break;
+            case S::Fifo: EXPECT_TRUE(S_ISFIFO(st.st_mode)); break;
+            case S::Folder: EXPECT_TRUE(S_ISDIR(st.st_mode)); break;
+            default: break;
+            }
+            // The page stays as it was shown, for another way to finish.
+            EXPECT_TRUE(p.host.IsPageVisible(Page::Finish));
+            EXPECT_TRUE(p.host.cmdNext()->isEnabled());
+            EXPECT_EQ(p.host.cmdNext()->text(), "&Finish");
+            EXPECT_FALSE(p.host.cmdBack()->isEnabled());
+            EXPECT_TRUE(p.finish.optFinishPlay->isEnabled());
+            EXPECT_TRUE(p.finish.optFinishPlay->isChecked());
+            p.finish.optFinishOpen->setChecked(true);
+            p.finish.FinishPageNext();
+            EXPECT_EQ(p.shell.opened, QStringList({p.destDir}));
+            EXPECT_EQ(p.host.CountCalls("UnloadMainWindow"), 1);
+        }
+        if (c.stands == S::Link) {
+            EXPECT_EQ(testsupport::ReadFile(outside), theirs) << "the link's target";
+        }
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the FIFO";
+            ::close(reader);
+        }
+    }
 }
 
 TEST_F(FinishTest, TheBoxOpensItsFolderButNotAudioCD) {

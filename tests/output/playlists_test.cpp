@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <QXmlStreamReader>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 #include "core/paths.h"
 #include "output/destination.h"
@@ -82,6 +85,68 @@ TEST(ASX, CharactersXmlCannotHoldAreDropped) {
     QXmlStreamReader xml(ASXText(bad, {{bad, "/d/" + bad, bad, bad, bad}}));
     while (!xml.atEnd()) xml.readNext();
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+}
+
+// A playlist made new at its name never goes through what already stands there: the user's
+// file, a link (or its target) and a FIFO are left as they were, and nothing is made.
+TEST(PlaylistFile, MadeNewOnlyWhereNothingStands) {
+    enum class Stands { Nothing, File, Link, Fifo, Folder };
+    const QList<std::pair<const char*, Stands>> cases{
+        {"nothing", Stands::Nothing}, {"a file", Stands::File}, {"a link to a file", Stands::Link},
+        {"a FIFO", Stands::Fifo},     {"a folder", Stands::Folder},
+    };
+    const QByteArray theirs = "the user's own\r\n";
+    const QByteArray playlist = "/music/Track 1.mp3\r\n";
+    for (const auto& [what, stands] : cases) {
+        SCOPED_TRACE(what);
+        testsupport::TempHome home;
+        const QString path = home.File("Recording 1405  11225.m3u");
+        const QByteArray native = QFile::encodeName(path);
+        const QString target = home.File("target.m3u");
+        int reader = -1;
+        switch (stands) {
+        case Stands::Nothing: break;
+        case Stands::File: testsupport::WriteFile(path, theirs); break;
+        case Stands::Link:
+            testsupport::WriteFile(target, theirs);
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), native.constData()), 0);
+            break;
+        case Stands::Fifo:
+            ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+            // A reading end held open: a writer that opened it would go on, not hang.
+            reader = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            break;
+        case Stands::Folder: ASSERT_TRUE(QDir().mkdir(path)); break;
+        }
+        bool made = true;
+        const int error = WriteNewTextFile(path, playlist, &made);
+        struct stat st {};
+        ASSERT_EQ(::lstat(native.constData(), &st), 0);
+        if (stands == Stands::Nothing) {
+            EXPECT_EQ(error, 0);
+            EXPECT_TRUE(made);
+            EXPECT_EQ(testsupport::ReadFile(path), playlist);
+            continue;
+        }
+        EXPECT_EQ(error, EEXIST);
+        EXPECT_FALSE(made);
+        switch (stands) {
+        case Stands::File: EXPECT_EQ(testsupport::ReadFile(path), theirs); break;
+        case Stands::Link:
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            EXPECT_EQ(testsupport::ReadFile(target), theirs);
+            break;
+        case Stands::Fifo: {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the FIFO";
+            ::close(reader);
+            break;
+        }
+        default: EXPECT_TRUE(S_ISDIR(st.st_mode)); break;
+        }
+    }
 }
 
 TEST(Destination, TheFourMessagesAndWhatIsAccepted) {
