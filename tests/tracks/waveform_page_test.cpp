@@ -536,6 +536,7 @@ TEST_F(WaveformPageTest, OptionsDialogDefaultsCloseBoxAndRedetect) {
 
     // Changed values, Defaults, then OK: the defaults are written; Samples with a point in any
     // locale. Yes redetects with them.
+    const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     messages.answers = {common::vbYes};
     const auto defaults = WhileDialogOpen(host.OwnerWindow(), [](tracks::frmDetectOptions& d) {
@@ -551,7 +552,7 @@ TEST_F(WaveformPageTest, OptionsDialogDefaultsCloseBoxAndRedetect) {
         d.cmdOK_Click();
     });
     page->cmdTrackOptions_Click();
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(before);
     EXPECT_EQ(Setting("Hiss", kSection), "25");
     EXPECT_EQ(Setting("Samples", kSection), "0.55");
     EXPECT_EQ(Setting("MinTrackLength", kSection), "12.5");
