@@ -231,7 +231,7 @@ TEST_F(WaveformPageTest, ExitBackNextAndCloseAreRefusedWhileLoading) {
     Record(kTwoSongs);
     page->loadTurnMs = 0;
     bool checked = false;
-    QTimer::singleShot(0, [&] {
+    const testsupport::QueuedCall whileLoading([&] {
         checked = true;
         EXPECT_TRUE(host.session.Busy());
         EXPECT_EQ(host.session.BusyWhat(), "drawing");
