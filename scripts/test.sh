@@ -16,5 +16,16 @@ pw_pulse_start 4
 export PW_REQUIRE_AUDIO=1
 export QT_QPA_PLATFORM=offscreen
 
+# Every test program also runs whole, once, as one process (the tests labelled "whole"), so that
+# a test that leaves the process changed for the next one fails. Those runs are for what one test
+# leaves to the next, not for the disk, which each test's own run covers: their temporary folders
+# go in memory where there is a memory file system that may be written, so that their synced saves
+# do not wait on the disk beside the single tests' own.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  PW_WHOLE_TMPDIR=$(mktemp -d /dev/shm/pw-whole.XXXXXX)
+  export PW_WHOLE_TMPDIR
+  trap 'pw_pulse_stop; rm -rf "$PW_TEST_HOME" "$PW_WHOLE_TMPDIR"' EXIT
+fi
+
 cd build
 ctest --output-on-failure --parallel "$(nproc)" "$@"

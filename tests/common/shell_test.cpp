@@ -5,6 +5,7 @@
 #include "common/shell.h"
 #include "support/fake_messages.h"
 #include "support/fake_shell.h"
+#include "support/queued_call.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <sys/stat.h>
+
+#include <optional>
 
 using namespace common;
 using core::IsFolderWritable;
@@ -258,14 +261,16 @@ TEST_F(FileMoveCopy, MoveAcrossFileSystemsCopiesThenRemoves) {
     ASSERT_EQ(::chmod(QFile::encodeName(src + "/big.wav").constData(), 0600), 0);
     messages.answers = {vbYes};
     // After the question, at the copy's first look at the window.
-    messages.onShow = [](const MessageRequest&) {
-        QTimer::singleShot(0, [] {
+    std::optional<testsupport::QueuedCall> cancel;
+    messages.onShow = [&cancel](const MessageRequest&) {
+        cancel.emplace([] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* p = qobject_cast<QProgressDialog*>(w)) p->cancel();
         });
     };
     EXPECT_EQ(ShellFileOperation({other.path() + "/big.wav"}, src, FO_MOVE, 0, "Please Wait..."),
               "Move canceled.");
+    messages.onShow = nullptr;
     EXPECT_EQ(ReadFile(src + "/big.wav"), "older");
     EXPECT_EQ(ReadFile(other.path() + "/big.wav"), big);
     struct stat kept {};

@@ -4,6 +4,7 @@
 #include "output/finish_page.h"
 #include "output/frm_mp3.h"
 #include "support/fake_launcher.h"
+#include "support/queued_call.h"
 #include "output/mp3_page.h"
 #include "platform/helpview/helpview.h"
 #include "settings/settings_store.h"
@@ -323,7 +324,7 @@ TEST(HelpButton, TheMP3OptionsHelpSitsBesideTheDialogAndLeavesThePaneBe) {
 
     help::WindowHandle topic = 0;
     QRect dialogFrame;
-    QTimer::singleShot(0, [&] {
+    const testsupport::QueuedCall whileOpen([&] {
         auto* dialog = f.window->findChild<output::frmMP3*>("frmMP3");
         ASSERT_NE(dialog, nullptr);
         dialog->move(100, 120);

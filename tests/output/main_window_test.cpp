@@ -25,6 +25,7 @@
 #include "output/output_page.h"
 #include "output/wma_page.h"
 #include "support/fake_launcher.h"
+#include "support/queued_call.h"
 #include "settings/settings_store.h"
 #include "support/test_files.h"
 #include "support/wav_fixtures.h"
@@ -111,7 +112,7 @@ TEST(OutputWalk, FromTheOutputPageToPlay) {
     QTest::mouseClick(mp3->cmdStop, Qt::LeftButton);
 
     // Mono and ID3 version 2 in the options dialog.
-    QTimer::singleShot(0, [&] {
+    const testsupport::QueuedCall whileOpen([&] {
         auto* d = w->findChild<frmMP3*>("frmMP3");
         ASSERT_NE(d, nullptr);
         Shot(d, "4-options");

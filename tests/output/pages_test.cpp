@@ -24,6 +24,7 @@
 #include "output/playlists.h"
 #include "output_fixture.h"
 #include "support/fake_launcher.h"
+#include "support/queued_call.h"
 #include "support/test_files.h"
 
 #include <algorithm>
@@ -641,15 +642,16 @@ TEST(OptionsDialog, ARefusedSaveIsSaidAndTheDialogComesBackWithTheChoices) {
         ASSERT_TRUE(WriteSetting("1", "Channels", "Encoding\\MP3", ""));
         std::optional<testsupport::FileSizeLimit> fullDisk(std::in_place, 64);
         const auto dialog = [&] { return p.host.OwnerWindow()->findChild<frmMP3*>("frmMP3"); };
-        QTimer::singleShot(0, [&] {
+        const testsupport::QueuedCall firstOpen([&] {
             ASSERT_NE(dialog(), nullptr);
             dialog()->optMono->setChecked(true);
             dialog()->cboBitrate->setCurrentText("256");
             dialog()->cmdOK_Click();
         });
         int shownAgain = 0;
+        std::optional<testsupport::QueuedCall> openAgain;
         p.messages.onShow = [&](const common::MessageRequest&) {
-            QTimer::singleShot(0, [&] {
+            openAgain.emplace([&] {
                 fullDisk.reset();
                 ASSERT_NE(dialog(), nullptr);
                 EXPECT_TRUE(dialog()->isVisible());
@@ -679,7 +681,7 @@ TEST(OptionsDialog, OkCancelAndDefaults) {
     settings::SetSettingsFilePath(home.File("settings.xml"));
     QWidget owner;
     const auto run = [&](const std::function<void(frmMP3&)>& act) {
-        QTimer::singleShot(0, [&] {
+        const testsupport::QueuedCall whileOpen([&] {
             auto* dialog = owner.findChild<frmMP3*>("frmMP3");
             ASSERT_NE(dialog, nullptr);
             EXPECT_TRUE(dialog->isModal());
@@ -772,7 +774,7 @@ TEST(OptionsDialog, SpeedCaptionsAndHelpRectangle) {
 
 TEST(OptionsDialog, OkRefreshesTheMP3Page) {
     OutputPages p;
-    QTimer::singleShot(0, [&] {
+    const testsupport::QueuedCall whileOpen([&] {
         auto* d = p.host.OwnerWindow()->findChild<frmMP3*>("frmMP3");
         ASSERT_NE(d, nullptr);
         d->chkID3->setChecked(false);

@@ -9,4 +9,8 @@ namespace testsupport {
 // takes the mark back; call this after such a window is gone.
 void ClearQuitRequest();
 
+// Whether the application is marked as quitting. Finding out runs one turn of a nested loop, which
+// delivers what is queued for the objects that are still there.
+bool QuitRequested();
+
 }  // namespace testsupport

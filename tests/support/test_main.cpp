@@ -1,4 +1,6 @@
 // Test entry: one QApplication on the offscreen platform for every test program.
+#include "support/leftover_checks.h"
+
 #include <QApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,5 +29,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("platterwise-tests");
     ::testing::InitGoogleMock(&argc, argv);
+    testsupport::InstallLeftoverChecks();
     return RUN_ALL_TESTS();
 }

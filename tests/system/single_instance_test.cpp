@@ -12,14 +12,19 @@
 
 namespace {
 
-// A private runtime folder for the test's life.
+// A private runtime folder for the test's life; afterwards the variable is as it was (unset when
+// it was unset, not set to nothing).
 struct RuntimeDir {
-    RuntimeDir() : old(qgetenv("XDG_RUNTIME_DIR")) {
+    RuntimeDir() : wasSet(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")), old(qgetenv("XDG_RUNTIME_DIR")) {
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
     }
-    ~RuntimeDir() { qputenv("XDG_RUNTIME_DIR", old); }
+    ~RuntimeDir() {
+        if (wasSet) qputenv("XDG_RUNTIME_DIR", old);
+        else qunsetenv("XDG_RUNTIME_DIR");
+    }
     QTemporaryDir dir;
+    bool wasSet;
     QByteArray old;
 };
 

@@ -7,6 +7,7 @@
 #include "support/fake_wizard_host.h"
 #include "support/budgets.h"
 #include "support/child_run.h"
+#include "support/queued_call.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 #include "tracks/frm_detect_options.h"
@@ -230,7 +231,7 @@ TEST_F(WaveformPageTest, ExitBackNextAndCloseAreRefusedWhileLoading) {
     Record(kTwoSongs);
     page->loadTurnMs = 0;
     bool checked = false;
-    QTimer::singleShot(0, [&] {
+    const testsupport::QueuedCall whileLoading([&] {
         checked = true;
         EXPECT_TRUE(host.session.Busy());
         EXPECT_EQ(host.session.BusyWhat(), "drawing");
@@ -464,9 +465,12 @@ TEST_F(WaveformPageTest, ResetTracksKeepsAutoSplit) {
     EXPECT_TRUE(settingsText().contains(autoOff));
 }
 
-// Runs `script` on the options dialog while it is open.
-void WhileDialogOpen(QWidget* owner, std::function<void(tracks::frmDetectOptions&)> script) {
-    QTimer::singleShot(0, [owner, script] {
+// Runs `script` on the options dialog while it is open. Keep what it returns until the click
+// that opens the dialog has returned: the script runs in the dialog's own loop or not at all (the
+// test then fails), never in a later test.
+[[nodiscard]] testsupport::QueuedCall WhileDialogOpen(QWidget* owner,
+                                                      std::function<void(tracks::frmDetectOptions&)> script) {
+    return testsupport::QueuedCall([owner, script] {
         auto* dialog = owner->findChild<tracks::frmDetectOptions*>();
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(dialog->isVisible());
@@ -479,7 +483,7 @@ TEST_F(WaveformPageTest, OptionsDialogRefusesOutOfRangeLengths) {
     EnterTwoSongs();
     messages.shown.clear();
     messages.answers = {common::vbOK, common::vbOK, common::vbNo};
-    WhileDialogOpen(host.OwnerWindow(), [&](tracks::frmDetectOptions& d) {
+    const auto refusedFirst = WhileDialogOpen(host.OwnerWindow(), [&](tracks::frmDetectOptions& d) {
         EXPECT_EQ(d.windowTitle(), "Auto Track Detection Options");
         EXPECT_EQ(d.sliNoise->value(), 25);
         EXPECT_EQ(d.sliCompare->value(), 50);
@@ -506,7 +510,7 @@ TEST_F(WaveformPageTest, OptionsDialogRefusesOutOfRangeLengths) {
 
     messages.shown.clear();
     messages.answers = {common::vbNo};
-    WhileDialogOpen(host.OwnerWindow(), [&](tracks::frmDetectOptions& d) {
+    const auto refusedSecond = WhileDialogOpen(host.OwnerWindow(), [&](tracks::frmDetectOptions& d) {
         EXPECT_EQ(d.txtMinTrack->text(), "60");
         d.txtMinTrack->setText("10");
         d.cmdOK_Click();
@@ -521,7 +525,7 @@ TEST_F(WaveformPageTest, OptionsDialogDefaultsCloseBoxAndRedetect) {
     EnterTwoSongs();
     messages.shown.clear();
     // The close box writes nothing and asks nothing.
-    WhileDialogOpen(host.OwnerWindow(), [](tracks::frmDetectOptions& d) {
+    const auto closeBox = WhileDialogOpen(host.OwnerWindow(), [](tracks::frmDetectOptions& d) {
         d.sliNoise->setValue(40);
         d.txtMinTrack->setText("20");
     });
@@ -532,9 +536,10 @@ TEST_F(WaveformPageTest, OptionsDialogDefaultsCloseBoxAndRedetect) {
 
     // Changed values, Defaults, then OK: the defaults are written; Samples with a point in any
     // locale. Yes redetects with them.
+    const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     messages.answers = {common::vbYes};
-    WhileDialogOpen(host.OwnerWindow(), [](tracks::frmDetectOptions& d) {
+    const auto defaults = WhileDialogOpen(host.OwnerWindow(), [](tracks::frmDetectOptions& d) {
         d.sliNoise->setValue(40);
         d.sliCompare->setValue(75);
         d.txtMinTrack->setText("20");
@@ -547,7 +552,7 @@ TEST_F(WaveformPageTest, OptionsDialogDefaultsCloseBoxAndRedetect) {
         d.cmdOK_Click();
     });
     page->cmdTrackOptions_Click();
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(before);
     EXPECT_EQ(Setting("Hiss", kSection), "25");
     EXPECT_EQ(Setting("Samples", kSection), "0.55");
     EXPECT_EQ(Setting("MinTrackLength", kSection), "12.5");
@@ -559,7 +564,7 @@ TEST_F(WaveformPageTest, OptionsDialogDefaultsCloseBoxAndRedetect) {
     page->SetAutoSplit(false);
     page->UnloadTrackMarks();
     messages.answers = {common::vbYes};
-    WhileDialogOpen(host.OwnerWindow(), [](tracks::frmDetectOptions& d) { d.cmdOK_Click(); });
+    const auto detectionOff = WhileDialogOpen(host.OwnerWindow(), [](tracks::frmDetectOptions& d) { d.cmdOK_Click(); });
     page->cmdTrackOptions_Click();
     EXPECT_EQ(MarkSpans().size(), 2u);
     EXPECT_FALSE(page->chkAutoSplit->isChecked());
@@ -581,21 +586,22 @@ TEST_F(WaveformPageTest, OptionsTheFileRefusesAreSaidAndTheDialogComesBack) {
         messages.shown.clear();
         messages.answers = {common::vbOK, common::vbNo};
         std::optional<testsupport::FileSizeLimit> fullDisk(std::in_place, 64);
-        WhileDialogOpen(host.OwnerWindow(), [](tracks::frmDetectOptions& d) {
+        const auto firstOpen = WhileDialogOpen(host.OwnerWindow(), [](tracks::frmDetectOptions& d) {
             d.sliNoise->setValue(40);
             d.txtMinTrack->setText("20");
             d.cmdOK_Click();
         });
         int shownAgain = 0;
+        std::optional<testsupport::QueuedCall> openAgain;
         messages.onShow = [&](const common::MessageRequest& box) {
             if (box.title != "Auto Track Detection Options") return;
-            WhileDialogOpen(host.OwnerWindow(), [&](tracks::frmDetectOptions& d) {
+            openAgain.emplace(WhileDialogOpen(host.OwnerWindow(), [&](tracks::frmDetectOptions& d) {
                 fullDisk.reset();
                 ++shownAgain;
                 EXPECT_EQ(d.sliNoise->value(), 40);
                 EXPECT_EQ(d.txtMinTrack->text(), "20");
                 if (c.okAgain) d.cmdOK_Click();
-            });
+            }));
         };
         page->cmdTrackOptions_Click();
         fullDisk.reset();

@@ -3,6 +3,7 @@
 
 #include "tracks/waveform_page.h"
 #include "wizard/main_window_fixture.h"
+#include "support/queued_call.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TEST(WaveformInMainWindow, CloseExitAndBackAreRefusedWhileTheRecordingIsRead) {
     ASSERT_NE(page, nullptr);
     page->loadTurnMs = 0;
     bool tried = false;
-    QTimer::singleShot(0, [&] {
+    const testsupport::QueuedCall whileLoading([&] {
         tried = true;
         ASSERT_TRUE(s.Busy());
         EXPECT_FALSE(f.window->close());

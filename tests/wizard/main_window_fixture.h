@@ -4,6 +4,8 @@
 #include "core/files.h"
 #include "core/paths.h"
 #include "common/shell.h"
+#include "platform/helpview/helpview.h"
+#include "support/app_state.h"
 #include "support/fake_messages.h"
 #include "support/fake_recorder.h"
 #include "support/test_paths.h"
@@ -57,8 +59,15 @@ struct MainWindowFixture {
     }
     ~MainWindowFixture() {
         wizard::SetWelcomeDialogStandIn(nullptr);
+        // A window dropped without Exit leaves its help windows (the tutorial, the Help button's)
+        // open; a later test that looks for one among the top-level windows would find them.
+        helpview::HtmlHelp(nullptr, QString(), helpview::HH_CLOSE_ALL, std::monostate{});
         window.reset();
         core::SetWindowsMajorVersionForTesting(0);
+        // A window that ended the program (Exit, the close box, a declined first run) asked the
+        // application to quit: every later nested loop (a modal dialog, a wait for a child)
+        // would return at once in the tests after this one.
+        testsupport::ClearQuitRequest();
     }
     // Form_Load and the one-shot task, as after the first quarter second.
     bool Start() {
