@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -207,17 +206,21 @@ void RecordPage::cmdRec_Click() {
     InstallStandbyGuard();
     s.Recording.RecordingFile = file;
     bool keptEarlier = false;
+    QString stayed = earlier;
     int cleared = core::ClearName(earlier);
     if (cleared == 0) {
         const bool ownTake = s.Made.Holds(file);
         keptEarlier = ::rename(QFile::encodeName(file).constData(), QFile::encodeName(earlier).constData()) == 0;
-        if (!keptEarlier && errno != ENOENT) cleared = errno;
+        if (!keptEarlier && errno != ENOENT) {
+            cleared = errno;
+            stayed = file;
+        }
         s.Made.Forget(file);
         if (keptEarlier && ownTake) s.Made.Note(earlier);
     }
     if (cleared != 0) {
         RemoveStandbyGuard();
-        NameNotCleared(keptEarlier ? earlier : file, cleared);
+        NameNotCleared(stayed, cleared);
         return;
     }
 

@@ -667,6 +667,29 @@ TEST(KilledRun, ANameTheSplitCannotClearAfterYesIsSaidAndTheTakeStays) {
     EXPECT_EQ(Journals(), QStringList{});
 }
 
+// A name Record cannot clear after the user's Yes (the removal refused, as for a file marked
+// immutable) is said with that very name and the removal's own reason, and nothing records.
+TEST(KilledRun, ANameRecordCannotClearAfterYesIsSaidByItsOwnName) {
+    MainWindowFixture f;
+    const QString folder = f.home.File("My Music");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testsupport::WriteFile(folder + "/recording.wav.previous", "the user's own");
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", PW_FAIL_UNLINK);
+    env.insert("PW_FAIL_UNLINK_NAME", "recording.wav.previous");
+    run.setProcessEnvironment(env);
+    run.start(PW_WORK_HELPER, {"record", folder});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const QStringList shown = QString::fromLocal8Bit(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QString said = shown.filter("The recording cannot start").join("");
+    EXPECT_TRUE(said.contains(folder + "/recording.wav.previous could not be removed (" + std::strerror(EPERM) + ")"))
+        << shown.join(" | ").toStdString();
+    EXPECT_FALSE(shown.contains("recording")) << shown.join(" | ").toStdString();
+    EXPECT_EQ(testsupport::ReadFile(folder + "/recording.wav.previous"), "the user's own");
+}
+
 // Another session of the same user copies into the folder that this start sweeps (its recording
 // folder and its save-in folder): the start leaves the copy under way, which then ends whole.
 TEST(KilledRun, AStartLeavesAnotherSessionsCopyUnderWay) {

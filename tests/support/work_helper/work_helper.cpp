@@ -11,6 +11,9 @@
 //   work_helper split-ends FOLDER       the same split, run to its end; prints the prompt of
 //                                       every box it showed, one a line, then "waveform page" when
 //                                       the split put the waveform page back
+//   work_helper record FOLDER           clicks Record with FOLDER as the recording folder, answering
+//                                       Yes to every question; prints the prompt of every box it
+//                                       showed, one a line, then "recording" when a capture runs
 //   work_helper jobs FOLDER COUNT       runs COUNT jobs one after the other, each making one file
 //                                       in FOLDER, naming it in its journal, making it whole and
 //                                       ending; FOLDER/../jobs-done is made once the last has ended
@@ -29,6 +32,7 @@
 #include "support/fake_messages.h"
 #include "support/fake_wizard_host.h"
 #include "tracks/split_page.h"
+#include "wizard/record_page.h"
 
 #include <QApplication>
 #include <QFile>
@@ -138,6 +142,18 @@ int main(int argc, char** argv) {
             return 0;
         }
         return 3;  // not killed: the split never let events run
+    }
+    if (mode == QLatin1String("record")) {
+        testsupport::FakeWizardHost host;
+        host.session.Recording.RecordDirectory = folder + "/";
+        host.session.Recording.RecordLimit = 60;
+        host.ShowOnly(pagehost::Page::Record);
+        wizard::RecordPage page(host);
+        messages.answers = {common::vbYes, common::vbYes};
+        page.cmdRec_Click();
+        for (const QString& prompt : messages.Prompts()) std::printf("%s\n", qPrintable(prompt));
+        if (page.IsRecording()) std::printf("recording\n");
+        return 0;
     }
     return 2;
 }
