@@ -153,7 +153,6 @@ void DeleteFileQuietly(const QString& path) {
     QFile::remove(path);
 }
 
-// Renames without replacing a file that exists at the destination (fails with EEXIST then).
 bool WriteWhole(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -165,6 +164,7 @@ bool WriteWhole(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// Renames without replacing a file that exists at the destination (fails with EEXIST then).
 int RenameNoReplace(const char* from, const char* to) {
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;

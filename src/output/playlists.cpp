@@ -88,15 +88,8 @@ namespace {
 
 // Writes all of `bytes` to `fd`; 0 or the errno of the failed write.
 int WriteAll(int fd, const QByteArray& bytes) {
-    for (qsizetype sent = 0; sent < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.constData() + sent, size_t(bytes.size() - sent));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        sent += put;
-    }
-    return 0;
+    errno = 0;
+    return core::WriteWhole(fd, bytes) ? 0 : (errno ? errno : EIO);
 }
 
 // Letters and digits for a name no one else uses.

@@ -113,7 +113,7 @@ void SplitPage::StartSplitTracks() {
             const QString folder = core::AddBackslash(s.Recording.RecordDirectory);
             QStringList files;
             for (int n = 1; n <= count; ++n) files << TrackFileName(folder, n);
-            // Each track file is named in the journal as it is made; DeleteExistingTracks has
+            // Each track file is named in the journal as it is made; ClearTrackNames has
             // removed whatever had these names, and a file that stands there again is not ours.
             error = SplitRecording();
             const QString listPath = folder + QStringLiteral("recording.xml");
@@ -141,11 +141,7 @@ void SplitPage::StartSplitTracks() {
                 list.clear();
                 s.Tracks.RecordingXmlPath = listPath;
                 // The rename on the disk too; a folder that cannot be synced does not undo it.
-                const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                if (dir >= 0) {
-                    ::fsync(dir);
-                    ::close(dir);
-                }
+                (void)SyncFiles({}, folder);
                 // The list as it stands now is this split's (the store's own copy beside it goes
                 // at the next start in any case).
                 const int placed = ::open(QFile::encodeName(listPath).constData(),

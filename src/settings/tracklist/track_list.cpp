@@ -26,7 +26,7 @@ const QString kTracks = QStringLiteral("Tracks");
 QString TrackList::Section(int n) { return QStringLiteral("Track") + QString::number(n); }
 
 bool TrackList::IsProgramsFile(const QString& path) {
-    // Only a regular file is opened: a FIFO would hold the window.
+    // A link is not followed: what it leads to is no file the program wrote at this name.
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
            settings::IsSettingsFile(path);
