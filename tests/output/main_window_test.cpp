@@ -147,10 +147,6 @@ TEST(OutputWalk, FromTheOutputPageToPlay) {
               (folder + QString::fromUtf8("Déjà vu.mp3\r\n") + folder +
                QString::fromUtf8("Café – 東京.mp3\r\n")).toUtf8());
     EXPECT_TRUE(w->EndRequested());
-    // The end request marks the application as quitting, which would end every later nested
-    // loop (the options dialog's) at once: one turn of the application loop takes it back.
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
 }
 
 // Exit and the close box while the tracks are encoded: both say why nothing happens, and the run
